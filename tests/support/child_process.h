@@ -1,0 +1,36 @@
+// Runs a built binary as a child process, the way a sysop's shell or cron
+// would: in a given directory, with a given environment, standard input from
+// a string, standard output and error captured.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ChildProcess {
+
+struct Options {
+  std::string program;
+  std::vector<std::string> arguments;  // without the program name
+  std::string directory;               // empty: the current one
+  // Replaces the whole environment when set ("NAME=value" entries).
+  std::optional<std::vector<std::string>> environment;
+  std::string input;  // fed to standard input, which is then closed
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+};
+
+struct Result {
+  int exit_status = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+Result Run(const Options& options);
+
+// A minimal environment for the tools: PATH, a UTF-8-free locale, plus `extra`.
+std::vector<std::string> BaseEnvironment(const std::vector<std::string>& extra = {});
+
+}  // namespace ChildProcess

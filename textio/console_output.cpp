@@ -1,0 +1,1 @@
+#include "console_output.h"

@@ -1,0 +1,33 @@
+// Where console text goes and how it is encoded: UTF-8 with LF line ends for
+// a modern terminal, or raw code page 437 with CR LF for a bulletin file that
+// the board shows its callers. XFRATE_CHARSET picks ("utf-8" or "cp437");
+// unset, the locale decides.
+#pragma once
+
+#include <string_view>
+
+namespace ConsoleOutput {
+
+enum class Charset { kUtf8, kCp437 };
+
+struct Settings {
+  Charset charset = Charset::kCp437;
+  bool terminal = false;  // flush at every line end; clearing the screen works
+  int fd = 1;
+};
+
+// From XFRATE_CHARSET (or the locale) and whether standard output is a
+// terminal. An unknown XFRATE_CHARSET value gets one warning on stderr.
+Settings DetectSettings();
+// Replaces the settings (first use otherwise detects them). Pending output
+// is flushed first.
+void Configure(const Settings& settings);
+const Settings& Current();
+
+void WriteText(std::string_view cp437_text);
+void WriteLineEnd();
+void WriteClearScreen();  // only on a terminal
+void WriteBell();
+void Flush();
+
+}  // namespace ConsoleOutput

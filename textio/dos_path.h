@@ -1,0 +1,24 @@
+// DOS-style file names on a POSIX file system. The configuration file names
+// the host's files as a DOS board sees them (C:\PCB\CALLER1); on Linux:
+//   - a backslash is a slash;
+//   - a drive letter X: stands for the directory in $XFRATE_DRIVE_X;
+//   - a path component that doesn't exist under its exact name matches a
+//     directory entry case-insensitively (the first such entry in byte order).
+// Names without a drive are relative to the current directory, or absolute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace DosPath {
+
+// The local path for `name`. Raises RunFailure: "Bad file name or number" for
+// an empty name, "Path not found" for a drive with no XFRATE_DRIVE_ variable.
+// Missing components are kept as written, so that opening the result fails
+// (or creates the file) under the name as given.
+std::string MapToLocal(std::string_view name);
+
+// The environment variable that maps `drive` (a letter), e.g. XFRATE_DRIVE_C.
+std::string DriveVariable(char drive);
+
+}  // namespace DosPath

@@ -1,0 +1,51 @@
+// Text files on numbered channels: opened plainly, shared or for writing,
+// read as a stream of comma- and line-separated items or as whole lines,
+// written, and closed. Every condition that stops an open, a read or a write
+// raises RunFailure with its message.
+//
+// Reading: a CR ends a line (an LF right after it belongs to the line end),
+// a Ctrl-Z or the physical end ends the file, NUL bytes are dropped. Reads on
+// a channel form one stream; once a channel has met the end, every later read
+// raises "Input past end of file", even if the file has grown since.
+//
+// Writing never touches the target until Close: bytes go to a temporary
+// file in the same directory that Close flushes, syncs and renames over the
+// target, so a failure at any point leaves the old file byte for byte.
+//
+// Names are DOS-style or plain POSIX paths; see dos_path.h for the mapping.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace FieldReader {
+
+using FileChannel = int;
+inline constexpr FileChannel kMaxChannel = 15;  // channels are 1..kMaxChannel
+
+void OpenForReading(FileChannel channel, std::string_view name);
+// Read-only and never in the way of a writer: the host may keep appending.
+void OpenForSharedReading(FileChannel channel, std::string_view name);
+void OpenForWriting(FileChannel channel, std::string_view name);
+
+// Releases the channel; a free channel is left alone. For a writing channel
+// this commits the file, and raises RunFailure (after releasing the channel
+// and discarding the temporary) when that fails.
+void Close(FileChannel channel);
+// Closes every channel; the first failure is raised after all are closed.
+void CloseAll();
+
+// One item: unquoted (up to a comma or line end, outer blanks trimmed) or
+// in double quotes (taken whole, line ends included).
+std::string ReadText(FileChannel channel);
+// One integer item, its text read as a number and rounded half-to-even.
+std::int32_t ReadInteger(FileChannel channel);
+// One line without its line end. The view stays valid until the next
+// operation on the same channel.
+std::string_view ReadLine(FileChannel channel);
+
+void WriteText(FileChannel channel, std::string_view text);
+void WriteLineEnd(FileChannel channel);  // CR LF
+
+}  // namespace FieldReader

@@ -1,0 +1,42 @@
+// Numbers to text and back, exactly as the history file, the speed labels and
+// the report's cells show them. Every function is pure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace NumberText {
+
+// Sign position (blank or "-"), magnitude digits, one trailing blank:
+// 0 -> " 0 ", -5 -> "-5 ". Free-format numbers written one after another
+// stay apart through the trailing blank and the sign position.
+std::string FormatFree(std::int32_t value);
+std::string FormatFree(std::int16_t value);
+
+// Sign position and magnitude digits, no trailing blank: 2400 -> " 2400".
+std::string ToText(std::int32_t value);
+
+// A report cell of at least `width` characters: the number right-aligned with
+// blanks; a number text wider than the field is shown whole after a "%".
+// A real is first turned into a whole number with halves away from zero.
+std::string FormatField(std::int32_t value, int width);
+std::string FormatField(double value, int width);
+
+// The value of the number that `text` starts with (blanks inside are passed
+// over, the first character that fits no number rule ends it). Raises
+// RunFailure for a value too large for a double and for a "%" or "&" type
+// mark that the number doesn't satisfy.
+double ParseValue(std::string_view text);
+
+// Nearest integer, exact halves to the even neighbour; RunFailure
+// ("Overflow") when the result is out of range.
+std::int32_t RoundHalfEven(double value);
+std::int16_t RoundHalfEven16(double value);
+
+// numerator / denominator rounded half-to-even, computed exactly in integer
+// arithmetic (a double quotient can't always represent an exact half).
+// The denominator must be positive; RunFailure when out of 32-bit range.
+std::int32_t RoundQuotientHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+}  // namespace NumberText

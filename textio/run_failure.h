@@ -1,0 +1,38 @@
+// The one failure type of both tools. File opening, item and line reading,
+// number conversion and the scanner's text operations raise it; each caller
+// decides what a failure means where it happens, so the only payload is the
+// message, which the setup tool's failure report shows.
+#pragma once
+
+#include <string_view>
+
+struct RunFailure {
+  std::string_view message;  // always one of the literals below
+};
+
+namespace FailureMessage {
+inline constexpr std::string_view kInputPastEnd = "Input past end of file";
+inline constexpr std::string_view kFileNotFound = "File not found";
+inline constexpr std::string_view kPathNotFound = "Path not found";
+inline constexpr std::string_view kBadFileNameOrNumber = "Bad file name or number";
+inline constexpr std::string_view kBadFileName = "Bad file name";
+inline constexpr std::string_view kFileAlreadyOpen = "File already open";
+inline constexpr std::string_view kPermissionDenied = "Permission denied";
+inline constexpr std::string_view kPathFileAccess = "Path/File access error";
+inline constexpr std::string_view kTooManyFiles = "Too many files";
+inline constexpr std::string_view kDiskFull = "Disk full";
+inline constexpr std::string_view kDiskNotReady = "Disk not ready";
+inline constexpr std::string_view kDiskMedia = "Disk-media error";
+inline constexpr std::string_view kDeviceIo = "Device I/O error";
+inline constexpr std::string_view kBadFileMode = "Bad file mode";
+inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
+inline constexpr std::string_view kOverflow = "Overflow";
+inline constexpr std::string_view kTypeMismatch = "Type mismatch";
+inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
+inline constexpr std::string_view kAdvancedFeature = "Advanced feature unavailable";
+}  // namespace FailureMessage
+
+[[noreturn]] inline void RaiseFailure(std::string_view message) { throw RunFailure{message}; }
+
+// Longest text a read may return, in bytes.
+inline constexpr std::size_t kMaxTextLength = 32767;
