@@ -1,3 +1,83 @@
 #!/bin/sh
-# Runs the tools on the demo board in a scratch directory.
-echo "The demo board comes with the rating tool."
+# Runs the tools on the demo board in a scratch directory and leaves it there.
+#
+#   run-demo.sh [XFRATE [XFSETUP]]
+#
+# XFRATE and XFSETUP are the programs to run (default: the ones on PATH).
+# The scratch directory holds the board as a sysop would lay it out on Linux:
+# XFRATE.CFG and XFRATE.DAT in the directory where xfrate runs, and drive-c/,
+# the directory that the board's DOS side sees as drive C: (the configuration
+# names the host's files as C:\BBS\MAIN\...).
+set -eu
+
+xfrate=${1:-xfrate}
+xfsetup=${2:-xfsetup}
+here=$(cd "$(dirname "$0")" && pwd)
+first_log_date=05-06-91  # the first logon in board/drive-c/BBS/MAIN/CALLER*
+
+for tool in "$xfrate" "$xfsetup"; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "run-demo.sh: $tool not found" >&2
+    exit 1
+  fi
+done
+# Absolute, since the tools run in the scratch directory.
+case $xfrate in */*) xfrate=$(cd "$(dirname "$xfrate")" && pwd)/$(basename "$xfrate") ;; esac
+case $xfsetup in */*) xfsetup=$(cd "$(dirname "$xfsetup")" && pwd)/$(basename "$xfsetup") ;; esac
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/xfrate-demo.XXXXXX")
+cp -R "$here/board/." "$scratch/"
+chmod -R u+w "$scratch"
+cd "$scratch"
+XFRATE_DRIVE_C=$scratch/drive-c
+export XFRATE_DRIVE_C
+
+say() {
+  printf '\n=== %s\n' "$*"
+}
+
+# The tools clear the screen when they write to a terminal; writing to files
+# keeps all three screens readable one after the other, and leaves them in
+# the scratch directory.
+run() {
+  output=$1
+  shift
+  status=0
+  "$@" >"$output" || status=$?
+  cat "$output"
+  if [ "$status" -ne 0 ]; then
+    echo "run-demo.sh: $(basename "$1") ended with exit status $status" >&2
+    exit "$status"
+  fi
+}
+
+say "Demo board copied to $scratch"
+echo "    XFRATE.CFG names the protocol file and the three nodes' caller logs:"
+tr -d '\r' <XFRATE.CFG | sed 's/^/      /'
+echo "    XFRATE_DRIVE_C=$XFRATE_DRIVE_C"
+
+charmap=$(locale charmap 2>/dev/null || echo unknown)
+if [ -z "${XFRATE_CHARSET:-}" ] && [ "$charmap" != UTF-8 ]; then
+  echo "    (Your locale's character set is $charmap, so the tools write code"
+  echo "    page 437. For box drawing on a UTF-8 terminal, set XFRATE_CHARSET=utf-8.)"
+fi
+
+say "xfsetup creates XFRATE.DAT; answers from a pipe: Y, $first_log_date, Y"
+printf 'Y\n%s\nY\n' "$first_log_date" >setup-answers.txt
+run setup.txt "$xfsetup" <setup-answers.txt
+
+say "xfrate, first run: the day's logs of nodes 1 to 3"
+run report-1.txt "$xfrate"
+
+say "The next day: the board's nightly event has started new caller logs"
+cp "$here"/next-day/CALLER* drive-c/BBS/MAIN/
+chmod u+w drive-c/BBS/MAIN/CALLER*
+echo "    (copied from examples/next-day). Best rates from the first run stay;"
+echo "    new bests replace them, and the report now runs to the new day."
+
+say "xfrate, second run"
+run report-2.txt "$xfrate"
+
+say "Done. The demo board is left in $scratch"
+echo "    XFRATE.DAT holds the best rates; setup.txt, report-1.txt and"
+echo "    report-2.txt hold the screens above. Remove the directory when done."
