@@ -1,1 +1,95 @@
 #include "dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+#include "run_failure.h"
+
+namespace DosPath {
+namespace {
+
+bool IsDriveLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry of `directory` that equals `component` but for case, the first in
+// byte order when several do.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(listing);
+  return best;
+}
+
+std::string Join(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  if (directory.back() == '/') return directory + std::string(component);
+  return directory + "/" + std::string(component);
+}
+
+}  // namespace
+
+std::string DriveVariable(char drive) {
+  return std::string("XFRATE_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+}
+
+std::string MapToLocal(std::string_view name) {
+  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
+
+  std::string path;  // what has been resolved so far
+  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
+    const char* root = std::getenv(DriveVariable(name[0]).c_str());
+    if (root == nullptr || *root == '\0') RaiseFailure(FailureMessage::kPathNotFound);
+    path = root;
+    name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
+  } else if (name.front() == '/' || name.front() == '\\') {
+    path = "/";
+  }
+
+  bool resolving = true;  // once a component is missing, the rest is kept as written
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t stop = name.find_first_of("/\\", start);
+    if (stop == std::string_view::npos) stop = name.size();
+    std::string_view component = name.substr(start, stop - start);
+    start = stop + 1;
+    if (component.empty() || component == ".") continue;
+    std::string exact = Join(path, component);
+    if (!resolving || component == ".." || Exists(exact)) {
+      path = exact;
+      continue;
+    }
+    if (auto match = FindIgnoringCase(path, component)) {
+      path = Join(path, *match);
+    } else {
+      path = exact;
+      resolving = false;
+    }
+  }
+  return path.empty() ? "." : path;
+}
+
+}  // namespace DosPath

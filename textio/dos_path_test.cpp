@@ -1,1 +1,78 @@
 #include "dos_path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "run_failure.h"
+#include "test_files.h"
+
+namespace {
+
+using TestFiles::TempDir;
+
+// A board directory with names in mixed case, as copied from a DOS disk.
+struct Board {
+  Board() {
+    std::filesystem::create_directories(dir.File("PCB/Main"));
+    TestFiles::WriteFile(dir.File("PCB/Main/caller1"), "");
+    TestFiles::WriteFile(dir.File("PCB/Main/Caller2"), "");
+    TestFiles::WriteFile(dir.File("PCB/Main/cALLER2"), "");
+    setenv("XFRATE_DRIVE_C", dir.path.c_str(), 1);
+  }
+  ~Board() { unsetenv("XFRATE_DRIVE_C"); }
+  TempDir dir;
+};
+
+TEST(DosPathTest, MapsDrivesSeparatorsAndCase) {
+  Board board;
+  const std::string root = board.dir.path;
+  const struct {
+    std::string name;
+    std::string path;
+  } cases[] = {
+      {"C:\\PCB\\MAIN\\CALLER1", root + "/PCB/Main/caller1"},
+      {"c:/pcb/main/caller1", root + "/PCB/Main/caller1"},
+      {"C:PCB\\MAIN\\CALLER1", root + "/PCB/Main/caller1"},
+      {"C:\\PCB\\MAIN\\CALLER2", root + "/PCB/Main/Caller2"},  // first match in byte order
+      {"C:\\PCB\\MAIN\\CALLER9", root + "/PCB/Main/CALLER9"},  // missing: kept as written
+      {"C:\\NOWHERE\\CALLER1", root + "/NOWHERE/CALLER1"},
+      {"C:\\", root},
+      {root + "/PCB/MAIN/CALLER1", root + "/PCB/Main/caller1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosPath::MapToLocal(c.name), c.path) << c.name;
+}
+
+TEST(DosPathTest, RelativeNamesStartInTheCurrentDirectory) {
+  TempDir dir;
+  TestFiles::WriteFile(dir.File("xfrate.cfg"), "");
+  TestFiles::InDirectory(dir.path, [] {
+    EXPECT_EQ(DosPath::MapToLocal("XFRATE.CFG"), "xfrate.cfg");
+    EXPECT_EQ(DosPath::MapToLocal("XFRATE.DAT"), "XFRATE.DAT");
+    EXPECT_EQ(DosPath::MapToLocal(".\\XFRATE.CFG"), "xfrate.cfg");
+  });
+}
+
+TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
+  unsetenv("XFRATE_DRIVE_Q");
+  const struct {
+    std::string name;
+    std::string_view failure;
+  } cases[] = {
+      {"", FailureMessage::kBadFileNameOrNumber},
+      {"Q:\\PCB\\CALLER1", FailureMessage::kPathNotFound},
+      {std::string("A\0B", 3), FailureMessage::kBadFileName},
+  };
+  for (const auto& c : cases) {
+    try {
+      DosPath::MapToLocal(c.name);
+      ADD_FAILURE() << c.name << " was mapped";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.message, c.failure) << c.name;
+    }
+  }
+  EXPECT_EQ(DosPath::DriveVariable('q'), "XFRATE_DRIVE_Q");
+}
+
+}  // namespace

@@ -1,1 +1,548 @@
 #include "field_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "dos_path.h"
+#include "number_text.h"
+#include "run_failure.h"
+
+namespace FieldReader {
+namespace {
+
+constexpr std::size_t kReadBlock = 256 * 1024;
+constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+enum class Mode { kFree, kReading, kWriting };
+
+struct Channel {
+  Mode mode = Mode::kFree;
+  int fd = -1;
+  dev_t device = 0;  // identity of the open file, to refuse writing it twice
+  ino_t inode = 0;
+
+  // Reading: bytes [pos, end) of `buffer` are read from the file but not yet taken.
+  std::unique_ptr<char[]> buffer;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  bool exhausted = false;  // the file gave its last byte (or a Ctrl-Z): never read again
+  bool owe_lf = false;     // a line end's CR was taken; an LF next still belongs to it
+  // First NUL at or after nul_from within [nul_from, end), or `end` when none.
+  std::size_t nul_from = kNoPosition;
+  std::size_t next_nul = 0;
+  std::string line;  // a line that had to be gathered byte by byte
+
+  // Writing: the file being replaced, the temporary that takes its place at
+  // Close, and bytes not yet written to the temporary.
+  std::string target;
+  std::string temporary;
+  std::string pending;
+};
+
+std::array<Channel, kMaxChannel + 1> channels;
+
+// --- failures -------------------------------------------------------------
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view OpenFailure(int error, const std::string& path, bool writing) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FailureMessage::kFileNotFound : FailureMessage::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return FailureMessage::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return FailureMessage::kPathFileAccess;
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FailureMessage::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return FailureMessage::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return FailureMessage::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EIO:
+      return FailureMessage::kDeviceIo;
+    default:
+      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
+  }
+}
+
+std::string_view TransferFailure(int error, bool writing) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureMessage::kDiskFull;
+    case EROFS:
+      return FailureMessage::kPermissionDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EBADF:
+      return FailureMessage::kPathFileAccess;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EBADMSG:
+    case EUCLEAN:
+      return FailureMessage::kDiskMedia;
+    default:
+      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
+  }
+}
+
+// --- channels -------------------------------------------------------------
+
+Channel& ChannelFor(FileChannel number) {
+  if (number < 1 || number > kMaxChannel) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  return channels[static_cast<std::size_t>(number)];
+}
+
+Channel& FreeChannelFor(FileChannel number, std::string_view name) {
+  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  Channel& channel = ChannelFor(number);
+  if (channel.mode != Mode::kFree) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  return channel;
+}
+
+Channel& ReadingChannel(FileChannel number) {
+  Channel& channel = ChannelFor(number);
+  if (channel.mode == Mode::kFree) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (channel.mode == Mode::kWriting) RaiseFailure(FailureMessage::kInputPastEnd);
+  return channel;
+}
+
+Channel& WritingChannel(FileChannel number) {
+  Channel& channel = ChannelFor(number);
+  if (channel.mode == Mode::kFree) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (channel.mode == Mode::kReading) RaiseFailure(FailureMessage::kBadFileMode);
+  return channel;
+}
+
+void Release(Channel& channel) {
+  if (channel.fd >= 0) close(channel.fd);
+  channel.fd = -1;
+  channel.mode = Mode::kFree;
+  channel.pos = channel.end = 0;
+  channel.exhausted = channel.owe_lf = false;
+  channel.nul_from = kNoPosition;
+  channel.target.clear();
+  channel.temporary.clear();
+  channel.pending.clear();
+  channel.line.clear();
+}
+
+// Releases a writing channel whose replacement failed; the target stays as it was.
+[[noreturn]] void AbandonWriting(Channel& channel, std::string_view message) {
+  if (!channel.temporary.empty()) unlink(channel.temporary.c_str());
+  Release(channel);
+  RaiseFailure(message);
+}
+
+// --- reading --------------------------------------------------------------
+
+// Reads the next block once everything buffered is taken. False at the end:
+// the physical end, a Ctrl-Z (nothing after it is ever read) or a failed read.
+bool Refill(Channel& channel) {
+  if (channel.exhausted) return false;
+  channel.pos = channel.end = 0;
+  channel.nul_from = kNoPosition;
+  ssize_t count;
+  do {
+    count = read(channel.fd, channel.buffer.get(), kReadBlock);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    channel.exhausted = true;
+    RaiseFailure(TransferFailure(errno, false));
+  }
+  std::size_t size = static_cast<std::size_t>(count);
+  if (const void* mark = std::memchr(channel.buffer.get(), kCtrlZ, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(mark) - channel.buffer.get());
+    channel.exhausted = true;
+  }
+  if (size == 0) {
+    channel.exhausted = true;
+    return false;
+  }
+  channel.end = size;
+  return true;
+}
+
+// Makes the next character available (dropping an LF that belongs to the
+// previous line end); false at the end of the file.
+bool NextAvailable(Channel& channel) {
+  for (;;) {
+    if (channel.pos == channel.end && !Refill(channel)) return false;
+    if (!channel.owe_lf) return true;
+    channel.owe_lf = false;
+    if (channel.buffer[channel.pos] != '\n') return true;
+    ++channel.pos;
+  }
+}
+
+constexpr int kEnd = -1;
+
+int Take(Channel& channel) {
+  if (!NextAvailable(channel)) return kEnd;
+  return static_cast<unsigned char>(channel.buffer[channel.pos++]);
+}
+
+// Leaves the character taken last for the next read.
+void GiveBack(Channel& channel, int taken) {
+  if (taken != kEnd) --channel.pos;
+}
+
+// After a CR that ends an item or a line.
+void EndAtCarriageReturn(Channel& channel) { channel.owe_lf = true; }
+
+int TakePastBlanks(Channel& channel) {
+  int c;
+  do {
+    c = Take(channel);
+  } while (c == ' ');
+  return c;
+}
+
+void Gather(std::string& text, int c) {
+  if (text.size() >= kMaxTextLength) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  text.push_back(static_cast<char>(c));
+}
+
+// After a closing double quote or the blank that ends an integer item:
+// further blanks, then a comma or a line end still belong to the item's end;
+// anything else starts the next item.
+void TakeItemSeparator(Channel& channel) {
+  int c = TakePastBlanks(channel);
+  if (c == '\r') {
+    EndAtCarriageReturn(channel);
+  } else if (c != ',') {
+    GiveBack(channel, c);
+  }
+}
+
+std::string ReadQuotedItem(Channel& channel) {
+  std::string text;
+  for (int c = Take(channel); c != kEnd; c = Take(channel)) {
+    if (c == '"') {
+      TakeItemSeparator(channel);
+      break;
+    }
+    if (c != 0) Gather(text, c);
+  }
+  return text;
+}
+
+// The text of an unquoted item read from `first` on, up to a comma, a CR or
+// the end. LFs are dropped, and so is a CR right after them.
+std::string GatherUnquotedItem(Channel& channel, int first) {
+  std::string text;
+  bool after_lf = false;
+  for (int c = first; c != kEnd && c != ','; c = Take(channel)) {
+    if (c == '\r') {
+      if (!after_lf) {
+        EndAtCarriageReturn(channel);
+        break;
+      }
+      after_lf = false;
+    } else if (c == '\n') {
+      after_lf = true;
+    } else if (c != 0) {
+      Gather(text, c);
+      after_lf = false;
+    }
+  }
+  return text;
+}
+
+std::string TrimUnquotedItem(std::string text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  text = text.substr(first, last - first + 1);
+  if (text.front() == '"') {
+    // A double quote after tabs or line feeds still opens a quoted text.
+    std::size_t close = text.find('"', 1);
+    return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  return text;
+}
+
+// An integer item's text: up to a comma, a CR, a blank (which also takes the
+// blanks and one separator after it) or the end. LFs are kept, a CR right
+// after them is dropped.
+std::string GatherIntegerItem(Channel& channel, int first) {
+  std::string text;
+  bool after_lf = false;
+  for (int c = first; c != kEnd && c != ','; c = Take(channel)) {
+    if (c == '\r') {
+      if (!after_lf) {
+        EndAtCarriageReturn(channel);
+        break;
+      }
+      after_lf = false;
+    } else if (c == ' ') {
+      TakeItemSeparator(channel);
+      break;
+    } else if (c != 0) {
+      Gather(text, c);
+      after_lf = c == '\n';
+    }
+  }
+  return text;
+}
+
+// First NUL in [from, end) of the buffer, or end; one search per buffer fill
+// when the data holds none.
+std::size_t NextNul(Channel& channel, std::size_t from) {
+  if (channel.nul_from != kNoPosition && channel.nul_from <= from && from <= channel.next_nul) {
+    return channel.next_nul;
+  }
+  const char* data = channel.buffer.get();
+  const void* nul = std::memchr(data + from, 0, channel.end - from);
+  channel.nul_from = from;
+  channel.next_nul = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data) : channel.end;
+  return channel.next_nul;
+}
+
+// A line gathered across buffer refills, or one holding NUL bytes.
+std::string_view GatherLine(Channel& channel) {
+  std::string& line = channel.line;
+  line.clear();
+  while (channel.pos < channel.end || Refill(channel)) {
+    const char* start = channel.buffer.get() + channel.pos;
+    std::size_t available = channel.end - channel.pos;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', available));
+    std::size_t piece = cr ? static_cast<std::size_t>(cr - start) : available;
+    for (std::size_t i = 0; i < piece; ++i) {
+      if (start[i] != 0) Gather(line, static_cast<unsigned char>(start[i]));
+    }
+    channel.pos += piece;
+    if (cr == nullptr) continue;
+    ++channel.pos;
+    if (line.empty() || line.back() != '\n') {
+      EndAtCarriageReturn(channel);
+      break;
+    }
+    Gather(line, '\r');  // LF CR stays in the line
+  }
+  return line;
+}
+
+// --- writing --------------------------------------------------------------
+
+void WritePending(Channel& channel) {
+  std::size_t done = 0;
+  while (done < channel.pending.size()) {
+    ssize_t count = write(channel.fd, channel.pending.data() + done, channel.pending.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) AbandonWriting(channel, TransferFailure(count < 0 ? errno : 0, true));
+    done += static_cast<std::size_t>(count);
+  }
+  channel.pending.clear();
+}
+
+void SyncDirectory(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // best effort: the rename is done either way
+  close(fd);
+}
+
+// Writes out the temporary and renames it over the target.
+void CommitWriting(Channel& channel) {
+  WritePending(channel);
+  if (fsync(channel.fd) != 0) AbandonWriting(channel, TransferFailure(errno, true));
+  int fd = channel.fd;
+  channel.fd = -1;
+  if (close(fd) != 0) AbandonWriting(channel, TransferFailure(errno, true));
+  if (rename(channel.temporary.c_str(), channel.target.c_str()) != 0) {
+    AbandonWriting(channel, OpenFailure(errno, channel.target, true));
+  }
+  SyncDirectory(DirectoryOf(channel.target));
+  channel.temporary.clear();
+  Release(channel);
+}
+
+// The file that writing replaces: a symbolic link is followed, so that the
+// link stays and the file it names is replaced.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+bool OpenOnAnyChannel(const struct stat& status) {
+  for (const Channel& channel : channels) {
+    if (channel.mode != Mode::kFree && channel.device == status.st_dev && channel.inode == status.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+mode_t CreationMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void OpenForAnyReading(FileChannel number, std::string_view name) {
+  Channel& channel = FreeChannelFor(number, name);
+  std::string path = DosPath::MapToLocal(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) RaiseFailure(OpenFailure(errno, path, false));
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    RaiseFailure(FailureMessage::kFileNotFound);
+  }
+  if (!channel.buffer) channel.buffer = std::make_unique<char[]>(kReadBlock);
+  Release(channel);
+  channel.mode = Mode::kReading;
+  channel.fd = fd;
+  channel.device = status.st_dev;
+  channel.inode = status.st_ino;
+}
+
+}  // namespace
+
+void OpenForReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
+
+// Linux has no sharing modes: a plain read-only open never stops a writer.
+void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
+
+void OpenForWriting(FileChannel number, std::string_view name) {
+  Channel& channel = FreeChannelFor(number, name);
+  std::string target = ReplacementTarget(DosPath::MapToLocal(name));
+  struct stat status {};
+  bool exists = stat(target.c_str(), &status) == 0;
+  if (exists) {
+    if (OpenOnAnyChannel(status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+    if (S_ISDIR(status.st_mode)) RaiseFailure(FailureMessage::kPathFileAccess);
+    if (access(target.c_str(), W_OK) != 0) RaiseFailure(OpenFailure(errno, target, true));
+  }
+  std::string directory = DirectoryOf(target);
+  std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string temporary = directory + "/." + base + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) RaiseFailure(OpenFailure(errno, temporary, true));
+  // The replacement keeps the old file's permissions, or gets a new file's.
+  if (exists) {
+    fchmod(fd, status.st_mode & 07777);
+    if (fchown(fd, status.st_uid, status.st_gid) != 0) {
+      // Only root may give a file away; the caller's ownership is the fallback.
+    }
+  } else {
+    fchmod(fd, CreationMode());
+  }
+  Release(channel);
+  channel.mode = Mode::kWriting;
+  channel.fd = fd;
+  channel.device = exists ? status.st_dev : 0;
+  channel.inode = exists ? status.st_ino : 0;
+  channel.target = std::move(target);
+  channel.temporary = std::move(temporary);
+}
+
+void Close(FileChannel number) {
+  if (number < 1 || number > kMaxChannel) return;
+  Channel& channel = channels[static_cast<std::size_t>(number)];
+  if (channel.mode == Mode::kWriting) {
+    CommitWriting(channel);
+  } else {
+    Release(channel);
+  }
+}
+
+void CloseAll() {
+  std::optional<RunFailure> first;
+  for (FileChannel number = 1; number <= kMaxChannel; ++number) {
+    try {
+      Close(number);
+    } catch (const RunFailure& failure) {
+      if (!first) first = failure;
+    }
+  }
+  if (first) throw *first;
+}
+
+std::string ReadText(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  int first = TakePastBlanks(channel);
+  if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (first == '"') return ReadQuotedItem(channel);
+  return TrimUnquotedItem(GatherUnquotedItem(channel, first));
+}
+
+std::int32_t ReadInteger(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  int first = TakePastBlanks(channel);
+  if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
+  std::string text = GatherIntegerItem(channel, first);
+  return NumberText::RoundHalfEven(NumberText::ParseValue(text));
+}
+
+std::string_view ReadLine(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  if (!NextAvailable(channel)) RaiseFailure(FailureMessage::kInputPastEnd);
+  // Common case: the whole line is in the buffer, without NUL bytes.
+  const char* data = channel.buffer.get();
+  std::size_t scan = channel.pos;
+  while (const void* found = std::memchr(data + scan, '\r', channel.end - scan)) {
+    std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (cr > channel.pos && data[cr - 1] == '\n') {  // LF CR stays in the line
+      scan = cr + 1;
+      continue;
+    }
+    if (NextNul(channel, channel.pos) < cr || cr - channel.pos > kMaxTextLength) break;
+    std::string_view line(data + channel.pos, cr - channel.pos);
+    channel.pos = cr + 1;
+    EndAtCarriageReturn(channel);
+    return line;
+  }
+  return GatherLine(channel);
+}
+
+void WriteText(FileChannel number, std::string_view text) {
+  Channel& channel = WritingChannel(number);
+  channel.pending.append(text);
+  if (channel.pending.size() >= kWriteBlock) WritePending(channel);
+}
+
+void WriteLineEnd(FileChannel number) { WriteText(number, "\r\n"); }
+
+}  // namespace FieldReader

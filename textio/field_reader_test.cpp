@@ -1,1 +1,288 @@
 #include "field_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_failure.h"
+#include "test_files.h"
+
+namespace {
+
+using TestFiles::ReadFile;
+using TestFiles::TempDir;
+using TestFiles::WriteFile;
+
+constexpr FieldReader::FileChannel kChannel = 1;
+
+struct Reading {
+  std::vector<std::string> values;
+  std::string failure;  // the message that ended the reading
+};
+
+// Reads `bytes` from a real file with `read` until it raises, the way the
+// tools read their files.
+Reading ReadUntilFailure(std::string_view bytes, const std::function<std::string()>& read) {
+  TempDir dir;
+  WriteFile(dir.File("input"), bytes);
+  FieldReader::OpenForReading(kChannel, dir.File("input"));
+  Reading reading;
+  try {
+    for (int guard = 0; guard < 100000; ++guard) reading.values.push_back(read());
+  } catch (const RunFailure& failure) {
+    reading.failure = failure.message;
+  }
+  FieldReader::Close(kChannel);
+  return reading;
+}
+
+std::string ReadTextItem() { return FieldReader::ReadText(kChannel); }
+std::string ReadIntegerItem() { return std::to_string(FieldReader::ReadInteger(kChannel)); }
+std::string ReadWholeLine() { return std::string(FieldReader::ReadLine(kChannel)); }
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> values;
+  std::string_view failure = FailureMessage::kInputPastEnd;
+};
+
+using namespace std::string_literals;
+
+TEST(FieldReaderTest, TextItems) {
+  const ReadCase cases[] = {
+      {"a.dat,b.dat\r\n", {"a.dat", "b.dat"}},
+      {"  \"a, b\"  , c", {"a, b", "c"}},
+      {"name   \r\n\ttabbed\t \r\n", {"name", "tabbed\t"}},
+      {"\r\n   \r\nx", {"", "", "x"}},
+      {"", {}},
+      {"\x1A" "after\r\n", {}},
+      {"last", {"last"}},
+      {"ab\x1A" "cd\r\n", {"ab"}},
+      {"ab\n\rcd\r\n", {"abcd"}},
+      {"\"ab\"cd\r\n", {"ab", "cd"}},
+      {"\"open\r\nmore", {"open\r\nmore"}},
+      {"a\0b\r\n"s, {"ab"}},
+      {"\t\"quoted\" rest\r\nnext", {"quoted", "next"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"say \"hi\"\r\n", {"say \"hi\""}},
+  };
+  for (const auto& c : cases) {
+    Reading reading = ReadUntilFailure(c.bytes, ReadTextItem);
+    EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(FieldReaderTest, IntegerItems) {
+  const ReadCase cases[] = {
+      {" 0  0  0  0  0  0  0  0  0 \r\n 7 ", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "7"}},
+      {"12,34", {"12", "34"}},
+      {"12abc\r\nabc", {"12", "0"}},
+      {"2.5,3.5,-2.5", {"2", "4", "-2"}},
+      {"2147483647,2147483648,5", {"2147483647"}, FailureMessage::kOverflow},
+      {"12\t34,12\n34", {"1234", "1234"}},
+      {"\r\n", {"0"}},
+      {"   ", {}},
+      {" -5 ,7 1,", {"-5", "7", "1"}},
+      {"1\n\r2", {"12"}},
+  };
+  for (const auto& c : cases) {
+    Reading reading = ReadUntilFailure(c.bytes, ReadIntegerItem);
+    EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(FieldReaderTest, Lines) {
+  const ReadCase cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"  lead, \"q\"\r\n", {"  lead, \"q\""}},
+      {"a\nb\nc", {"a\nb\nc"}},
+      {"ab\n\rcd\r\n", {"ab\n\rcd"}},
+      {"ab\x1A" "rest\r\n", {"ab"}},
+      {"x\0y\r\n\0\r\n"s, {"xy", ""}},
+      {"last", {"last"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\r\n\nb", {"a", "\nb"}},
+      {"\n\0\rz\r\n"s, {"\n\rz"}},
+  };
+  for (const auto& c : cases) {
+    Reading reading = ReadUntilFailure(c.bytes, ReadWholeLine);
+    EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
+  TempDir dir;
+  WriteFile(dir.File("mixed"), "1,2 rest of line\r\n\"q\"  next\r\n");
+  FieldReader::OpenForReading(kChannel, dir.File("mixed"));
+  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 1);
+  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 2);
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "rest of line");
+  EXPECT_EQ(FieldReader::ReadText(kChannel), "q");
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "next");
+  FieldReader::Close(kChannel);
+}
+
+TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {  // several read blocks of 64-byte records
+    std::string line = "line " + std::to_string(i);
+    line.resize(62, ' ');
+    expected.push_back(line);
+    bytes += line + "\r\n";
+  }
+  expected.push_back(std::string(kMaxTextLength, 'x'));
+  bytes += expected.back() + "\r\n";
+  Reading reading = ReadUntilFailure(bytes + std::string(kMaxTextLength + 1, 'y') + "\r\n", ReadWholeLine);
+  EXPECT_EQ(reading.values, expected);
+  EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
+
+  // NULs don't count towards the limit.
+  std::string padded = std::string(kMaxTextLength, 'z');
+  padded.insert(100, std::string(50, '\0'));
+  reading = ReadUntilFailure(padded, ReadWholeLine);
+  ASSERT_EQ(reading.values.size(), 1u);
+  EXPECT_EQ(reading.values[0], std::string(kMaxTextLength, 'z'));
+}
+
+TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
+  TempDir dir;
+  const std::string log = dir.File("CALLER1");
+  WriteFile(log, "first\r\n");
+  FieldReader::OpenForSharedReading(kChannel, log);
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "first");
+  TestFiles::AppendFile(log, "second\r\n");
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "second");
+  EXPECT_THROW(FieldReader::ReadLine(kChannel), RunFailure);
+  TestFiles::AppendFile(log, "third\r\n");
+  try {
+    FieldReader::ReadLine(kChannel);
+    ADD_FAILURE() << "read after the end";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.message, FailureMessage::kInputPastEnd);
+  }
+  FieldReader::Close(kChannel);
+}
+
+std::string_view FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.message;
+  }
+  return "no failure";
+}
+
+TEST(FieldReaderTest, OpenAndChannelFailures) {
+  TempDir dir;
+  WriteFile(dir.File("present"), "x\r\n");
+  std::filesystem::create_directory(dir.File("folder"));
+  const std::string present = dir.File("present");
+  struct Case {
+    std::function<void()> action;
+    std::string_view failure;
+  };
+  const Case cases[] = {
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureMessage::kFileNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureMessage::kPathNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kFileNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
+      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
+      {[&] { FieldReader::ReadLine(kChannel); }, FailureMessage::kBadFileNameOrNumber},
+      {[&] { FieldReader::WriteText(kChannel, "x"); }, FailureMessage::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForReading(0, present); }, FailureMessage::kBadFileNameOrNumber},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureOf(c.action), c.failure);
+
+  FieldReader::OpenForReading(kChannel, present);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForReading(kChannel, present); }), FailureMessage::kFileAlreadyOpen);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForWriting(2, present); }), FailureMessage::kFileAlreadyOpen);
+  EXPECT_EQ(FailureOf([&] { FieldReader::WriteText(kChannel, "x"); }), FailureMessage::kBadFileMode);
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "x");  // the first file stays open and untouched
+  FieldReader::Close(kChannel);
+
+  FieldReader::OpenForWriting(kChannel, dir.File("written"));
+  EXPECT_EQ(FailureOf([&] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
+  FieldReader::CloseAll();
+  FieldReader::Close(kChannel);  // a free channel is left alone
+}
+
+TEST(FieldReaderTest, WritingReplacesTheFileWholeAtClose) {
+  TempDir dir;
+  const std::string history = dir.File("XFRATE.DAT");
+  WriteFile(history, std::string(5000, 'o'));
+  chmod(history.c_str(), 0640);
+
+  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::WriteText(kChannel, " 0  1 ");
+  FieldReader::WriteLineEnd(kChannel);
+  EXPECT_EQ(ReadFile(history), std::string(5000, 'o'));  // untouched until Close
+  FieldReader::Close(kChannel);
+  EXPECT_EQ(ReadFile(history), " 0  1 \r\n");
+  struct stat status {};
+  ASSERT_EQ(stat(history.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::Close(kChannel);
+  EXPECT_EQ(ReadFile(history), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no temporary left
+}
+
+TEST(FieldReaderTest, WritingThroughASymbolicLinkKeepsTheLink) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("data"));
+  WriteFile(dir.File("data/real.dat"), "old\r\n");
+  std::filesystem::create_symlink("data/real.dat", dir.File("XFRATE.DAT"));
+  FieldReader::OpenForWriting(kChannel, dir.File("XFRATE.DAT"));
+  FieldReader::WriteText(kChannel, "new");
+  FieldReader::Close(kChannel);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("XFRATE.DAT")));
+  EXPECT_EQ(ReadFile(dir.File("data/real.dat")), "new");
+}
+
+// A disk that fills up part-way: in a child process under a small file size
+// limit, where the write fails as it would on a full disk.
+TEST(FieldReaderTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  const std::string history = dir.File("XFRATE.DAT");
+  const std::string old_content = "old history\r\n";
+  WriteFile(history, old_content);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int status = 3;
+    try {
+      FieldReader::OpenForWriting(kChannel, history);
+      FieldReader::WriteText(kChannel, std::string(200000, 'n'));
+      FieldReader::Close(kChannel);
+    } catch (const RunFailure& failure) {
+      status = failure.message == FailureMessage::kDiskFull ? 0 : 2;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: Disk full raised, 2: another failure, 3: none";
+  EXPECT_EQ(ReadFile(history), old_content);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+}  // namespace
