@@ -1,0 +1,280 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "field_reader.h"
+#include "number_text.h"
+
+namespace FuzzSupport {
+namespace {
+
+std::string scratch_path;
+
+void RemoveScratchFile() {
+  if (!scratch_path.empty()) unlink(scratch_path.c_str());
+}
+
+const std::string& ScratchPath() {
+  if (scratch_path.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/xfrate-fuzz-XXXXXX";
+    int fd = mkstemp(pattern.data());
+    Check(fd >= 0, "can't create the scratch file");
+    close(fd);
+    scratch_path = pattern;
+    std::atexit(RemoveScratchFile);
+  }
+  return scratch_path;
+}
+
+constexpr int kEnd = -1;
+constexpr int kCtrlZ = 26;
+
+// Character-level access with the at-end flag and one character of give-back.
+struct Cursor {
+  ModelReader& reader;
+
+  int Take() {
+    if (reader.at_end) return kEnd;
+    if (reader.position == reader.bytes.size()) {
+      reader.at_end = true;
+      return kEnd;
+    }
+    int c = static_cast<unsigned char>(reader.bytes[reader.position++]);
+    if (c == kCtrlZ) {
+      reader.at_end = true;
+      return kEnd;
+    }
+    return c;
+  }
+  void GiveBack() { --reader.position; }
+
+  int SkipBlanks() {
+    int c = Take();
+    while (c == ' ') c = Take();
+    return c;
+  }
+  // After a CR that ends something: an LF right after it belongs to it.
+  void TakeLineFeedAfterCr() {
+    int c = Take();
+    if (c != '\n' && c != kEnd) GiveBack();
+  }
+};
+
+ReadOutcome Failure(std::string_view message) {
+  ReadOutcome outcome;
+  outcome.failed = true;
+  outcome.message = message;
+  return outcome;
+}
+
+// Appends one gathered byte; false when the text would pass the limit.
+bool Gather(std::string& text, int c) {
+  if (text.size() == kMaxTextLength) return false;
+  text.push_back(static_cast<char>(c));
+  return true;
+}
+
+ReadOutcome ReadQuoted(Cursor& cursor) {
+  std::string text;
+  bool closed = false;
+  for (int c = cursor.Take(); c != kEnd; c = cursor.Take()) {
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == 0) continue;
+    if (!Gather(text, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+  }
+  if (closed) {
+    int c = cursor.SkipBlanks();
+    if (c == '\r') {
+      cursor.TakeLineFeedAfterCr();
+    } else if (c != ',' && c != kEnd) {
+      cursor.GiveBack();
+    }
+  }
+  ReadOutcome outcome;
+  outcome.text = std::move(text);
+  return outcome;
+}
+
+std::string TrimUnquoted(const std::string& gathered) {
+  std::size_t first = gathered.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  std::size_t last = gathered.find_last_not_of(' ');
+  std::string text = gathered.substr(first, last - first + 1);
+  if (!text.empty() && text[0] == '"') {
+    std::size_t close = text.find('"', 1);
+    return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  }
+  return text;
+}
+
+ReadOutcome ReadText(Cursor& cursor) {
+  int c = cursor.SkipBlanks();
+  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  if (c == '"') return ReadQuoted(cursor);
+  std::string gathered;
+  bool after_line_feed = false;
+  for (; c != kEnd; c = cursor.Take()) {
+    if (c == ',') break;
+    if (c == '\r') {
+      if (after_line_feed) {
+        after_line_feed = false;
+        continue;
+      }
+      cursor.TakeLineFeedAfterCr();
+      break;
+    }
+    if (c == '\n') {
+      after_line_feed = true;
+      continue;
+    }
+    if (c == 0) continue;
+    after_line_feed = false;
+    if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+  }
+  ReadOutcome outcome;
+  outcome.text = TrimUnquoted(gathered);
+  return outcome;
+}
+
+ReadOutcome ReadInteger(Cursor& cursor) {
+  int c = cursor.SkipBlanks();
+  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  std::string gathered;
+  bool after_line_feed = false;
+  for (; c != kEnd; c = cursor.Take()) {
+    if (c == ',') break;
+    if (c == '\r') {
+      if (after_line_feed) {
+        after_line_feed = false;
+        continue;
+      }
+      cursor.TakeLineFeedAfterCr();
+      break;
+    }
+    if (c == ' ') {
+      int next = cursor.SkipBlanks();
+      if (next == '\r') {
+        cursor.TakeLineFeedAfterCr();
+      } else if (next != ',' && next != kEnd) {
+        cursor.GiveBack();
+      }
+      break;
+    }
+    if (c == 0) continue;
+    after_line_feed = c == '\n';
+    if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+  }
+  try {
+    ReadOutcome outcome;
+    outcome.value = NumberText::RoundHalfEven(NumberText::ParseValue(gathered));
+    return outcome;
+  } catch (const RunFailure& failure) {
+    return Failure(failure.message);
+  }
+}
+
+ReadOutcome ReadLine(Cursor& cursor) {
+  int c = cursor.Take();
+  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  std::string line;
+  bool after_line_feed = false;
+  for (; c != kEnd; c = cursor.Take()) {
+    if (c == '\r' && !after_line_feed) {
+      cursor.TakeLineFeedAfterCr();
+      break;
+    }
+    if (c == 0) continue;
+    after_line_feed = c == '\n';
+    if (!Gather(line, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+  }
+  ReadOutcome outcome;
+  outcome.text = std::move(line);
+  return outcome;
+}
+
+}  // namespace
+
+const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = ScratchPath();
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  Check(fd >= 0, "can't open the scratch file");
+  std::size_t written = 0;
+  while (written < size) {
+    ssize_t n = write(fd, data + written, size - written);
+    Check(n > 0, "can't write the scratch file");
+    written += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return path;
+}
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+ReadOutcome ModelReader::Read(ReadKind kind) {
+  Cursor cursor{*this};
+  switch (kind) {
+    case ReadKind::kText:
+      return ReadText(cursor);
+    case ReadKind::kInteger:
+      return ReadInteger(cursor);
+    case ReadKind::kLine:
+      return ReadLine(cursor);
+  }
+  return {};
+}
+
+ReadOutcome ReadChannel(int channel, ReadKind kind) {
+  ReadOutcome outcome;
+  try {
+    switch (kind) {
+      case ReadKind::kText:
+        outcome.text = FieldReader::ReadText(channel);
+        break;
+      case ReadKind::kInteger:
+        outcome.value = FieldReader::ReadInteger(channel);
+        break;
+      case ReadKind::kLine:
+        outcome.text = std::string(FieldReader::ReadLine(channel));
+        break;
+    }
+  } catch (const RunFailure& failure) {
+    outcome = Failure(failure.message);
+  }
+  return outcome;
+}
+
+bool SameOutcome(const ReadOutcome& a, const ReadOutcome& b) {
+  if (a.failed || b.failed) return a.failed == b.failed && a.message == b.message;
+  return a.text == b.text && a.value == b.value;
+}
+
+std::string Describe(const ReadOutcome& outcome) {
+  if (outcome.failed) return "failure \"" + std::string(outcome.message) + "\"";
+  std::string text = "value " + std::to_string(outcome.value) + ", text of " +
+                     std::to_string(outcome.text.size()) + " bytes: \"";
+  for (char c : outcome.text.substr(0, 120)) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text.push_back(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    }
+  }
+  return text + "\"";
+}
+
+}  // namespace FuzzSupport

@@ -1,0 +1,49 @@
+// Helpers shared by the fuzz targets: a scratch file that a target fills
+// with its input before opening it on a channel, and a plain, slow model of
+// the field reader's item and line rules over a byte string, that the
+// buffered reader's results are checked against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run_failure.h"
+
+namespace FuzzSupport {
+
+// One file per process under $TMPDIR (or /tmp), removed at exit. Write()
+// replaces its content and returns its path.
+const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
+
+// Stops the fuzzer with a message when `condition` is false (abort() makes
+// libFuzzer keep the input as a crash).
+void Check(bool condition, const char* what);
+
+// The outcome of one read, by either reader.
+struct ReadOutcome {
+  bool failed = false;
+  std::string_view message;  // when failed
+  std::string text;          // ReadText, ReadLine
+  std::int32_t value = 0;    // ReadInteger
+};
+
+enum class ReadKind { kText, kInteger, kLine };
+
+// The reading rules spelt out character by character over an in-memory file.
+struct ModelReader {
+  std::string_view bytes;
+  std::size_t position = 0;
+  bool at_end = false;
+
+  ReadOutcome Read(ReadKind kind);
+};
+
+// The same read on a real channel, its RunFailure caught.
+ReadOutcome ReadChannel(int channel, ReadKind kind);
+
+bool SameOutcome(const ReadOutcome& a, const ReadOutcome& b);
+std::string Describe(const ReadOutcome& outcome);
+
+}  // namespace FuzzSupport

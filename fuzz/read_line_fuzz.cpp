@@ -1,0 +1,37 @@
+// Line reads over arbitrary bytes, as caller logs are read: every line must
+// agree with the character-by-character model, stay within the text limit,
+// and the end, once met, must stay.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "field_reader.h"
+#include "fuzz_support.h"
+
+using FuzzSupport::Check;
+using FuzzSupport::ReadKind;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FieldReader::OpenForSharedReading(1, FuzzSupport::WriteScratchFile(data, size));
+  FuzzSupport::ModelReader model{{reinterpret_cast<const char*>(data), size}};
+  for (std::size_t line = 0;; ++line) {
+    Check(line <= size, "more lines than bytes");
+    FuzzSupport::ReadOutcome expected = model.Read(ReadKind::kLine);
+    FuzzSupport::ReadOutcome actual = FuzzSupport::ReadChannel(1, ReadKind::kLine);
+    if (!FuzzSupport::SameOutcome(expected, actual)) {
+      std::fprintf(stderr, "line %zu: expected %s, got %s\n", line,
+                   FuzzSupport::Describe(expected).c_str(), FuzzSupport::Describe(actual).c_str());
+      Check(false, "line read differs from the model");
+    }
+    if (actual.failed) {
+      if (actual.message == FailureMessage::kInputPastEnd) {
+        FuzzSupport::ReadOutcome after = FuzzSupport::ReadChannel(1, ReadKind::kLine);
+        Check(after.failed && after.message == FailureMessage::kInputPastEnd,
+              "a read after the end did not fail with Input past end of file");
+      }
+      break;  // the scanner ends a log at its first failure
+    }
+  }
+  FieldReader::Close(1);
+  return 0;
+}
