@@ -1,1 +1,188 @@
 #include "console_output.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cp437.h"
+
+namespace ConsoleOutput {
+namespace {
+
+// Every control sequence the tools send to a terminal.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";  // cursor home, erase display
+constexpr std::string_view kBell = "\a";
+constexpr std::string_view kLineEndUtf8 = "\n";
+constexpr std::string_view kLineEndCp437 = "\r\n";
+
+constexpr const char* kCharsetVariable = "XFRATE_CHARSET";
+
+// Plain data only, so that the exit-time flush finds it intact whatever the
+// order of static destruction.
+struct OutputState {
+  Settings settings;
+  bool configured = false;
+  bool flush_at_exit_registered = false;
+  std::size_t used = 0;
+  char buffer[8192];
+};
+OutputState state;
+
+// Writes all of `bytes`, across interrupted and partial writes, and waits
+// when the descriptor was left non-blocking by another program. A console
+// that can't take them (closed, full disk) loses them: the tools have no
+// way to report it there.
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready = {fd, POLLOUT, 0};
+        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      return;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void FlushBuffer() {
+  WriteAll(state.settings.fd, state.buffer, state.used);
+  state.used = 0;
+}
+
+void FlushAtExit() { FlushBuffer(); }
+
+// Once, so that a tool returning from main or calling exit() loses nothing.
+void RegisterFlushAtExit() {
+  if (state.flush_at_exit_registered) return;
+  state.flush_at_exit_registered = true;
+  std::atexit(FlushAtExit);
+}
+
+void EnsureConfigured() {
+  RegisterFlushAtExit();
+  if (state.configured) return;
+  state.settings = DetectSettings();
+  state.configured = true;
+}
+
+void Append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (state.used == sizeof state.buffer) FlushBuffer();
+    std::size_t room = sizeof state.buffer - state.used;
+    std::size_t n = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(state.buffer + state.used, bytes.data(), n);
+    state.used += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+bool NameIs(std::string_view value, const char* name) {
+  return value.size() == std::strlen(name) && strncasecmp(value.data(), name, value.size()) == 0;
+}
+
+// The locale's character set, asked without touching the program's own
+// locale (that would change how ctype functions treat bytes above 127).
+Charset CharsetFromLocale() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return Charset::kCp437;
+  std::string_view codeset = nl_langinfo_l(CODESET, locale);
+  Charset charset = NameIs(codeset, "UTF-8") || NameIs(codeset, "UTF8") ? Charset::kUtf8 : Charset::kCp437;
+  freelocale(locale);
+  return charset;
+}
+
+const char* CharsetName(Charset charset) { return charset == Charset::kUtf8 ? "utf-8" : "cp437"; }
+
+void WarnUnknownCharset(std::string_view value, Charset fallback) {
+  // The value is shown tamed: no control bytes to the terminal, no screenful.
+  std::string shown;
+  for (char c : value.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (value.size() > 40) shown += "...";
+  std::string message = std::string(kCharsetVariable) + "=\"" + shown +
+                        "\" is not a known character set (use utf-8 or cp437); using " +
+                        CharsetName(fallback) + "\n";
+  WriteAll(2, message.data(), message.size());
+}
+
+}  // namespace
+
+Settings DetectSettings() {
+  Settings settings;
+  settings.fd = 1;
+  settings.terminal = isatty(settings.fd) == 1;
+  const char* variable = std::getenv(kCharsetVariable);
+  std::string_view value = variable ? variable : "";
+  if (NameIs(value, "utf-8") || NameIs(value, "utf8")) {
+    settings.charset = Charset::kUtf8;
+  } else if (NameIs(value, "cp437")) {
+    settings.charset = Charset::kCp437;
+  } else {
+    // Unset or empty: the locale decides.
+    settings.charset = CharsetFromLocale();
+    if (!value.empty()) WarnUnknownCharset(value, settings.charset);
+  }
+  return settings;
+}
+
+void Configure(const Settings& settings) {
+  RegisterFlushAtExit();
+  FlushBuffer();
+  state.settings = settings;
+  state.configured = true;
+}
+
+const Settings& Current() {
+  EnsureConfigured();
+  return state.settings;
+}
+
+void WriteText(std::string_view cp437_text) {
+  EnsureConfigured();
+  if (state.settings.charset == Charset::kCp437) {
+    Append(cp437_text);
+    return;
+  }
+  for (char c : cp437_text) {
+    std::string_view form = Cp437::ToUtf8(static_cast<unsigned char>(c));
+    if (sizeof state.buffer - state.used < form.size()) FlushBuffer();
+    std::memcpy(state.buffer + state.used, form.data(), form.size());
+    state.used += form.size();
+  }
+}
+
+void WriteLineEnd() {
+  EnsureConfigured();
+  Append(state.settings.charset == Charset::kUtf8 ? kLineEndUtf8 : kLineEndCp437);
+  if (state.settings.terminal) FlushBuffer();
+}
+
+void WriteClearScreen() {
+  EnsureConfigured();
+  if (state.settings.terminal) Append(kClearScreen);
+}
+
+// The bell answers a key the operator just typed, so it goes out at once.
+void WriteBell() {
+  EnsureConfigured();
+  Append(kBell);
+  FlushBuffer();
+}
+
+void Flush() {
+  EnsureConfigured();
+  FlushBuffer();
+}
+
+}  // namespace ConsoleOutput
