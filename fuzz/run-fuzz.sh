@@ -58,8 +58,13 @@ if ! fuzzer_works; then
   exit 1
 fi
 
-cmake -S fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "$jobs" >/dev/null
+mkdir -p "$build_dir"
+if ! { cmake -S fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$build_dir" -j "$jobs"; } >"$build_dir/build.log" 2>&1; then
+  cat "$build_dir/build.log" >&2
+  echo "fuzz: the build failed" >&2
+  exit 1
+fi
 
 run_target() {
   local name=$1 work="$build_dir/runs/$1"

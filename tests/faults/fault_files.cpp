@@ -1,0 +1,86 @@
+#include "fault_files.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "test_files.h"
+
+namespace FaultFiles {
+
+std::string Record(std::string_view text) {
+  std::string record(text.substr(0, 62));
+  record.resize(62, ' ');
+  return record + "\r\n";
+}
+
+std::string SessionStart(std::string_view date, std::string_view caller, std::string_view speed) {
+  std::string logon = std::string(date) + " (13:05) (1) " + std::string(caller) + " (" + std::string(speed) +
+                      ") HARBOR TOWN, ME";
+  return Record(std::string(62, '*')) + Record(logon) + Record("      Caller Number: 1,234");
+}
+
+std::string TransferLine(std::string_view file, char letter, int errors, std::int32_t rate) {
+  std::string name(file.substr(0, 12));
+  name.resize(12, ' ');
+  return Record("      (D) " + name + "  Completed using " + std::string(1, letter) + "  T/E=" +
+                std::to_string(errors) + "  CPS=" + std::to_string(rate));
+}
+
+std::string SessionEnd(std::string_view date, std::string_view caller) {
+  return Record("      Minutes Used: 15") + Record(std::string(date) + " (13:20) (1) " + std::string(caller) +
+                                                  " Off Normally");
+}
+
+std::string Sessions(int sessions, int transfers, std::string_view speed, char letter, std::int32_t rate) {
+  std::string log;
+  for (int session = 0; session < sessions; ++session) {
+    log += SessionStart("04-17-91", "ODA PRUITT", speed);
+    for (int transfer = 0; transfer < transfers; ++transfer) {
+      log += TransferLine("SHAREWAR.ZIP", letter, 0, rate);
+    }
+    log += SessionEnd("04-17-91", "ODA PRUITT");
+  }
+  return log;
+}
+
+std::string HistoryText(const Table& table, std::string_view from_date) {
+  std::string text;
+  for (const auto& row : table) {
+    for (std::int32_t value : row) {
+      // Sign position, magnitude digits, one blank.
+      std::string digits = std::to_string(value);
+      text += value < 0 ? digits : " " + digits;
+      text += ' ';
+    }
+    text += "\r\n";
+  }
+  return text + std::string(from_date) + "\r\n";
+}
+
+std::vector<std::string> ListDirectory(const std::string& directory) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+  if (!dir) throw std::runtime_error("can't list " + directory);
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void AppendRepeated(const std::string& path, std::string_view chunk, std::size_t count) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "ab"), std::fclose);
+  if (!file) throw std::runtime_error("can't append to " + path);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
+      throw std::runtime_error("can't append to " + path);
+    }
+  }
+}
+
+}  // namespace FaultFiles
