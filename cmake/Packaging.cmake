@@ -1,0 +1,73 @@
+# Installation of the manual pages and documentation, and the Debian package
+# (`cpack -G DEB` in a build directory). The programs install themselves
+# (xfrate/ and xfsetup/).
+include(GNUInstallDirs)
+
+# Manual pages, compressed as Debian installs them. gzip -n leaves out the
+# name and time stamp, so the same page always gives the same bytes.
+set(XFRATE_MAN_PAGES xfrate.1 xfsetup.1)
+find_program(GZIP_PROGRAM gzip)
+set(man_files)
+foreach(page IN LISTS XFRATE_MAN_PAGES)
+  set(source ${PROJECT_SOURCE_DIR}/man/${page})
+  if(GZIP_PROGRAM)
+    set(target ${PROJECT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${target}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/man/${page}
+      COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/man/${page}
+      DEPENDS ${source}
+      COMMENT "Compressing manual page ${page}"
+      VERBATIM)
+    list(APPEND man_files ${target})
+  else()
+    list(APPEND man_files ${source})
+  endif()
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_files})
+install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The user guide and the demo board, where a packaged tool's examples go.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board ${PROJECT_SOURCE_DIR}/examples/next-day
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/run-demo.sh
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The Debian package.
+set(XFRATE_PACKAGE_MAINTAINER "xfrate developers <xfrate@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME xfrate)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${XFRATE_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "file-transfer rate report for a bulletin board's caller logs")
+set(CPACK_PACKAGE_DESCRIPTION
+    "xfrate reads the caller logs that a DOS-era bulletin-board host writes, \
+one log per node, and rates the file transfers that callers made: for every \
+protocol letter and connection speed from 300 to 38400 it keeps the best rate \
+in characters per second in a history file, run after run, and prints a boxed \
+report with per-speed averages and a legend of the protocols. The report can \
+be written as a code page 437 bulletin for the board's callers.
+
+xfsetup creates the history file after a short dialogue.
+
+The board's files are named as its DOS side sees them (C:\\BBS\\CALLER1); \
+environment variables map drive letters onto Linux directories.")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+
+# The tools need only the C and C++ run-time libraries. dpkg-shlibdeps (from
+# dpkg-dev) works out the versions; without it, name the packages plainly.
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+include(CPack)
