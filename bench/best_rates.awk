@@ -1,0 +1,62 @@
+# The best transfer rates of a set of caller logs, the way a sysop would
+# compute them with awk: the benchmark's yardstick for xfrate. It follows the
+# rating rules for well-formed logs (it doesn't mimic xfrate's number reader
+# on odd text such as type marks or huge exponents) and starts from an empty
+# history. Prints the best-rate table in the history file's layout: 26 rows
+# (A to Z) of nine free-format numbers, then the from-date, lines ending CR LF.
+#
+#   mawk -v fromdate=01-01-91 -f best_rates.awk CALLER1 CALLER2 ... > BEST.DAT
+
+BEGIN {
+    RS = "\r\n"                       # records are 62 characters, then CR LF
+    split("300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E", label, " ")
+    split("70 125 135 250 300 960 1100 1950 2100", cap, " ")
+    for (c = 1; c <= 9; c++) column[label[c]] = c
+    for (r = 1; r <= 26; r++) row[sprintf("%c", r + 64)] = r
+    speed = ""                        # carries over from one log to the next
+}
+
+index($0, "******") { next }
+
+# A dated line: MM-DD-YY in the first columns.
+substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
+    if (index($0, "Off")) next
+    todate = substr($0, 1, 8)
+    tail = substr($0, 22)
+    p = index(tail, "("); if (p) p += 21
+    q = index(tail, ")"); if (q) q += 21
+    if (p == 0 && q == 0) next
+    if (q < p) nextfile               # ")" before "(": the rest of this log is skipped
+    piece = substr($0, p + 1, q - p)  # "2400E)": the number, its E, the ")"
+    gsub(/[ \t]/, "", piece)
+    speed = sprintf("%d", piece + 0) (substr($0, q - 1, 1) == "E" ? "E" : "")
+    next
+}
+
+index($0, "Completed") && (t = index($0, "T/E=")) {
+    if (substr($0, t + 4, 1) + 0 > 1) next    # only the first digit counts
+    c = index($0, "CPS=")
+    rate = substr($0, c + 4, 5)
+    gsub(/[ \t]/, "", rate)                    # blanks inside don't end the number
+    rate = int(rate + 0)
+    u = index($0, "Completed using ")
+    letter = substr($0, u + 16, 1)
+    if (letter == "") nextfile
+    if (!(speed in column)) next               # a speed without a column counts nowhere
+    c = column[speed]
+    total[c] += rate; count[c]++
+    if (rate > cap[c]) rate = 0
+    if ((letter in row) && best[row[letter], c] < rate) best[row[letter], c] = rate
+}
+
+END {
+    for (r = 1; r <= 26; r++) {
+        line = ""
+        for (c = 1; c <= 9; c++) {
+            v = best[r, c] + 0
+            line = line (v < 0 ? "-" (-v) : " " v) " "
+        }
+        printf "%s\r\n", line
+    }
+    printf "%s\r\n", fromdate
+}
