@@ -44,18 +44,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${XFRATE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "file-transfer rate report for a bulletin board's caller logs")
-set(CPACK_PACKAGE_DESCRIPTION
-    "xfrate reads the caller logs that a DOS-era bulletin-board host writes, \
-one log per node, and rates the file transfers that callers made: for every \
-protocol letter and connection speed from 300 to 38400 it keeps the best rate \
-in characters per second in a history file, run after run, and prints a boxed \
-report with per-speed averages and a legend of the protocols. The report can \
-be written as a code page 437 bulletin for the board's callers.
-
-xfsetup creates the history file after a short dialogue.
-
-The board's files are named as its DOS side sees them (C:\\BBS\\CALLER1); \
-environment variables map drive letters onto Linux directories.")
+# Lines as they stand in the control file: wrapped, a blank line between
+# paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "xfrate reads the caller logs that a DOS-era bulletin-board host writes,"
+  "one log per node, and rates the file transfers that callers made: for"
+  "every protocol letter and connection speed from 300 to 38400 it keeps"
+  "the best rate in characters per second in a history file, run after run,"
+  "and prints a boxed report with per-speed averages and a legend of the"
+  "protocols. The report can also be written as a code page 437 bulletin"
+  "for the board's callers."
+  ""
+  "xfsetup creates the history file after a short dialogue."
+  ""
+  "The board's files are named as its DOS side sees them (C:\\BBS\\CALLER1);"
+  "environment variables map drive letters onto Linux directories.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -71,3 +74,8 @@ else()
 endif()
 
 include(CPack)
+
+# The demo board, the manual pages and the package are checked by scripts.
+if(BUILD_TESTING)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
+endif()

@@ -1,0 +1,133 @@
+#!/bin/sh
+# Checks the Debian package: its control fields and contents, then runs the
+# tools unpacked from it (dpkg-deb -x) on the demo board that it ships.
+#   package_test.sh --version VERSION --expected DIR (--deb FILE | --build-dir DIR [--cpack CPACK])
+# With --build-dir the package is made first with cpack, into a temporary
+# directory. Exit status 77 (skipped) when dpkg-deb is not installed.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+deb=
+build_dir=
+cpack=cpack
+version=
+expected=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --deb) deb=$2; shift 2 ;;
+    --build-dir) build_dir=$2; shift 2 ;;
+    --cpack) cpack=$2; shift 2 ;;
+    --version) version=$2; shift 2 ;;
+    --expected) expected=$2; shift 2 ;;
+    *) echo "package_test.sh: unexpected argument $1" >&2; exit 2 ;;
+  esac
+done
+if [ -z "$version" ] || [ -z "$expected" ] || { [ -z "$deb" ] && [ -z "$build_dir" ]; }; then
+  echo "usage: package_test.sh --version VERSION --expected DIR (--deb FILE | --build-dir DIR [--cpack CPACK])" >&2
+  exit 2
+fi
+if ! command -v dpkg-deb >/dev/null 2>&1; then
+  echo "skipped: dpkg-deb not found"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xfrate-package-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if [ -z "$deb" ]; then
+  if ! "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL: cpack could not make the package"
+    exit 1
+  fi
+  set -- "$work"/out/*.deb
+  deb=$1
+fi
+[ -f "$deb" ] || { echo "FAIL: no package at $deb"; exit 1; }
+echo "package: $(basename "$deb")"
+
+# Control fields.
+field() {
+  dpkg-deb -f "$deb" "$1"
+}
+[ "$(field Package)" = xfrate ] || fail "Package is '$(field Package)', not xfrate"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture 2>/dev/null || field Architecture)" ] ||
+  fail "Architecture '$(field Architecture)' is not this machine's"
+depends=$(field Depends)
+case $depends in *libc6*) ;; *) fail "Depends '$depends' does not name libc6" ;; esac
+case $depends in *libstdc++6*) ;; *) fail "Depends '$depends' does not name libstdc++6" ;; esac
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+description=$(field Description)
+[ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "Description has no long text: '$description'"
+
+# Contents: the tools, executable, and their manual pages.
+dpkg-deb -c "$deb" >"$work/contents"
+has() {
+  grep -q " \./usr/$1\$" "$work/contents" || fail "package lacks /usr/$1"
+}
+executable() {
+  grep " \./usr/$1\$" "$work/contents" | grep -q '^-rwxr-xr-x' || fail "/usr/$1 is not an executable file"
+}
+for tool in xfrate xfsetup; do
+  has "bin/$tool"
+  executable "bin/$tool"
+  grep -q " \./usr/share/man/man1/$tool\.1\(\.gz\)\?\$" "$work/contents" ||
+    fail "package lacks the manual page /usr/share/man/man1/$tool.1(.gz)"
+done
+has share/doc/xfrate/README.md
+executable share/doc/xfrate/examples/run-demo.sh
+has share/doc/xfrate/examples/board/XFRATE.CFG
+if grep -v ' \./usr/\(bin\|share\)/\| \./usr/$\| \./$' "$work/contents"; then
+  fail "files outside /usr/bin and /usr/share (above)"
+fi
+
+# The unpacked tools.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+bin=$root/usr/bin
+for tool in xfrate xfsetup; do
+  for option in --help --version; do
+    status=0
+    "$bin/$tool" "$option" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+    [ "$status" -eq 0 ] || fail "$tool $option exits with $status"
+    [ -s "$work/out.txt" ] || fail "$tool $option prints nothing"
+    [ -s "$work/err.txt" ] && fail "$tool $option writes to standard error: $(cat "$work/err.txt")"
+  done
+  status=0
+  "$bin/$tool" --no-such-option >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 2 ] || fail "$tool with a bad argument exits with $status, not 2"
+done
+
+# The manual pages as installed: they decompress and render cleanly.
+for tool in xfrate xfsetup; do
+  page=$root/usr/share/man/man1/$tool.1
+  if [ -f "$page.gz" ]; then
+    gzip -dc "$page.gz" >"$work/$tool.1" || fail "$page.gz does not decompress"
+  else
+    cp "$page" "$work/$tool.1"
+  fi
+  head -1 "$work/$tool.1" | grep -q "^\.TH $(echo "$tool" | tr a-z A-Z) 1 " || fail "$tool.1 has no .TH line"
+done
+status=0
+sh "$here/lint_man_pages.sh" "$work/xfrate.1" "$work/xfsetup.1" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || fail "the installed manual pages have warnings"
+
+# The demo board shipped with the package, run with the unpacked tools.
+status=0
+sh "$here/check_demo.sh" "$root/usr/share/doc/xfrate/examples/run-demo.sh" "$bin/xfrate" "$bin/xfsetup" \
+  "$expected" >"$work/demo.txt" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$work/demo.txt"
+  fail "the demo board does not run with the unpacked tools"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed"
+  exit 1
+fi
+echo "package checked: control fields, contents, unpacked tools, manual pages, demo run"
