@@ -39,6 +39,7 @@ set(XFRATE_PACKAGE_MAINTAINER "xfrate developers <xfrate@localhost>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_VERBATIM_VARIABLES ON)  # values reach the package as written (backslashes)
 set(CPACK_PACKAGE_NAME xfrate)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${XFRATE_PACKAGE_MAINTAINER})
