@@ -1,0 +1,168 @@
+#include "caller_log_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_failure.h"
+
+namespace {
+
+// A caller-log line as ReadLine returns it: 62 characters, blank-padded.
+std::string Record(std::string_view text) {
+  std::string line(text);
+  if (line.size() < 62) line.resize(62, ' ');
+  return line;
+}
+
+constexpr std::string_view kEarlierDate = "03-31-91";
+
+struct LineCase {
+  std::string_view what;
+  std::string_view label_before;
+  std::string line;
+  // Expected afterwards:
+  bool ends_log = false;
+  std::string_view to_date = kEarlierDate;
+  std::string_view label;  // speed label
+  int column = 0;          // the column the transfer counted in, 0: none
+  std::int64_t added = 0;  // to that column's total (its count grows by 1)
+  char letter = 0;         // the row whose best rate became `best`, 0: none
+  std::int32_t best = 0;
+};
+
+const LineCase kLineCases[] = {
+    {"separator", "2400", std::string(62, '*'), false, kEarlierDate, "2400"},
+    {"asterisks win over a date", "2400", Record("04-20-91 ****** (9600E)"), false, kEarlierDate, "2400"},
+    {"logon, error-correcting", "2400", Record("04-20-91 (12:30) (1) MARTHA QUILLEN (2400E) SALINA, KS"), false,
+     "04-20-91", "2400E"},
+    {"logon, plain", "2400E", Record("04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS"), false, "04-20-91",
+     "2400"},
+    {"logon, no column for plain 9600", "2400E", Record("04-20-91 (13:05) (2) ROY DELACROIX (9600) TAOS, NM"),
+     false, "04-20-91", "9600"},
+    {"logon, speed beyond the columns", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (14400E) TAOS, NM"),
+     false, "04-20-91", "14400E"},
+    {"logon with (G)", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (2400E) (G) TAOS, NM"), false,
+     "04-20-91", "2400E"},
+    {"blanks inside the speed", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (2400 E) TAOS, NM"), false,
+     "04-20-91", "2400E"},
+    {"logoff holds Off", "2400", Record("04-20-91 (12:46) (1) MARTHA QUILLEN (9600E) Off Normally"), false,
+     kEarlierDate, "2400"},
+    {"dated, shorter than position 22", "2400", "04-21-91 (00:01)", false, "04-21-91", "2400"},
+    {"dated, parentheses only before position 22", "2400", Record("04-21-91 (00:01) (2) LOCAL EVENT"), false,
+     "04-21-91", "2400"},
+    {"\")\" before \"(\" ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX"), true,
+     "04-21-91", "2400"},
+    {"\"(\" without \")\" ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER (2400 WACO, TX"), true,
+     "04-21-91", "2400"},
+    {"\")\" alone: the speed is read from the line's start", "2400",
+     Record("04-21-91 (09:10) (1) JO BAKER 9600E) WACO"), false, "04-21-91", "4E"},
+    {"a speed too large ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER (1E10) WACO"), true,
+     "04-21-91", "2400"},
+    {"too short to be dated", "2400", "04-2", false, kEarlierDate, "2400"},
+    {"connect string", "2400", Record("      => CONNECT 9600/ARQ"), false, kEarlierDate, "2400"},
+    {"transfer", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229"), false, kEarlierDate,
+     "2400", 4, 229, 'Z', 229},
+    {"transfer at an error-correcting speed", "2400E",
+     Record("      (D) STARMAP.ARC   Completed using X  T/E=0  CPS=236"), false, kEarlierDate, "2400E", 5, 236, 'X',
+     236},
+    {"batch transfer", "19200E", Record("      (D) ORBITS.ZIP    Completed using G (B)  T/E=0  CPS=1877"), false,
+     kEarlierDate, "19200E", 8, 1877, 'G', 1877},
+    {"above the cap: counted, not believed", "2400",
+     Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=260"), false, kEarlierDate, "2400", 4, 260},
+    {"exactly the cap", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=250"), false,
+     kEarlierDate, "2400", 4, 250, 'Z', 250},
+    {"two errors: ignored", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=2  CPS=229"), false,
+     kEarlierDate, "2400"},
+    {"one error passes", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=1  CPS=229"), false,
+     kEarlierDate, "2400", 4, 229, 'Z', 229},
+    {"blank after T/E= passes", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=   CPS=229"), false,
+     kEarlierDate, "2400", 4, 229, 'Z', 229},
+    {"nothing after T/E= passes", "2400", "      (D) ZOO.ARC      Completed using X  CPS=200  T/E=", false,
+     kEarlierDate, "2400", 4, 200, 'X', 200},
+    {"a type mark after T/E= ends the log", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=%  CPS=200"),
+     true, kEarlierDate, "2400"},
+    {"a blank inside the rate window joins the digits", "38400E",
+     Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=235 1"), false, kEarlierDate, "38400E", 9, 2351},
+    {"a bad rate ends the log", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=1.5%"), true,
+     kEarlierDate, "2400"},
+    {"negative rate", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=-40"), false,
+     kEarlierDate, "2400", 4, -40},
+    {"no CPS=: the window starts at position 4", "2400", Record("   123 Completed using X  T/E=0"), false,
+     kEarlierDate, "2400", 4, 123, 'X', 123},
+    {"speed without a column counts nowhere", "9600",
+     Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=990"), false, kEarlierDate, "9600"},
+    {"no speed seen yet counts nowhere", "", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=200"),
+     false, kEarlierDate, ""},
+    {"lower-case letter counts in the totals only", "2400",
+     Record("      (D) ZOO.ARC      Completed using z  T/E=0  CPS=229"), false, kEarlierDate, "2400", 4, 229},
+    {"no \"Completed using \": the letter at position 16", "2400",
+     Record("      (U) NEWS.TXT    Completed  T/E=0  CPS=230"), false, kEarlierDate, "2400", 4, 230, 'T', 230},
+    {"no letter position ends the log before counting", "2400", "Completed T/E=0", true, kEarlierDate, "2400"},
+    {"aborted", "2400", Record("      (D) SPACEWAR.ZIP  Aborted using Z  T/E=0  CPS=229"), false, kEarlierDate,
+     "2400"},
+    {"Completed without T/E=", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  CPS=229"), false,
+     kEarlierDate, "2400"},
+    {"batch summary", "2400", Record("      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877"), false, kEarlierDate,
+     "2400"},
+};
+
+TEST(CallerLogScannerTest, ClassifiesLines) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.what);
+    RatingTables tables;
+    RunState state;
+    state.to_date = kEarlierDate;
+    state.speed_label = c.label_before;
+    bool ended = false;
+    try {
+      ClassifyLine(c.line, tables, state);
+    } catch (const RunFailure&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends_log);
+    EXPECT_EQ(state.to_date, c.to_date);
+    EXPECT_EQ(state.speed_label, c.label);
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      EXPECT_EQ(tables.totals.At(column), column == c.column ? c.added : 0) << "column " << column;
+      EXPECT_EQ(tables.counts.At(column), column == c.column ? 1 : 0) << "column " << column;
+      for (int row = 1; row <= kProtocolRowCount; ++row) {
+        const bool credited = column == c.column && c.letter != 0 && row == RowForLetter(static_cast<unsigned char>(c.letter));
+        EXPECT_EQ(tables.best.At(column, row), credited ? c.best : 0)
+            << "column " << column << " letter " << LetterForRow(row);
+      }
+    }
+  }
+}
+
+TEST(CallerLogScannerTest, BestRateIsTheHighestWhateverTheOrder) {
+  RatingTables tables;
+  RunState state;
+  const int z = RowForLetter('Z');
+  const int x = RowForLetter('X');
+  tables.best.At(4, x) = 240;  // from the history
+  for (const char* line : {
+           "04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS",
+           "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=200",
+           "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=180",
+           "      (D) STARMAP.ARC   Completed using X  T/E=0  CPS=230",
+       }) {
+    ClassifyLine(Record(line), tables, state);
+  }
+  EXPECT_EQ(tables.best.At(4, z), 200);
+  EXPECT_EQ(tables.best.At(4, x), 240);
+  EXPECT_EQ(tables.totals.At(4), 610);
+  EXPECT_EQ(tables.counts.At(4), 3);
+}
+
+TEST(CallerLogScannerTest, TotalsHoldMoreThanThirtyTwoBits) {
+  RatingTables tables;
+  RunState state;
+  state.speed_label = "38400E";
+  tables.totals.At(9) = 2147483000;
+  ClassifyLine(Record("      (D) ORBITS.ZIP    Completed using G  T/E=0  CPS=2000"), tables, state);
+  EXPECT_EQ(tables.totals.At(9), 2147485000);
+  EXPECT_EQ(tables.best.At(9, RowForLetter('G')), 2000);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// XFRATE.CFG: the protocol file's path, then one caller-log path per item for
+// log slots 1 to 10. No header and no count; the list ends with the file.
+#pragma once
+
+#include "rating_tables.h"
+
+inline constexpr std::string_view kConfigFileName = "XFRATE.CFG";
+inline constexpr std::string_view kMissingConfigLine = "The XFRATE.CFG File was not found in current path";
+
+// Fills the protocol file path, the log slots and the node list. Raises
+// RunFailure when the file can't be opened or holds no item at all; a later
+// failure just ends the list. Paths beyond the tenth are ignored with one
+// warning.
+void ReadConfiguration(RunState& state);

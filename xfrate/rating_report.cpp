@@ -1,0 +1,140 @@
+#include "rating_report.h"
+
+#include "console_writer.h"
+#include "number_text.h"
+
+namespace {
+
+using ConsoleWriter::EndLine;
+using ConsoleWriter::WriteField;
+using ConsoleWriter::WriteLine;
+using ConsoleWriter::WritePiece;
+
+// Code page 437 box characters.
+#define BAR "\xB3"
+#define RULE6 "\xC4\xC4\xC4\xC4\xC4\xC4"
+#define DOUBLE6 "\xCD\xCD\xCD\xCD\xCD\xCD"
+
+constexpr std::string_view kIndent = "       ";
+constexpr std::string_view kTitle = "PCBoard  File Transfer CPS  Ratings for Node(s) ";
+
+void PrintHead(const RunState& state) {
+  WritePiece(BAR);
+  WritePiece("PROTOCOL   BAUD  BEST--RATE          from ");
+  WritePiece(state.from_date);
+  WritePiece("  to  ");
+  WritePiece(state.to_date);
+  WriteLine("       " BAR);
+  WritePiece(BAR);
+  WritePiece("LETTER     300   1200   1200E  2400  2400E");
+  WritePiece("  4800E  9600E  19200E 38400E");
+  WriteLine(BAR);
+  WritePiece("\xC3" RULE6 "\xC4\xC4\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6
+             "\xC2");
+  WriteLine(RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xB4");
+}
+
+void PrintCell(std::int32_t best, std::int32_t leader) {
+  if (best == 0) {
+    WritePiece("      ");
+  } else if (leader != 0) {
+    WritePiece("(");
+    WriteField(NumberText::FormatField(best, 4));
+    WritePiece(")");
+  } else {
+    WriteField(NumberText::FormatField(best, 5));
+    WritePiece(" ");
+  }
+}
+
+bool RowHasRates(const BestTable& best, int row) {
+  std::int64_t sum = 0;
+  for (int column = 1; column <= kSpeedColumnCount; ++column) sum += best.At(column, row);
+  return sum != 0;
+}
+
+void PrintProtocolRow(const RatingTables& tables, int row) {
+  const char letter[] = {LetterForRow(row), '\0'};
+  WritePiece(BAR " ");
+  WritePiece(letter);
+  WritePiece("      ");
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    WritePiece(BAR);
+    PrintCell(tables.best.At(column, row), tables.leaders.At(column, row));
+  }
+  WriteLine(BAR);
+  WritePiece("\xC3" RULE6 "\xC4\xC4\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6
+             "\xC5");
+  WriteLine(RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xB4");
+}
+
+// Left unended: the bottom rule's first piece doesn't fit after it, so the
+// line-fit rule ends it.
+void PrintAverages(const RatingTables& tables) {
+  WritePiece(BAR);
+  WritePiece("OVERALL ");
+  WritePiece("\xC6" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8");
+  WriteLine(DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xB5");
+  WritePiece(BAR);
+  WritePiece("AVERAGES");
+  WritePiece(BAR);
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    const std::int64_t total = tables.totals.At(column);
+    const std::int64_t count = tables.counts.At(column);
+    if (total == 0 || count == 0) {
+      WritePiece("      " BAR);
+    } else {
+      WriteField(NumberText::FormatField(static_cast<double>(total) / static_cast<double>(count), 5));
+      WritePiece(" " BAR);
+    }
+  }
+}
+
+void PrintBottomRule() {
+  WritePiece("\xD4\xCD\xCD" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6
+             "\xCF");
+  WriteLine(DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xBE");
+}
+
+}  // namespace
+
+void PrintTitle(const RunState& state) {
+  WritePiece(kIndent);
+  WritePiece(kTitle);
+  WriteLine(state.node_list);
+  WritePiece(kIndent);
+  WritePiece(kCreditText);
+  WritePiece(state.version);
+  WritePiece(" ");
+  WriteLine(state.version_date);
+  WritePiece(kIndent);
+  WriteLine(kContactText);
+  WritePiece("\xDA");
+  WritePiece(RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 "\xC4\xC4\xC4\xC4\xC4");
+  WriteLine("\xBF");
+}
+
+void MarkLeaders(RatingTables& tables) {
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    int leader_row = 0;
+    std::int32_t reference = 0;
+    for (int row = 1; row <= kProtocolRowCount; ++row) {
+      const std::int32_t best = tables.best.At(column, row);
+      if (best <= reference) continue;
+      if (leader_row != 0) tables.leaders.At(column, leader_row) = 0;
+      tables.leaders.At(column, row) = best;
+      leader_row = row;
+      reference = best;
+    }
+  }
+}
+
+void PrintRatingReport(RatingTables& tables, const RunState& state) {
+  MarkLeaders(tables);
+  PrintHead(state);
+  for (int row = 1; row <= kProtocolRowCount; ++row) {
+    if (RowHasRates(tables.best, row)) PrintProtocolRow(tables, row);
+  }
+  PrintAverages(tables);
+  PrintBottomRule();
+}

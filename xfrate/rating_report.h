@@ -1,0 +1,24 @@
+// The rating report: three title lines over a 73-column box in code page 437
+// box characters, with one row per protocol letter that has any rate, each
+// column's leader in parentheses, and a row of per-speed averages.
+// Everything goes through the console writer, piece by piece, so that its
+// line-fit rule ends the averages line before the bottom rule.
+#pragma once
+
+#include <string_view>
+
+#include "rating_tables.h"
+
+// Title line 2 ends in the version; line 3 says where help is.
+inline constexpr std::string_view kCreditText = "Best CPS by protocol and link speed, Version ";
+inline constexpr std::string_view kContactText = "Best rates kept in XFRATE.DAT. For help see man xfrate";
+
+// The title lines (the first names the nodes) and the box's top rule.
+void PrintTitle(const RunState& state);
+
+// Marks in LeaderTable, per column, the first letter holding the column's
+// greatest positive best rate. Expects LeaderTable all zero.
+void MarkLeaders(RatingTables& tables);
+
+// MarkLeaders, then the box from its head to its bottom rule.
+void PrintRatingReport(RatingTables& tables, const RunState& state);

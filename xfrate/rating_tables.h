@@ -1,0 +1,92 @@
+// The rating tool's data model: the nine speed columns, the 26 protocol-letter
+// rows, the four rating tables and the run's text state. Everything here
+// lives for one run; only BestTable outlives it, through XFRATE.DAT.
+// Columns are numbered 1..9 and rows 1..26 everywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kSpeedColumnCount = 9;
+inline constexpr int kProtocolRowCount = 26;
+inline constexpr int kLogSlotCount = 10;
+
+inline constexpr std::string_view kVersion = "1.0";
+inline constexpr std::string_view kVersionDate = "04/20/91";
+
+// A connection speed with a column in the report. The label is matched byte
+// for byte against the scanner's speed label; a rate above the cap is not
+// believed for the best-rate table.
+struct SpeedColumn {
+  std::string_view label;
+  std::int32_t cap;
+};
+
+inline constexpr std::array<SpeedColumn, kSpeedColumnCount> kSpeedColumns = {{
+    {"300", 70},
+    {"1200", 125},
+    {"1200E", 135},
+    {"2400", 250},
+    {"2400E", 300},
+    {"4800E", 960},
+    {"9600E", 1100},
+    {"19200E", 1950},
+    {"38400E", 2100},
+}};
+
+// Rates in CPS by (column, row); 0 means none. BestTable holds the best rate
+// of each letter at each speed; LeaderTable, after the report's marking, the
+// best rate at each column's leader and 0 elsewhere.
+struct RateGrid {
+  std::array<std::array<std::int32_t, kProtocolRowCount>, kSpeedColumnCount> rate{};
+
+  std::int32_t& At(int column, int row) {
+    return rate[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)];
+  }
+  std::int32_t At(int column, int row) const {
+    return rate[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)];
+  }
+};
+using BestTable = RateGrid;
+using LeaderTable = RateGrid;
+
+// One 64-bit entry per column: sums and sample counts behind the averages
+// row. 64 bits so that no log is ever large enough to overflow them.
+struct ColumnSums {
+  std::array<std::int64_t, kSpeedColumnCount> value{};
+
+  std::int64_t& At(int column) { return value[static_cast<std::size_t>(column - 1)]; }
+  std::int64_t At(int column) const { return value[static_cast<std::size_t>(column - 1)]; }
+};
+using SpeedTotals = ColumnSums;
+using SpeedCounts = ColumnSums;
+
+// The four tables, all zero at the start of a run.
+struct RatingTables {
+  BestTable best;
+  LeaderTable leaders;
+  SpeedTotals totals;
+  SpeedCounts counts;
+};
+
+// The run's texts (code page 437 bytes).
+struct RunState {
+  std::string version;
+  std::string version_date;
+  std::string protocol_file_path;                 // item 1 of XFRATE.CFG
+  std::array<std::string, kLogSlotCount> log_slots;  // empty: nothing to scan
+  std::string node_list;     // last character and a blank per configured log
+  std::string from_date;     // last item of XFRATE.DAT, shown and written back as is
+  std::string to_date;       // first 8 characters of the last dated log line
+  std::string speed_label;   // current connection's speed; carries across logs
+};
+
+// The column whose label equals `label` exactly (case and blanks count),
+// or 0 when none does.
+int SpeedColumnForLabel(std::string_view label);
+std::int32_t CapForColumn(int column);
+// Character code minus 64; only 1..26 names a row.
+int RowForLetter(unsigned char letter);
+char LetterForRow(int row);
