@@ -2,13 +2,15 @@
 # Runs the demo (examples/run-demo.sh) with the given tools and checks what it
 # leaves behind: both report boxes and the history after the second run, byte
 # for byte against the expected files, so the demo shows what the README says
-# it shows.
-#   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR
+# it shows; given the README, also that its copy of the second report is the
+# one the tools print.
+#   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR [README]
 set -u
 run_demo=$1
 xfrate=$2
 xfsetup=$3
 expected=$4
+readme=${5:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xfrate-check-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -49,4 +51,18 @@ if ! cmp -s "$scratch/XFRATE.DAT" "$expected/demo-XFRATE.DAT"; then
   fail "XFRATE.DAT after the second run differs from $expected/demo-XFRATE.DAT"
 fi
 grep -q "^Z = Zmodem batch (external)" "$scratch/report-2.txt" || fail "no protocol legend in report-2.txt"
-echo "demo checked: both report boxes and XFRATE.DAT as expected"
+
+# The README's report: the text block after "The second demo run". Trailing
+# blanks don't count, since editors strip them.
+if [ -n "$readme" ]; then
+  awk '/^The second demo run/ { found = 1; next }
+       found && /^```text$/ { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$readme" | sed 's/ *$//' >"$work/readme-report.txt"
+  sed 's/ *$//' "$scratch/report-2.txt" >"$work/report-2.txt"
+  if ! cmp -s "$work/readme-report.txt" "$work/report-2.txt"; then
+    diff "$work/readme-report.txt" "$work/report-2.txt"
+    fail "the report in $readme is not the demo's second report (report-2.txt, above)"
+  fi
+fi
+echo "demo checked: both report boxes and XFRATE.DAT as expected${readme:+, README report current}"

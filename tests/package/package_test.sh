@@ -111,7 +111,8 @@ for tool in xfrate xfsetup; do
   else
     cp "$page" "$work/$tool.1"
   fi
-  head -1 "$work/$tool.1" | grep -q "^\.TH $(echo "$tool" | tr a-z A-Z) 1 " || fail "$tool.1 has no .TH line"
+  head -1 "$work/$tool.1" | grep -q "^\.TH $(echo "$tool" | tr a-z A-Z) 1 .* \"xfrate $version\" " ||
+    fail "$tool.1 does not start with a .TH line for xfrate $version"
 done
 status=0
 sh "$here/lint_man_pages.sh" "$work/xfrate.1" "$work/xfsetup.1" || status=$?
