@@ -114,14 +114,15 @@ std::set<std::string> Listing(const std::string& directory) {
   return names;
 }
 
-// Two nodes' logs of one day and a third node that has no log yet. Node 1's
-// log ends with a logon at 2400E whose transfer node 2's log starts with (the
-// speed label carries over); node 2's log ends part-way at a logon line with
-// ")" before "(", after which nothing is credited.
+// Nodes' logs of one day; node 3 has no log yet. Node 1's log ends with a
+// logon at 2400E whose transfer node 2's log starts with (the speed label
+// carries over); node 2's log ends part-way at a logon line with ")" before
+// "(", after which nothing is credited. Node 4's log holds no dated line, so
+// the to-date stays node 2's; its transfer at 14400E counts nowhere.
 struct Board {
   TempDir dir;
   Board() {
-    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\n");
+    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n");
     WriteFile(dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
     WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
     WriteFile(dir.File("CALLER1"),
@@ -162,6 +163,10 @@ struct Board {
                   "04-21-91 (08:15) (2) IDA FENWICK 2400) (BOISE, ID",
                   "      (D) LATE.ZIP      Completed using C  T/E=0  CPS=230",
               }));
+    WriteFile(dir.File("CALLER4"), CallerLog({
+                                       "      Bulletin Read: 3",
+                                       "      (D) HUGEDEMO.ZIP  Completed using Y  T/E=0  CPS=1500",
+                                   }));
   }
 };
 
@@ -188,10 +193,10 @@ TEST(XfrateRunTest, RatesTheBoardAndKeepsTheHistory) {
   const auto result = RunXfrate(board.dir.path);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, Title("1 2 3 ") + kBoardBox + kLegend);
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
   EXPECT_EQ(Listing(board.dir.path),
-            (std::set<std::string>{"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2"}));
+            (std::set<std::string>{"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}));
 }
 
 TEST(XfrateRunTest, WithoutReadableLogsTheHistoryIsWrittenBackUnchanged) {
@@ -246,7 +251,7 @@ TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
     const auto before = Listing(board.dir.path);
     const auto result = RunXfrate(board.dir.path);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, Title("1 2 3 ") + c.line + "\r\n");
+    EXPECT_EQ(result.out, Title("1 2 3 4 ") + c.line + "\r\n");
     EXPECT_EQ(Listing(board.dir.path), before);
     if (c.bytes != nullptr) {
       EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.bytes);
@@ -265,7 +270,7 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
   options.file_size_limit = 200;  // the new history needs more
   const auto result = ChildProcess::Run(options);
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, Title("1 2 3 ") + kBoardBox +
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox +
                             "The XFRATE.DAT File could not be saved: Disk full; it keeps its previous content\r\n" +
                             kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
@@ -274,14 +279,14 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
 
 TEST(XfrateRunTest, FindsItsFilesUnderLowerCaseNames) {
   Board board;
-  for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2"}) {
+  for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::filesystem::rename(board.dir.File(name), board.dir.File(lower));
   }
   const auto result = RunXfrate(board.dir.path);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, Title("1 2 3 ") + kBoardBox + kLegend);
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("xfrate.dat")), kBoardHistoryAfter);
   EXPECT_FALSE(FileExists(board.dir.File("XFRATE.DAT")));
 }
