@@ -9,33 +9,29 @@ namespace {
 
 constexpr int kStoredRates = kSpeedColumnCount * kProtocolRowCount;
 
-std::string Concat(std::string_view a, std::string_view b, std::string_view c = {}) {
-  std::string text(a);
-  text.append(b);
-  text.append(c);
-  return text;
-}
+constexpr std::string_view kLeftAsItIs = " (file left as it is)";
 
 std::string OpenProblem(const RunFailure& failure) {
   if (failure.message == FailureMessage::kFileNotFound) {
     return "The XFRATE.DAT File was not found in current path; xfsetup creates it";
   }
-  return Concat("The XFRATE.DAT File can't be opened: ", failure.message);
+  return "The XFRATE.DAT File can't be opened: " + std::string(failure.message);
 }
 
 // `rates_read` whole rates came before the failing read; the from-date
 // follows the last of them.
 std::string ReadProblem(const RunFailure& failure, int rates_read) {
   const bool at_date = rates_read == kStoredRates;
+  std::string problem;
   if (failure.message == FailureMessage::kInputPastEnd) {
-    if (at_date) return "The XFRATE.DAT File is incomplete: its from-date is missing (file left as it is)";
-    return Concat("The XFRATE.DAT File is incomplete: it ends after ", std::to_string(rates_read),
-                  " of its 234 rates (file left as it is)");
+    problem = at_date ? "The XFRATE.DAT File is incomplete: its from-date is missing"
+                      : "The XFRATE.DAT File is incomplete: it ends after " + std::to_string(rates_read) +
+                            " of its 234 rates";
+  } else {
+    const std::string where = at_date ? "its from-date" : "rate " + std::to_string(rates_read + 1) + " of 234";
+    problem = "The XFRATE.DAT File can't be read at " + where + ": " + std::string(failure.message);
   }
-  const std::string where =
-      at_date ? std::string("its from-date") : Concat("rate ", std::to_string(rates_read + 1), " of 234");
-  return Concat(Concat("The XFRATE.DAT File can't be read at ", where, ": "), failure.message,
-                " (file left as it is)");
+  return problem + std::string(kLeftAsItIs);
 }
 
 // Every non-zero stored rate is a sample; the column's mean of them then
@@ -101,8 +97,8 @@ std::string SaveHistory(const RatingTables& tables, const RunState& state) {
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
     CloseQuietly(kFileChannel);
-    return Concat("The XFRATE.DAT File could not be saved: ", failure.message,
-                  "; it keeps its previous content");
+    return "The XFRATE.DAT File could not be saved: " + std::string(failure.message) +
+           "; it keeps its previous content";
   }
   return {};
 }
