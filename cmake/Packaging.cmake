@@ -35,8 +35,22 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/run-demo.sh
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package.
-set(XFRATE_PACKAGE_MAINTAINER "xfrate developers <xfrate@localhost>"
+set(XFRATE_PACKAGE_MAINTAINER "xfrate developers <xfrate@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
+
+# Debian wants a changelog beside every package's documentation, compressed.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+if(GZIP_PROGRAM)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9nkf ${PROJECT_BINARY_DIR}/changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/changelog
+    COMMENT "Compressing the package changelog"
+    VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_VERBATIM_VARIABLES ON)  # values reach the package as written (backslashes)
