@@ -35,22 +35,6 @@ std::string ReadOutput(int fd) {
   return out;
 }
 
-// One UTF-8 character at `at`; 0 when the bytes there are not well formed.
-std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_point) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  unsigned char lead = byte(at);
-  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || at + length > bytes.size()) return 0;
-  code_point = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte(at + i) & 0x3Fu);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < kSmallest[length] || code_point > 0x10FFFF) return 0;
-  return length;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,20 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConsoleWriter::Flush();
 
   std::string out = ReadOutput(fd);
+  FuzzSupport::CheckTerminalSafe(out);
   std::string read_back;
   std::size_t line_feeds = 0;
   for (std::size_t at = 0; at < out.size();) {
-    auto byte = static_cast<unsigned char>(out[at]);
-    if (byte == '\n') {
+    if (out[at] == '\n') {
       ++line_feeds;
       ++at;
       continue;
     }
-    Check(byte >= 0x20 && byte != 0x7F, "a control byte reached the terminal");
     char32_t code_point = 0;
-    std::size_t length = DecodeUtf8(out, at, code_point);
-    Check(length > 0, "the output is not valid UTF-8");
-    Check(code_point < 0x80 || code_point > 0x9F, "a C1 control reached the terminal");
+    std::size_t length = FuzzSupport::DecodeUtf8(out, at, code_point);
     read_back.push_back(static_cast<char>(Cp437::FromUnicode(code_point)));
     at += length;
   }

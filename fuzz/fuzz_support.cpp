@@ -1,6 +1,8 @@
 #include "fuzz_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,23 +14,28 @@
 namespace FuzzSupport {
 namespace {
 
-std::string scratch_path;
-
-void RemoveScratchFile() {
-  if (!scratch_path.empty()) unlink(scratch_path.c_str());
+// Scratch files live in memory where that is possible: the read targets
+// write a file per input.
+std::string ScratchRoot() {
+  for (const char* variable : {"FUZZ_TMPDIR", "TMPDIR"}) {
+    const char* dir = std::getenv(variable);
+    if (dir && *dir) return dir;
+  }
+  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
-const std::string& ScratchPath() {
-  if (scratch_path.empty()) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/xfrate-fuzz-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    Check(fd >= 0, "can't create the scratch file");
-    close(fd);
-    scratch_path = pattern;
-    std::atexit(RemoveScratchFile);
+std::string scratch_directory;
+
+void RemoveScratchDirectory() {
+  if (scratch_directory.empty()) return;
+  if (DIR* dir = opendir(scratch_directory.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") unlink((scratch_directory + "/" + name).c_str());
+    }
+    closedir(dir);
   }
-  return scratch_path;
+  rmdir(scratch_directory.c_str());
 }
 
 constexpr int kEnd = -1;
@@ -203,17 +210,58 @@ ReadOutcome ReadLine(Cursor& cursor) {
 }  // namespace
 
 const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = ScratchPath();
-  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  Check(fd >= 0, "can't open the scratch file");
+  // A memory file, opened again by the reader through its /proc name.
+  static const int fd = memfd_create("fuzz-input", MFD_CLOEXEC);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  Check(fd >= 0, "memfd_create failed");
+  Check(ftruncate(fd, 0) == 0, "ftruncate failed");
   std::size_t written = 0;
   while (written < size) {
-    ssize_t n = write(fd, data + written, size - written);
+    ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
     Check(n > 0, "can't write the scratch file");
     written += static_cast<std::size_t>(n);
   }
-  close(fd);
   return path;
+}
+
+void EnterScratchDirectory() {
+  if (scratch_directory.empty()) {
+    std::string pattern = ScratchRoot() + "/xfrate-fuzz-dir-XXXXXX";
+    Check(mkdtemp(pattern.data()) != nullptr, "can't create the scratch directory");
+    scratch_directory = pattern;
+    std::atexit(RemoveScratchDirectory);
+  }
+  Check(chdir(scratch_directory.c_str()) == 0, "can't enter the scratch directory");
+}
+
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_point) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead & 0xE0) == 0xC0 ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  code_point = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (byte(at + i) & 0x3Fu);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < kSmallest[length] || code_point > 0x10FFFF) return 0;
+  return length;
+}
+
+void CheckTerminalSafe(std::string_view out) {
+  for (std::size_t at = 0; at < out.size();) {
+    char32_t code_point = 0;
+    std::size_t length = DecodeUtf8(out, at, code_point);
+    Check(length > 0, "the console output is not valid UTF-8");
+    Check(code_point == '\n' || (code_point >= 0x20 && code_point != 0x7F), "a control byte reached the terminal");
+    Check(code_point < 0x80 || code_point > 0x9F, "a C1 control reached the terminal");
+    at += length;
+  }
 }
 
 void Check(bool condition, const char* what) {

@@ -13,9 +13,21 @@
 
 namespace FuzzSupport {
 
-// One file per process under $TMPDIR (or /tmp), removed at exit. Write()
-// replaces its content and returns its path.
+// One scratch file per process, in memory: each call replaces its content
+// and returns the name to open it by.
 const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
+
+// Makes a scratch directory of this process the current one (once; it is
+// removed with its files at exit), for the phases that open fixed names
+// such as XFRATE.DAT. It is made in $FUZZ_TMPDIR, else /dev/shm, else
+// $TMPDIR or /tmp.
+void EnterScratchDirectory();
+
+// Console bytes that a UTF-8 terminal may receive: valid UTF-8, no C0
+// control but LF, no DEL, no C1 control. Stops the fuzzer otherwise.
+void CheckTerminalSafe(std::string_view out);
+// One UTF-8 character at `at`; 0 when the bytes there are not well formed.
+std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_point);
 
 // Stops the fuzzer with a message when `condition` is false (abort() makes
 // libFuzzer keep the input as a crash).

@@ -20,12 +20,16 @@ fi
 seconds=${1:-20}
 shift || true
 build_dir=${FUZZ_BUILD_DIR:-build/fuzz}
+mkdir -p "$build_dir"
+# Absolute: some targets change their working directory.
+build_dir=$(cd "$build_dir" && pwd)
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 # Longest input per target: the read targets reach past the 32767-byte text
 # limit; numbers and names are short.
 declare -A max_len=(
   [parse_value]=300 [read_items]=40000 [read_line]=40000 [console_text]=4096 [dos_path]=512
+  [scan_log]=40000 [load_history]=8192 [read_config]=4096 [protocol_legend]=8192
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -58,7 +62,6 @@ if ! fuzzer_works; then
   exit 1
 fi
 
-mkdir -p "$build_dir"
 if ! { cmake -S fuzz -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
        cmake --build "$build_dir" -j "$jobs"; } >"$build_dir/build.log" 2>&1; then
   cat "$build_dir/build.log" >&2
@@ -69,7 +72,7 @@ fi
 run_target() {
   local name=$1 work="$build_dir/runs/$1"
   mkdir -p "$work/corpus"
-  local seeds="fuzz/corpus/$name"
+  local seeds="$PWD/fuzz/corpus/$name"
   [ -d "$seeds" ] || seeds=""
   local status=0
   TIMEFORMAT='%U %S'
