@@ -428,7 +428,7 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     close(fd);
-    RaiseFailure(FailureMessage::kFileNotFound);
+    RaiseFailure(FailureMessage::kPathFileAccess);
   }
   if (!channel.buffer) channel.buffer = std::make_unique<char[]>(kReadBlock);
   Release(channel);

@@ -197,7 +197,7 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
   const Case cases[] = {
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureMessage::kFileNotFound},
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureMessage::kPathNotFound},
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kFileNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
       {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},

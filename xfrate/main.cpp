@@ -52,5 +52,8 @@ int main(int argc, char** argv) {
   // A history write over the file-size limit must fail like a full disk,
   // leaving the old file, rather than kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Nor may a closed standard output (xfrate | head): the report is lost,
+  // but the day's best rates are still saved.
+  std::signal(SIGPIPE, SIG_IGN);
   return RunRatingTool();
 }
