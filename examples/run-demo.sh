@@ -65,6 +65,10 @@ fi
 say "xfsetup creates XFRATE.DAT; answers from a pipe: Y, $first_log_date, Y"
 printf 'Y\n%s\nY\n' "$first_log_date" >setup-answers.txt
 run setup.txt "$xfsetup" <setup-answers.txt
+if [ ! -f XFRATE.DAT ]; then
+  echo "run-demo.sh: xfsetup wrote no XFRATE.DAT" >&2
+  exit 1
+fi
 
 say "xfrate, first run: the day's logs of nodes 1 to 3"
 run report-1.txt "$xfrate"
