@@ -508,12 +508,15 @@ std::string ReadText(FileChannel number) {
   return TrimUnquotedItem(GatherUnquotedItem(channel, first));
 }
 
-std::int32_t ReadInteger(FileChannel number) {
+std::string ReadIntegerText(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   int first = TakePastBlanks(channel);
   if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
-  std::string text = GatherIntegerItem(channel, first);
-  return NumberText::RoundHalfEven(NumberText::ParseValue(text));
+  return GatherIntegerItem(channel, first);
+}
+
+std::int32_t ReadInteger(FileChannel number) {
+  return NumberText::RoundHalfEven(NumberText::ParseValue(ReadIntegerText(number)));
 }
 
 std::string_view ReadLine(FileChannel number) {

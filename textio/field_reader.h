@@ -41,6 +41,10 @@ void CloseAll();
 std::string ReadText(FileChannel channel);
 // One integer item, its text read as a number and rounded half-to-even.
 std::int32_t ReadInteger(FileChannel channel);
+// The text of one integer item, gathered as ReadInteger gathers it but not
+// yet read as a number: for a caller that must tell a number from other
+// text, which ReadInteger reads as 0.
+std::string ReadIntegerText(FileChannel channel);
 // One line without its line end. The view stays valid until the next
 // operation on the same channel.
 std::string_view ReadLine(FileChannel channel);

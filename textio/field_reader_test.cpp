@@ -101,6 +101,14 @@ TEST(FieldReaderTest, IntegerItems) {
   }
 }
 
+TEST(FieldReaderTest, IntegerItemTextsAreGatheredAsForIntegers) {
+  // The texts behind the integer items above, so that a caller can tell
+  // "abc" (read as 0) from a number.
+  Reading reading = ReadUntilFailure("12abc\r\nabc, -5 ,7 1\n2,,", [] { return FieldReader::ReadIntegerText(kChannel); });
+  EXPECT_EQ(reading.values, (std::vector<std::string>{"12abc", "abc", "-5", "7", "1\n2", ""}));
+  EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd);
+}
+
 TEST(FieldReaderTest, Lines) {
   const ReadCase cases[] = {
       {"one\r\ntwo\r\n", {"one", "two"}},

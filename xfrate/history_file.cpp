@@ -47,10 +47,35 @@ void SeedAverages(RatingTables& tables) {
   }
 }
 
+// An item where a rate belongs that holds no number at all: the file is not
+// a history (a text or binary file put in its place), whatever its length.
+struct NoNumber {};
+
+// Whether the number reading finds a digit: blanks, tabs and line ends may
+// stand around a sign and a point before it.
+bool HoldsNumber(std::string_view text) {
+  std::size_t i = 0;
+  auto pass_over = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  pass_over();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  pass_over();
+  if (i < text.size() && text[i] == '.') ++i;
+  pass_over();
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+std::int32_t ReadRate() {
+  const std::string text = FieldReader::ReadIntegerText(kFileChannel);
+  if (!HoldsNumber(text)) throw NoNumber{};
+  return NumberText::RoundHalfEven(NumberText::ParseValue(text));
+}
+
 void ReadRates(RatingTables& tables, int& rates_read) {
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
-      tables.best.At(column, row) = FieldReader::ReadInteger(kFileChannel);
+      tables.best.At(column, row) = ReadRate();
       ++rates_read;
     }
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
@@ -78,6 +103,10 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
   } catch (const RunFailure& failure) {
     CloseQuietly(kFileChannel);
     return ReadProblem(failure, rates_read);
+  } catch (const NoNumber&) {
+    CloseQuietly(kFileChannel);
+    return "The XFRATE.DAT File can't be read at rate " + std::to_string(rates_read + 1) +
+           " of 234: it holds no number there" + std::string(kLeftAsItIs);
   }
   CloseQuietly(kFileChannel);
   return {};

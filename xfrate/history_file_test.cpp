@@ -107,6 +107,12 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
        "The XFRATE.DAT File is incomplete: its from-date is missing (file left as it is)"},
       {"a number too large", overflow,
        "The XFRATE.DAT File can't be read at rate 11 of 234: Overflow (file left as it is)"},
+      // A file of the right length that holds no numbers (junk, or a text
+      // file in its place) would otherwise load as zeros and be overwritten.
+      {"no number where a rate belongs", HistoryBytes({" 0  0  0  0 abc 0  0  0  0 "}, "x"),
+       "The XFRATE.DAT File can't be read at rate 5 of 234: it holds no number there (file left as it is)"},
+      {"binary junk", std::string(2000, '\xFF') + "\r\n" + HistoryBytes({}, "x"),
+       "The XFRATE.DAT File can't be read at rate 1 of 234: it holds no number there (file left as it is)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
