@@ -423,13 +423,17 @@ mode_t CreationMode() {
 void OpenForAnyReading(FileChannel number, std::string_view name) {
   Channel& channel = FreeChannelFor(number, name);
   std::string path = DosPath::MapToLocal(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking, so that a FIFO named by mistake can't hang the open; only
+  // plain files are read (a FIFO, a terminal or /dev/zero would block or
+  // never end).
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) RaiseFailure(OpenFailure(errno, path, false));
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     RaiseFailure(FailureMessage::kPathFileAccess);
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!channel.buffer) channel.buffer = std::make_unique<char[]>(kReadBlock);
   Release(channel);
   channel.mode = Mode::kReading;

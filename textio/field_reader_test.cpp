@@ -197,6 +197,7 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
   TempDir dir;
   WriteFile(dir.File("present"), "x\r\n");
   std::filesystem::create_directory(dir.File("folder"));
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   const std::string present = dir.File("present");
   struct Case {
     std::function<void()> action;
@@ -206,6 +207,9 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureMessage::kFileNotFound},
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
+      // Not plain files: an open or a read would block, or never end.
+      {[&] { FieldReader::OpenForSharedReading(kChannel, dir.File("fifo")); }, FailureMessage::kPathFileAccess},
+      {[&] { FieldReader::OpenForSharedReading(kChannel, "/dev/zero"); }, FailureMessage::kPathFileAccess},
       {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
