@@ -1,0 +1,173 @@
+#include "setup_dialogue.h"
+
+#include <cstdint>
+#include <new>
+
+#include "console_writer.h"
+#include "field_reader.h"
+#include "line_editor.h"
+#include "number_text.h"
+#include "run_failure.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr FieldReader::FileChannel kHistoryChannel = 1;
+constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
+constexpr int kHistoryRows = 26;     // protocol letters A to Z
+constexpr int kHistoryColumns = 9;   // connection speeds
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void ShowLines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) ConsoleWriter::WriteLine(line);
+}
+
+void ShowBanner() {
+  ShowLines({
+      "XFRATE CONFIGURATION PROGRAM  'XFSETUP'",
+      "REQUIRED FOR 1ST TIME SETUP OF XFRATE PROGRAM TO PRE-SETUP XFRATE.DAT",
+      "",
+      "This configuration program is required to setup the history file",
+      "XFRATE.DAT in which will accumulate the daily updating of the",
+      "CALLERS file, or to start over again. Type  N  to abort",
+      "Make SURE your CAPSLOCK key is ON!!!!!",
+      "",
+  });
+}
+
+void ShowDateExplanation() {
+  ShowLines({
+      "",
+      "Enter the Date of the initial CALLERS log file (xx-xx-xx)",
+      "(Example: if the 1st date listed in your CALLER file was 04-16-91,",
+      "then use that date format to be displayed as when you started",
+      "keeping track of the CPS ratings",
+      "",
+  });
+}
+
+// The line-fit rule may move the question below a long date.
+void ShowConfirmationQuestion(std::string_view from_date) {
+  ConsoleWriter::WriteLine("");
+  ConsoleWriter::WritePiece("You selected ");
+  ConsoleWriter::WritePiece(from_date);
+  ConsoleWriter::WritePiece(" as the beginning date. Correct (Y/N) ");
+  ConsoleWriter::EndLine();
+}
+
+// Returns normally when the operator said no at the go-on question, or when
+// the file has been written and committed.
+void RunDialogue() {
+  ConsoleWriter::ClearScreen();
+  ShowBanner();
+  if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
+  std::string from_date;
+  do {
+    ShowDateExplanation();
+    from_date = PromptForText("Enter the 1st date processed (MM-DD-YY) ");
+    ShowConfirmationQuestion(from_date);
+  } while (MeansNo(PromptForText("")));
+  WriteInitialHistory(from_date);
+  ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
+  // The completion line is out before the file is committed, so a failure
+  // to commit is reported after it.
+  ConsoleWriter::Flush();
+  FieldReader::CloseAll();
+}
+
+// Steps shared by a failure and a break: release the file, then let the
+// operator read the screen before it returns to the shell.
+void FinishFailureReport() {
+  try {
+    FieldReader::CloseAll();
+  } catch (const RunFailure&) {
+    // Already reporting a failure; the history file stays as it was.
+  }
+  if (Terminal::IsInteractive()) {
+    // Raw mode and the discard come before the line, so that the key that
+    // ends the wait is one typed after it was shown, and isn't echoed.
+    Terminal::RawMode raw;
+    Terminal::DiscardTypedAhead();
+    ConsoleWriter::WriteLine("Hit any key to return to system");
+    ConsoleWriter::Flush();
+    Terminal::ReadKey();
+  }
+  ConsoleWriter::Flush();
+}
+
+int ReportFailure(std::string_view message) {
+  ConsoleWriter::EndLine();
+  ConsoleWriter::WriteLine(message);
+  FinishFailureReport();
+  return kExitFailure;
+}
+
+}  // namespace
+
+std::optional<std::string> TakeOneItem(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  line.remove_prefix(start);
+  if (!line.empty() && line.front() == '"') {
+    std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) return std::string(line.substr(1));
+    for (char c : line.substr(close + 1)) {
+      if (!IsBlank(c)) return std::nullopt;
+    }
+    return std::string(line.substr(1, close - 1));
+  }
+  if (line.find(',') != std::string_view::npos) return std::nullopt;
+  std::size_t end = line.find_last_not_of(' ');
+  return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+bool MeansNo(std::string_view answer) { return !answer.empty() && answer.front() == 'N'; }
+
+std::string PromptForText(std::string_view prompt) {
+  for (;;) {
+    LineEditor::LineResult typed;
+    {
+      // Keys typed as soon as the prompt shows belong to the editor.
+      Terminal::RawMode raw;
+      ConsoleWriter::WriteField(prompt);
+      ConsoleWriter::WriteField("? ");
+      ConsoleWriter::Flush();
+      typed = LineEditor::ReadLine(ConsoleWriter::FillCount());
+    }
+    if (typed.outcome == LineEditor::LineOutcome::kBreak) throw BreakRequest{};
+    ConsoleWriter::EndLine();
+    if (std::optional<std::string> item = TakeOneItem(typed.text)) return *item;
+    ConsoleWriter::EndLine();
+    ConsoleWriter::WriteLine("Redo from start");
+  }
+}
+
+void WriteInitialHistory(std::string_view from_date) {
+  FieldReader::OpenForWriting(kHistoryChannel, kHistoryFileName);
+  const std::string zero = NumberText::FormatFree(std::int16_t{0});
+  for (int row = 0; row < kHistoryRows; ++row) {
+    for (int column = 0; column < kHistoryColumns; ++column) FieldReader::WriteText(kHistoryChannel, zero);
+    FieldReader::WriteLineEnd(kHistoryChannel);
+  }
+  FieldReader::WriteText(kHistoryChannel, from_date);
+  FieldReader::WriteLineEnd(kHistoryChannel);
+}
+
+int RunSetupTool() {
+  try {
+    RunDialogue();
+    ConsoleWriter::Flush();
+    return kExitSuccess;
+  } catch (const RunFailure& failure) {
+    return ReportFailure(failure.message);
+  } catch (const std::bad_alloc&) {
+    return ReportFailure(FailureMessage::kOutOfStringSpace);
+  } catch (const BreakRequest&) {
+    // "*Break*" stands after the typed text; the report's message line is
+    // left out.
+    ConsoleWriter::EndLine();
+    FinishFailureReport();
+    return kExitBreak;
+  }
+}

@@ -1,0 +1,38 @@
+// The setup tool: a short console dialogue that asks whether to go on and
+// for the date of the first caller log, then writes a fresh history file
+// XFRATE.DAT of zero rates that carries that date.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr int kExitSuccess = 0;  // written, or the operator said no
+inline constexpr int kExitFailure = 1;  // after a failure report
+inline constexpr int kExitBreak = 130;  // Ctrl+C while typing an answer
+
+// Runs the whole dialogue and, when the date is confirmed, writes the file.
+// Every failure ends with a failure report; returns the exit status.
+int RunSetupTool();
+
+// Shows the prompt and "? ", reads one line and returns its one item; asks
+// again after "Redo from start" while the line holds more than one item.
+// Throws BreakRequest on Ctrl+C, after "*Break*" has been shown.
+std::string PromptForText(std::string_view prompt);
+struct BreakRequest {};
+
+// The one item of an answer line: leading blanks (space, tab, LF) skipped;
+// then either the text inside double quotes (to the line's end when the
+// closing one is missing; only blanks may follow it) or the text up to the
+// end less its trailing spaces, which must hold no comma. Nothing when the
+// line holds more than that one item.
+std::optional<std::string> TakeOneItem(std::string_view line);
+
+// Only an answer that starts with a capital N means no: "No" does, "no" and
+// the empty answer don't.
+bool MeansNo(std::string_view answer);
+
+// Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
+// zeros, then the from-date as it is. The file stays open on channel 1 and
+// replaces an existing one when FieldReader::CloseAll commits it.
+void WriteInitialHistory(std::string_view from_date);
