@@ -1,0 +1,58 @@
+// What xfsetup shows and writes, spelled out once for the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace SetupExpectations {
+
+inline constexpr std::string_view kBanner =
+    "XFRATE CONFIGURATION PROGRAM  'XFSETUP'\n"
+    "REQUIRED FOR 1ST TIME SETUP OF XFRATE PROGRAM TO PRE-SETUP XFRATE.DAT\n"
+    "\n"
+    "This configuration program is required to setup the history file\n"
+    "XFRATE.DAT in which will accumulate the daily updating of the\n"
+    "CALLERS file, or to start over again. Type  N  to abort\n"
+    "Make SURE your CAPSLOCK key is ON!!!!!\n"
+    "\n";
+
+inline constexpr std::string_view kGoOnPrompt = "Continue this SETUP program (Y/N) ? ";
+inline constexpr std::string_view kDatePrompt = "Enter the 1st date processed (MM-DD-YY) ? ";
+
+inline constexpr std::string_view kExplanation =
+    "\n"
+    "Enter the Date of the initial CALLERS log file (xx-xx-xx)\n"
+    "(Example: if the 1st date listed in your CALLER file was 04-16-91,\n"
+    "then use that date format to be displayed as when you started\n"
+    "keeping track of the CPS ratings\n"
+    "\n";
+
+inline constexpr std::string_view kCompleted = "PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED\n";
+
+// The confirmation line when the question fits after the date.
+inline std::string Confirmation(std::string_view date) {
+  return "\nYou selected " + std::string(date) + " as the beginning date. Correct (Y/N) \n";
+}
+
+// 26 lines of nine free-format zeros, then the date.
+inline std::string InitialHistory(std::string_view date) {
+  std::string content;
+  for (int row = 0; row < 26; ++row) {
+    for (int column = 0; column < 9; ++column) content += " 0 ";
+    content += "\r\n";
+  }
+  return content + std::string(date) + "\r\n";
+}
+
+// LF line ends as a terminal shows them (CR LF) or a code page 437 console
+// gets them.
+inline std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace SetupExpectations

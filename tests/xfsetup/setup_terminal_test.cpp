@@ -1,0 +1,277 @@
+// xfsetup typed at on a real pseudo-terminal: echo and editing, the beep,
+// Ctrl+C, the "Hit any key" wait, and the terminal left as it was found.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "pty_session.h"
+#include "setup_expectations.h"
+#include "test_files.h"
+#include "virtual_screen.h"
+
+namespace {
+
+using namespace SetupExpectations;
+using PtySession::Session;
+
+constexpr std::string_view kOldHistory = "old history, kept unless a new one is complete\r\n";
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system\r\n";
+
+PtySession::Options TerminalRun(const TestFiles::TempDir& dir, std::string_view charset = "utf-8") {
+  PtySession::Options options;
+  options.program = XFSETUP_BINARY;
+  options.directory = dir.path;
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
+  return options;
+}
+
+// The terminal shows LF line ends as CR LF.
+std::string Shown(std::string_view text) { return WithCrLf(text); }
+
+// Types an answer once its prompt is shown.
+void Answer(Session& session, std::string_view prompt, std::string_view keys) {
+  ASSERT_TRUE(session.WaitFor(Shown(prompt))) << session.output;
+  session.Send(keys);
+}
+
+void ExpectEndedWith(Session& session, int status) {
+  ASSERT_TRUE(session.WaitForExit()) << session.output;
+  EXPECT_EQ(session.exit_status, status) << session.output;
+  EXPECT_TRUE(PtySession::SameSettings(session.Settings(), session.initial));
+}
+
+TEST(SetupOnTerminal, WholeDialogue) {
+  TestFiles::TempDir dir;
+  Session session(TerminalRun(dir));
+  ASSERT_TRUE(session.WaitFor("\x1b[H\x1b[2J" + Shown(kBanner)));
+  Answer(session, kGoOnPrompt, "Y\r");
+  ASSERT_TRUE(session.WaitFor("Y\r\n" + Shown(kExplanation)));
+  Answer(session, kDatePrompt, "04-16-91\r");
+  ASSERT_TRUE(session.WaitFor("04-16-91\r\n" + Shown(Confirmation("04-16-91"))));
+  Answer(session, "? ", "Y\r");
+  ASSERT_TRUE(session.WaitFor("Y\r\n" + Shown(kCompleted)));
+  ExpectEndedWith(session, 0);
+  EXPECT_EQ(session.output.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
+TEST(SetupOnTerminal, NoAtTheGoOnQuestionEndsAtOnce) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "  No\r");
+  ExpectEndedWith(session, 0);
+  EXPECT_TRUE(session.output.ends_with(Shown(kGoOnPrompt) + "  No\r\n")) << session.output;
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+}
+
+TEST(SetupOnTerminal, RedoFromStartAndTheLoopOnNo) {
+  TestFiles::TempDir dir;
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "N,Y\r");
+  ASSERT_TRUE(session.WaitFor("N,Y\r\n\r\nRedo from start\r\n" + Shown(kGoOnPrompt)));
+  session.Send("\"N,Y\"x\r");
+  ASSERT_TRUE(session.WaitFor("\r\n\r\nRedo from start\r\n" + Shown(kGoOnPrompt)));
+  session.Send("y\r");
+  Answer(session, kDatePrompt, "01-01-90\r");
+  Answer(session, Confirmation("01-01-90") + "? ", "N\r");
+  ASSERT_TRUE(session.WaitFor("N\r\n" + Shown(kExplanation)));
+  Answer(session, kDatePrompt, "04-16-91\r");
+  Answer(session, Confirmation("04-16-91") + "? ", "no\r");
+  ExpectEndedWith(session, 0);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
+TEST(SetupOnTerminal, FortyCharacterDateMovesTheQuestion) {
+  TestFiles::TempDir dir;
+  std::string date = "Tuesday, 16 April 1991 - first log kept";  // quoted below: it holds a comma
+  date.resize(40, '.');
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "Y\r");
+  Answer(session, kDatePrompt, "\"" + date + "\"\r");
+  ASSERT_TRUE(session.WaitFor("\r\n\r\nYou selected " + date + "\r\n as the beginning date. Correct (Y/N) \r\n? "));
+  session.Send("Y\r");
+  ExpectEndedWith(session, 0);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(date));
+}
+
+TEST(SetupOnTerminal, EditingKeys) {
+  TestFiles::TempDir dir;
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "Y\r");
+  // Ctrl-U clears what is before the cursor; Ctrl-A and Home, Left and
+  // Right, Backspace and Delete edit in the middle; Enter takes the whole
+  // line from anywhere in it.
+  Answer(session, kDatePrompt,
+         "junk\x15"
+         "4-1-9X1\x1b[D\x7f\x1b[C\x01"
+         "0\x05\x1b[D\x1b[D\x1b[D"
+         "6\x1b[H\x1b[3~\x1b[3~"
+         "04\r");
+  ASSERT_TRUE(session.WaitFor(Shown(Confirmation("04-16-91")))) << session.output;
+  session.Send("Y\r");
+  ExpectEndedWith(session, 0);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
+// The rows of the screen from the last one that starts with `start`.
+std::vector<std::string> RowsFrom(const VirtualScreen& screen, std::string_view start) {
+  std::vector<std::string> lines = screen.Lines();
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    if (lines[i].starts_with(start)) return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+  }
+  return {};
+}
+
+TEST(SetupOnTerminal, EditsOfAWrappedLineShowOnScreen) {
+  TestFiles::TempDir dir;
+  PtySession::Options options = TerminalRun(dir);
+  options.columns = 50;  // the date prompt leaves 8 columns on its row
+  Session session(options);
+  Answer(session, kGoOnPrompt, "Y\r");
+  // Typed to the second row; text put in front, cut at the end, added at
+  // the end and in the middle.
+  std::string eighteen_left;
+  for (int i = 0; i < 18; ++i) eighteen_left += "\x1b[D";
+  Answer(session, kDatePrompt, "abcdefghijklmnopqrstuvwxyz\x01" "0123\x1b[F\x7f\x7f\x7f\x7fXY" + eighteen_left + "!\r");
+  ASSERT_TRUE(session.WaitFor("Correct (Y/N) \r\n? "));
+  VirtualScreen screen(50, 200);
+  screen.Feed(session.output);
+  std::vector<std::string> rows = RowsFrom(screen, "Enter the 1st date processed");
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "Enter the 1st date processed (MM-DD-YY) ? 0123abcd");
+  EXPECT_EQ(rows[1], "ef!ghijklmnopqrstuvXY");
+  EXPECT_EQ(rows[2], "");
+  EXPECT_EQ(rows[3], "You selected 0123abcdef!ghijklmnopqrstuvXY as the");
+
+  // A line cleared from its second row, then one that fills the prompt's row
+  // exactly: the next line follows right below it.
+  session.Send("N\r");
+  Answer(session, kDatePrompt, std::string(30, 'z') + "\x15" "04-16-91\r");
+  ASSERT_TRUE(session.WaitFor("Correct (Y/N) \r\n? "));
+  VirtualScreen again(50, 200);
+  again.Feed(session.output);
+  rows = RowsFrom(again, "Enter the 1st date processed");
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "Enter the 1st date processed (MM-DD-YY) ? 04-16-91");
+  EXPECT_EQ(rows[1], "");
+  EXPECT_TRUE(rows[2].starts_with("You selected 04-16-91 as the")) << rows[2];
+  session.Send("Y\r");
+  ExpectEndedWith(session, 0);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
+TEST(SetupOnTerminal, The256thCharacterBeeps) {
+  struct Case {
+    std::string_view charset;
+    std::string typed_character;
+    char stored;
+  };
+  for (const Case& c : {Case{"utf-8", "7", '7'}, Case{"utf-8", "\xc3\xa9", '\x82'}, Case{"cp437", "\x82", '\x82'}}) {
+    TestFiles::TempDir dir;
+    Session session(TerminalRun(dir, c.charset));
+    Answer(session, kGoOnPrompt, "Y\r");
+    std::string keys;
+    for (int i = 0; i < 255; ++i) keys += c.typed_character;
+    Answer(session, kDatePrompt, keys);
+    // All 255 echoed first, so that the beep belongs to the 256th.
+    std::string echo = c.charset == "utf-8" ? c.typed_character : std::string(1, c.stored);
+    for (int i = 0; i < 255; ++i) ASSERT_TRUE(session.WaitFor(echo)) << i;
+    EXPECT_EQ(session.output.find('\a'), std::string::npos);
+    session.Send(c.typed_character);
+    ASSERT_TRUE(session.WaitFor("\a")) << c.charset;
+    session.Send("\r");
+    ASSERT_TRUE(session.WaitFor("Correct (Y/N) "));
+    session.Send("Y\r");
+    ExpectEndedWith(session, 0);
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(std::string(255, c.stored)));
+  }
+}
+
+TEST(SetupOnTerminal, CtrlCBreaksOff) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "Y\r");
+  Answer(session, kDatePrompt, "04-1\x03");
+  ASSERT_TRUE(session.WaitFor("04-1*Break*\r\n" + std::string(kHitAnyKey)));
+  EXPECT_TRUE(session.Running());
+  session.Send("x");
+  ExpectEndedWith(session, 130);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+  EXPECT_EQ(session.output.find("Input past end"), std::string::npos);
+}
+
+TEST(SetupOnTerminal, CtrlCInTheMiddleOfTheLineShowsBreakAfterAllOfIt) {
+  TestFiles::TempDir dir;
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "Yes\x01\x03");
+  ASSERT_TRUE(session.WaitFor("*Break*\r\n" + std::string(kHitAnyKey))) << session.output;
+  // The cursor goes back to the end of the text (column 39) for the break.
+  EXPECT_NE(session.output.find("Yes\r\x1b[36C\r\x1b[39C*Break*"), std::string::npos) << session.output;
+  session.Send("\r");
+  ExpectEndedWith(session, 130);
+  EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
+}
+
+TEST(SetupOnTerminal, FailureWaitsForAFreshKey) {
+  TestFiles::TempDir dir;
+  std::filesystem::create_directory(dir.File("XFRATE.DAT"));
+  Session session(TerminalRun(dir));
+  Answer(session, kGoOnPrompt, "Y\r");
+  Answer(session, kDatePrompt, "04-16-91\r");
+  // The key typed right after the confirmation comes before the wait and is
+  // discarded with it.
+  Answer(session, Confirmation("04-16-91") + "? ", "Y\rq");
+  ASSERT_TRUE(session.WaitFor("Y\r\n\r\nPath/File access error\r\n" + std::string(kHitAnyKey)));
+  ASSERT_FALSE(session.WaitForExit(PtySession::Timeout(500)));
+  session.Send("k");
+  ExpectEndedWith(session, 1);
+  // The key is not echoed.
+  EXPECT_TRUE(session.output.ends_with(kHitAnyKey)) << session.output;
+}
+
+TEST(SetupOnTerminal, TerminatingSignalsRestoreTheTerminal) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    TestFiles::TempDir dir;
+    Session session(TerminalRun(dir));
+    Answer(session, kGoOnPrompt, "Ye");
+    ASSERT_TRUE(session.WaitFor("Ye"));
+    EXPECT_FALSE(PtySession::SameSettings(session.Settings(), session.initial));  // raw while typing
+    session.Signal(signal_number);
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.signal, signal_number);
+    EXPECT_TRUE(PtySession::SameSettings(session.Settings(), session.initial)) << signal_number;
+  }
+}
+
+TEST(SetupOnTerminal, RedirectedStandardInputMeansNoWait) {
+  TestFiles::TempDir dir;
+  PtySession::Options options = TerminalRun(dir);
+  options.piped_input = "Y\n";
+  Session session(options);
+  ExpectEndedWith(session, 1);
+  EXPECT_TRUE(session.output.ends_with(Shown(std::string(kDatePrompt) + "\nInput past end of file\n")))
+      << session.output;
+}
+
+TEST(SetupOnTerminal, RedirectedStandardOutputMeansNoWaitAndNoEscapes) {
+  TestFiles::TempDir dir;
+  std::filesystem::create_directory(dir.File("XFRATE.DAT"));
+  PtySession::Options options = TerminalRun(dir);
+  options.pipe_output = true;
+  Session session(options);
+  // The terminal's own line discipline echoes and edits the answers.
+  session.Send("Y\r04-16-91\rY\r");
+  ExpectEndedWith(session, 1);
+  EXPECT_EQ(session.piped_output.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(session.piped_output.ends_with(Confirmation("04-16-91") + "? \n\nPath/File access error\n"))
+      << session.piped_output;
+}
+
+}  // namespace
