@@ -23,12 +23,17 @@ constexpr std::size_t kSignalCount = sizeof kTerminatingSignals / sizeof kTermin
 struct sigaction g_previous_actions[kSignalCount];
 bool g_handler_installed[kSignalCount] = {};
 
-// Puts the terminal back, then lets the signal do what it would have done:
-// SA_RESETHAND has restored the default action, and the signal, blocked
-// while the handler runs, is delivered again as soon as it returns.
+// Puts the terminal back, then lets the signal do what it would have done
+// without raw mode: its previous action is restored, and the signal, blocked
+// while the handler runs, is delivered again as soon as the handler returns.
 void RestoreAndReraise(int signal_number) {
   if (g_raw_active) tcsetattr(kInputFd, TCSANOW, &g_saved_settings);
   g_raw_active = 0;
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (kTerminatingSignals[i] == signal_number && g_handler_installed[i]) {
+      sigaction(signal_number, &g_previous_actions[i], nullptr);
+    }
+  }
   raise(signal_number);
 }
 
@@ -40,7 +45,6 @@ void InstallSignalHandlers() {
     if (previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = RestoreAndReraise;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     sigaction(kTerminatingSignals[i], &action, &g_previous_actions[i]);
     g_handler_installed[i] = true;
@@ -91,8 +95,9 @@ RawMode::RawMode() {
 }
 
 RawMode::~RawMode() {
-  if (!entered_ || !g_raw_active) return;
-  tcsetattr(kInputFd, TCSADRAIN, &g_saved_settings);
+  if (!entered_) return;
+  // A signal handled meanwhile may have put the settings back already.
+  if (g_raw_active) tcsetattr(kInputFd, TCSADRAIN, &g_saved_settings);
   g_raw_active = 0;
   RemoveSignalHandlers();
 }

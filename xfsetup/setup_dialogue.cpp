@@ -1,6 +1,7 @@
 #include "setup_dialogue.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 
 #include "console_writer.h"
