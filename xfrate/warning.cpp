@@ -5,12 +5,20 @@
 #include <cerrno>
 #include <string>
 
+#include "console_output.h"
 #include "console_writer.h"
+#include "cp437.h"
 
 void Warn(std::string_view text) {
   ConsoleWriter::Flush();
   std::string line = "xfrate: ";
-  line.append(text);
+  // The text may quote XFRATE.CFG: on a UTF-8 terminal its bytes show as
+  // their code page 437 glyphs, like the report's, never as control codes.
+  if (ConsoleOutput::Current().charset == ConsoleOutput::Charset::kUtf8) {
+    Cp437::AppendUtf8(line, text);
+  } else {
+    line.append(text);
+  }
   line.push_back('\n');
   std::size_t written = 0;
   while (written < line.size()) {
