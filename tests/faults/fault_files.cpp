@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "test_files.h"
@@ -59,6 +60,17 @@ std::string HistoryText(const Table& table, std::string_view from_date) {
     text += "\r\n";
   }
   return text + std::string(from_date) + "\r\n";
+}
+
+bool ParseHistory(const std::string& text, Table& table) {
+  std::istringstream in(text);
+  for (auto& row : table) {
+    for (std::int32_t& value : row) {
+      if (!(in >> value)) return false;
+    }
+  }
+  std::string date;
+  return static_cast<bool>(in >> date);
 }
 
 std::vector<std::string> ListDirectory(const std::string& directory) {

@@ -29,6 +29,10 @@ using Table = std::array<std::array<std::int32_t, 9>, 26>;
 // the from-date, every line ended by CR LF.
 std::string HistoryText(const Table& table, std::string_view from_date);
 
+// The table of a history in the canonical layout (blank-separated numbers,
+// 26 rows); false when the text is not one.
+bool ParseHistory(const std::string& text, Table& table);
+
 // Names in `directory`, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);
 

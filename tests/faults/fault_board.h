@@ -1,0 +1,63 @@
+// A board for fault tests of xfrate: XFRATE.CFG naming PCBPROT.DAT and one
+// caller log CALLER1, all in one scratch directory, and runs of the real
+// binary in it. Output files of the runs go to a second scratch directory,
+// so that the board's directory holds only the board.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace FaultBoard {
+
+inline const std::vector<std::string> kBoardFiles = {"CALLER1", "PCBPROT.DAT", "XFRATE.CFG", "XFRATE.DAT"};
+
+inline const std::string kProtocols =
+    "X,I,128,Xmodem (Checksum),N,N,N\r\n"
+    "Z,D,1024,Zmodem (batch),Y,Y,N\r\n";
+
+inline const std::string kLegendHead = "Protocol  Letters and their Descriptions";
+
+// A history of zeros but for a few rates, dated 04-16-91.
+inline FaultFiles::Table SomeRates() {
+  FaultFiles::Table table{};
+  table['X' - 'A'][3] = 229;   // 2400
+  table['Z' - 'A'][6] = 1020;  // 9600E
+  return table;
+}
+
+struct Board {
+  TestFiles::TempDir dir;
+  TestFiles::TempDir output;
+  std::string old_history = FaultFiles::HistoryText(SomeRates(), "04-16-91");
+
+  explicit Board(std::string_view log = {}) {
+    TestFiles::WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
+    TestFiles::WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
+    TestFiles::WriteFile(dir.File("CALLER1"), log);
+  }
+
+  std::string History() const { return TestFiles::ReadFile(dir.File("XFRATE.DAT")); }
+  std::vector<std::string> Listing() const { return FaultFiles::ListDirectory(dir.path); }
+
+  ChildProcess::Options Options(std::string_view charset = "cp437") const {
+    ChildProcess::Options options;
+    options.program = XFRATE_BINARY;
+    options.directory = dir.path;
+    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
+    return options;
+  }
+  FaultProcess::Outcome Run(std::string_view charset = "cp437") const {
+    return FaultProcess::Run(Options(charset), output.File("xfrate"));
+  }
+  FaultProcess::Outcome RunAndKill(std::chrono::microseconds delay) const {
+    return FaultProcess::RunAndKill(Options(), output.File("xfrate"), delay);
+  }
+};
+
+}  // namespace FaultBoard

@@ -1,0 +1,289 @@
+// xfrate under faults and hostile input, on real files in scratch
+// directories: a save that fails part-way, a log that grows while it is
+// read, damaged histories, totals past 32 bits, binary junk and huge lines
+// in every file it reads, and control bytes bound for a UTF-8 terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "fault_board.h"
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace {
+
+using FaultBoard::Board;
+using FaultFiles::Record;
+using FaultFiles::SessionStart;
+using FaultFiles::TransferLine;
+
+// The text of the averages cell of `column` (1..9) in a code page 437 report.
+std::string AverageCell(const std::string& out, int column) {
+  const std::string head = "AVERAGES\xB3";
+  std::size_t at = out.find(head);
+  if (at == std::string::npos) return "<no averages line>";
+  return out.substr(at + head.size() + static_cast<std::size_t>(column - 1) * 7, 6);
+}
+
+std::string Junk(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+TEST(XfrateFault, SaveFailingPartWayKeepsTheOldHistoryAndSaysSo) {
+  const std::string log = SessionStart("04-17-91", "ODA PRUITT", "2400") + TransferLine("ORBIT.ZIP", 'X', 0, 241);
+  // No byte written, a few rows, all but the last line.
+  for (rlim_t limit : {rlim_t{0}, rlim_t{200}, rlim_t{740}}) {
+    SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
+    Board board(log);
+    ChildProcess::Options options = board.Options();
+    options.file_size_limit = limit;
+    ChildProcess::Result result = ChildProcess::Run(options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("The XFRATE.DAT File could not be saved: Disk full"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(FaultBoard::kLegendHead), std::string::npos) << "the legend is still printed";
+    EXPECT_EQ(board.History(), board.old_history);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "a temporary file was left behind";
+  }
+}
+
+TEST(XfrateFault, LogAppendedToWhileScannedCreditsWhatWasRead) {
+  // 40000 transfers at rate 1000, then another process appends transfers of
+  // rising rate (1001 to 2100, the 38400E cap) while the run reads.
+  std::string log = SessionStart("04-17-91", "ODA PRUITT", "38400E");
+  const std::string transfer = TransferLine("STARS.ZIP", 'Z', 0, 1000);
+  for (int i = 0; i < 40000; ++i) log += transfer;
+  Board board(log);
+
+  pid_t appender = fork();
+  ASSERT_GE(appender, 0);
+  if (appender == 0) {
+    FILE* file = std::fopen(board.dir.File("CALLER1").c_str(), "ab");
+    for (int rate = 1001; file && rate <= 2100; ++rate) {
+      std::string line = TransferLine("COMET.ZIP", 'Z', 0, rate);
+      if (write(fileno(file), line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+      if (rate % 8 == 0) usleep(100);
+    }
+    _exit(0);
+  }
+  FaultProcess::Outcome outcome = board.Run();
+  int status = 0;
+  waitpid(appender, &status, 0);
+
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+  // The saved best rate of Z at 38400E is one the log held when it was read:
+  // at least the first part's, at most the last appended.
+  FaultFiles::Table table{};
+  ASSERT_TRUE(FaultFiles::ParseHistory(board.History(), table)) << board.History();
+  const std::int32_t best = table['Z' - 'A'][8];
+  EXPECT_GE(best, 1000);
+  EXPECT_LE(best, 2100);
+  RecordProperty("best_rate_read", best);
+}
+
+TEST(XfrateFault, DamagedHistoryIsReportedAndLeftUntouched) {
+  const std::string good = FaultFiles::HistoryText(FaultBoard::SomeRates(), "04-16-91");
+  std::string junk_inside = good;
+  junk_inside.replace(100, 6, "\x01\xFE\x80zz\x1B");
+  std::string too_large = good;
+  too_large.replace(good.find("1020"), 4, "2147483648");
+  std::string too_small = good;
+  too_small.replace(good.find(" 229"), 4, "-2147483649");
+  std::string far_too_large = good;
+  far_too_large.replace(good.find("1020"), 4, "99999999999999999999");
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    std::string_view says;
+  } cases[] = {
+      {"empty", "", "is incomplete: it ends after 0 of its 234 rates"},
+      {"cut short in a row", good.substr(0, 400), "is incomplete: it ends after"},
+      {"cut before the date", good.substr(0, good.size() - 10), "its from-date is missing"},
+      {"cut by a Ctrl-Z", good.substr(0, 300) + "\x1A" + good.substr(300), "is incomplete"},
+      {"junk bytes inside", junk_inside, "can't be read at rate"},
+      {"binary junk", Junk(good.size(), 7), "can't be read at rate"},
+      {"a text file", std::string(40, 'x') + "\r\nhello, world\r\n", "holds no number"},
+      {"2147483648", too_large, "can't be read at rate 232 of 234: Overflow"},
+      {"-2147483649", too_small, "can't be read at rate 211 of 234: Overflow"},
+      {"twenty digits", far_too_large, "Overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), c.bytes);
+    FaultProcess::Outcome outcome = board.Run();
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_NE(outcome.out.find("The XFRATE.DAT File "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(c.says), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("(file left as it is)"), std::string::npos);
+    EXPECT_EQ(outcome.out.find(FaultBoard::kLegendHead), std::string::npos) << "the run went on";
+    EXPECT_EQ(board.History(), c.bytes);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+TEST(XfrateFault, TotalsPast32BitsAverageRight) {
+  // 25000 rates of 99999 (implausible, but counted in the averages) and
+  // 25000 of 1 at 38400E: a total of 2500000000 over 50000 transfers.
+  std::string log = SessionStart("04-17-91", "ODA PRUITT", "38400E");
+  const std::string high = TransferLine("BIG.TXT", 'Z', 0, 99999);
+  const std::string low = TransferLine("SLOW.ZIP", 'Z', 0, 1);
+  for (int i = 0; i < 25000; ++i) log += high + low;
+  Board board(log);
+  FaultProcess::Outcome outcome = board.Run();
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+  EXPECT_EQ(AverageCell(outcome.out, 9), "50000 ");
+  FaultFiles::Table expected = FaultBoard::SomeRates();
+  expected['Z' - 'A'][8] = 1;
+  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+}
+
+// Hostile files: no crash, memory within a small bound of a run on a tiny
+// board (whatever the sanitizers add), and the history as it was.
+class XfrateHostileInput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Board tiny(SessionStart("04-17-91", "ODA PRUITT", "2400"));
+    baseline_kib_ = tiny.Run().max_rss_kib;
+  }
+  static void ExpectBoundedMemory(const FaultProcess::Outcome& outcome) {
+    EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + 16 * 1024) << "baseline " << baseline_kib_ << " KiB";
+  }
+  static void ExpectNoCrash(const FaultProcess::Outcome& outcome) {
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.exit_status;
+  }
+  static inline long baseline_kib_ = 0;
+};
+
+TEST_F(XfrateHostileInput, BinaryJunkInEachFile) {
+  for (std::string_view file : {"CALLER1", "XFRATE.CFG", "PCBPROT.DAT", "XFRATE.DAT"}) {
+    SCOPED_TRACE(file);
+    Board board;
+    const std::string junk = Junk(4 << 20, static_cast<unsigned>(file.size()));
+    TestFiles::WriteFile(board.dir.File(file), junk);
+    FaultProcess::Outcome outcome = board.Run("utf-8");
+    ExpectNoCrash(outcome);
+    ExpectBoundedMemory(outcome);
+    // Nothing in the junk is a transfer: the history is as it was.
+    EXPECT_EQ(board.History(), file == "XFRATE.DAT" ? junk : board.old_history);
+    EXPECT_EQ(outcome.exit_status, file == "XFRATE.DAT" ? 1 : 0) << outcome.out;
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
+  Board board;
+  const std::string big = board.dir.File("BIGLINE");
+  FaultFiles::AppendRepeated(big, std::string(1 << 20, 'x'), 100);
+  // As caller log and protocol file, then as XFRATE.CFG, then as XFRATE.DAT.
+  TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "BIGLINE\r\nBIGLINE\r\n");
+  FaultProcess::Outcome outcome = board.Run();
+  ExpectNoCrash(outcome);
+  ExpectBoundedMemory(outcome);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(board.History(), board.old_history);
+
+  ASSERT_EQ(unlink(board.dir.File("XFRATE.CFG").c_str()), 0);
+  ASSERT_EQ(link(big.c_str(), board.dir.File("XFRATE.CFG").c_str()), 0);
+  outcome = board.Run();
+  ExpectNoCrash(outcome);
+  ExpectBoundedMemory(outcome);
+  EXPECT_NE(outcome.out.find("The XFRATE.CFG File was not found in current path"), std::string::npos);
+  EXPECT_EQ(board.History(), board.old_history);
+
+  ASSERT_EQ(unlink(board.dir.File("XFRATE.CFG").c_str()), 0);  // not through the link
+  TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
+  ASSERT_EQ(unlink(board.dir.File("XFRATE.DAT").c_str()), 0);
+  ASSERT_EQ(link(big.c_str(), board.dir.File("XFRATE.DAT").c_str()), 0);
+  outcome = board.Run();
+  ExpectNoCrash(outcome);
+  ExpectBoundedMemory(outcome);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_NE(outcome.out.find("can't be read at rate 1 of 234: Illegal function call"), std::string::npos)
+      << outcome.out;
+  struct stat status {};
+  ASSERT_EQ(stat(big.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 100 << 20);
+  EXPECT_EQ(status.st_nlink, 2u) << "XFRATE.DAT was replaced";
+  ASSERT_EQ(unlink(board.dir.File("BIGLINE").c_str()), 0);
+}
+
+TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
+  // 20 MiB of NUL (dropped: an empty line), a session whose lines hold NULs
+  // (dropped, so the transfer counts), a Ctrl-Z, and a transfer after it
+  // that is never read.
+  Board board;
+  const std::string log = board.dir.File("CALLER1");
+  FaultFiles::AppendRepeated(log, std::string(1 << 20, '\0'), 20);
+  std::string rest = "\r\n" + SessionStart("04-17-91", "ODA PRUITT", "2400") +
+                     TransferLine("NULL.ZIP", 'X', 0, 240);
+  for (std::size_t at = rest.size() - 10; at > 70; at -= 9) rest.insert(at, 1, '\0');
+  rest += "\x1A" + TransferLine("AFTER.ZIP", 'X', 0, 249);
+  FaultFiles::AppendRepeated(log, rest, 1);
+  FaultProcess::Outcome outcome = board.Run();
+  ExpectNoCrash(outcome);
+  ExpectBoundedMemory(outcome);
+  EXPECT_EQ(outcome.exit_status, 0);
+  FaultFiles::Table expected = FaultBoard::SomeRates();
+  expected['X' - 'A'][3] = 240;
+  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+
+  // A log of nothing but Ctrl-Z and NUL bytes.
+  std::string marks;
+  for (int i = 0; i < 4096; ++i) marks += i % 3 ? '\0' : '\x1A';
+  TestFiles::WriteFile(log, marks);
+  TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
+  outcome = board.Run();
+  ExpectNoCrash(outcome);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(board.History(), board.old_history);
+}
+
+// What a UTF-8 terminal would do with these bytes: nothing but text. Every
+// byte below 0x20 is an LF; no DEL; no C1 control in the decoded text.
+std::string TerminalUnsafe(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return "control byte " + std::to_string(byte) + " at " + std::to_string(i);
+    if (byte == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+      return "C1 control at " + std::to_string(i);
+    }
+  }
+  return "";
+}
+
+TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
+  // ESC, BEL, CSI-like bytes, DEL and a C1 byte in: a protocol description,
+  // the first eight characters of a dated log line (the to-date), the last
+  // character of a log path (the node list), an unmapped drive's path (the
+  // hint on standard error), and the from-date.
+  const std::string log = Record("04-17\x1B[2J") + Record(std::string("\x1B]0;-\x07-91 (13:05) (1) ODA PRUITT (2400) X")) +
+                          TransferLine("ORBIT.ZIP", 'X', 0, 241);
+  Board board(log);
+  TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), "X,I,128,\x1B[31mXmodem\x07\x9B" "1m\x7F\x08\x0D,N,N,N\r\n");
+  TestFiles::WriteFile(board.dir.File("CALLER\x1B"), log);
+  TestFiles::WriteFile(board.dir.File("XFRATE.CFG"),
+                       "PCBPROT.DAT\r\nCALLER1\r\nCALLER\x1B\r\nQ:\\LOGS\\\x1B[2J\x07\x9B\r\n");
+  TestFiles::WriteFile(board.dir.File("XFRATE.DAT"),
+                       FaultFiles::HistoryText(FaultBoard::SomeRates(), "\x1B[5m04-16\x7F"));
+  FaultProcess::Outcome outcome = board.Run("utf-8");
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+  EXPECT_EQ(TerminalUnsafe(outcome.out), "");
+  EXPECT_EQ(TerminalUnsafe(outcome.err), "");
+  // Shown, not dropped: ESC as its arrow glyph, BEL as its dot, DEL as the house.
+  EXPECT_NE(outcome.out.find("\xE2\x86\x90[31mXmodem\xE2\x80\xA2"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\xE2\x8C\x82"), std::string::npos);
+  EXPECT_NE(outcome.err.find("\xE2\x86\x90[2J"), std::string::npos) << outcome.err;
+}
+
+}  // namespace
