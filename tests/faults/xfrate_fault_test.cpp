@@ -154,8 +154,14 @@ class XfrateHostileInput : public testing::Test {
     Board tiny(SessionStart("04-17-91", "ODA PRUITT", "2400"));
     baseline_kib_ = tiny.Run().max_rss_kib;
   }
+  // Far below the 100 MiB that holding the longest input whole would take.
   static void ExpectBoundedMemory(const FaultProcess::Outcome& outcome) {
-    EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + 16 * 1024) << "baseline " << baseline_kib_ << " KiB";
+#ifdef XFRATE_SANITIZED
+    constexpr long kSlackKib = 64 * 1024;
+#else
+    constexpr long kSlackKib = 16 * 1024;
+#endif
+    EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + kSlackKib) << "baseline " << baseline_kib_ << " KiB";
   }
   static void ExpectNoCrash(const FaultProcess::Outcome& outcome) {
     EXPECT_EQ(outcome.signal, 0);
