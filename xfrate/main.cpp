@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: xfrate [--help | --version]";
+constexpr std::string_view kUsage = "Usage: xfrate [--help | --version]";
 
 constexpr std::string_view kHelp =
-    "usage: xfrate [--help | --version]\n"
+    "Usage: xfrate [--help | --version]\n"
     "\n"
     "Rates the file transfers in a bulletin board's caller logs: the best CPS\n"
     "for every protocol letter at nine connection speeds, kept from run to run\n"
@@ -42,11 +42,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    Print(stdout, "xfrate " + std::string(kVersion) + " (" + std::string(kVersionDate) + ")\n");
+    Print(stdout, "xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
+                      std::string(kVersionDate) + ")\n");
     return 0;
   }
   if (argc > 1) {
-    Print(stderr, std::string(kUsage) + " (unexpected argument: " + argv[1] + ")\n");
+    // "--help extra" complains about the extra argument, not the option.
+    const bool known_option = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version";
+    std::fprintf(stderr, "%.*s (unexpected argument '%s')\n", static_cast<int>(kUsage.size()), kUsage.data(),
+                 known_option ? argv[2] : argv[1]);
     return 2;
   }
   // A history write over the file-size limit must fail like a full disk,

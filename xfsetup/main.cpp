@@ -26,9 +26,10 @@ constexpr std::string_view kHelp =
     "                  code page 437 text (default: from the locale)\n"
     "\n"
     "Exit status: 0 when the file was written or the setup was declined,\n"
-    "1 after a failure, 130 after Ctrl+C, 2 for a bad command line.\n";
+    "1 after a failure, 130 after Ctrl+C, 2 for a bad command line.\n"
+    "See man xfsetup.\n";
 
-constexpr std::string_view kUsage = "Usage: xfsetup [--help | --version]\n";
+constexpr std::string_view kUsage = "Usage: xfsetup [--help | --version]";
 
 void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
     }
     // "--help extra" complains about the extra argument, not the option.
     bool known_option = argument == "--help" || argument == "--version";
-    std::fprintf(stderr, "xfsetup: unexpected argument '%s'\n", known_option ? argv[2] : argv[1]);
-    Print(stderr, kUsage);
+    std::fprintf(stderr, "%.*s (unexpected argument '%s')\n", static_cast<int>(kUsage.size()), kUsage.data(),
+                 known_option ? argv[2] : argv[1]);
     return kExitUsage;
   }
   // A file grown past the size limit must give "Disk full", not a kill.

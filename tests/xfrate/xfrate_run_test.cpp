@@ -342,13 +342,13 @@ TEST(XfrateRunTest, CommandLine) {
 
   const auto help = RunXfrate(board.dir.path, {}, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("usage: xfrate [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [--help | --version]\n")) << help.out;
   EXPECT_NE(help.out.find("man xfrate"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
   const auto version = RunXfrate(board.dir.path, {}, {"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out, "xfrate 1.0 (04/20/91)\n");
+  EXPECT_EQ(version.out, "xfrate " XFRATE_VERSION " (report version 1.0 of 04/20/91)\n");
   EXPECT_EQ(version.err, "");
 
   for (const std::vector<std::string>& arguments :
@@ -356,7 +356,7 @@ TEST(XfrateRunTest, CommandLine) {
     const auto bad = RunXfrate(board.dir.path, {}, arguments);
     EXPECT_EQ(bad.exit_status, 2);
     EXPECT_EQ(bad.out, "");
-    EXPECT_TRUE(bad.err.starts_with("usage: xfrate [--help | --version]")) << bad.err;
+    EXPECT_NE(bad.err.find("Usage: xfrate [--help | --version]"), std::string::npos) << bad.err;
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);  // one line
   }
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
