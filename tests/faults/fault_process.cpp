@@ -18,9 +18,7 @@ extern char** environ;
 namespace FaultProcess {
 namespace {
 
-[[noreturn]] void ExecChild(const ChildProcess::Options& options, int out, int err) {
-  int in = open("/dev/null", O_RDONLY);
-  if (in < 0) _exit(125);
+[[noreturn]] void ExecChild(const ChildProcess::Options& options, int in, int out, int err) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -47,14 +45,21 @@ double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 }  // namespace
 
 Running Start(const ChildProcess::Options& options, const std::string& output_stem) {
-  if (!options.input.empty()) throw std::logic_error("FaultProcess gives its children no input");
   Running running{-1, output_stem + ".out", output_stem + ".err"};
+  std::string in_path = "/dev/null";
+  if (!options.input.empty()) {
+    in_path = output_stem + ".in";
+    TestFiles::WriteFile(in_path, options.input);
+  }
   // Opened here, so that they exist however early the child is killed.
+  int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   int out = open(running.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int err = open(running.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0 || err < 0) throw std::runtime_error("can't create " + output_stem + ".out/.err");
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("can't open " + output_stem + ".in/.out/.err");
+  if (in_path != "/dev/null") unlink(in_path.c_str());
   running.pid = fork();
-  if (running.pid == 0) ExecChild(options, out, err);
+  if (running.pid == 0) ExecChild(options, in, out, err);
+  close(in);
   close(out);
   close(err);
   if (running.pid < 0) throw std::runtime_error("fork failed");
@@ -80,7 +85,16 @@ Outcome Finish(const Running& running) {
 }
 
 Outcome Run(const ChildProcess::Options& options, const std::string& output_stem) {
-  return Finish(Start(options, output_stem));
+  // Through the small helper, so that the peak is the program's alone.
+  ChildProcess::Options measured = options;
+  const std::string peak_path = output_stem + ".peak";
+  measured.program = PEAK_MEMORY;
+  measured.arguments = {peak_path, options.program};
+  measured.arguments.insert(measured.arguments.end(), options.arguments.begin(), options.arguments.end());
+  Outcome outcome = Finish(Start(measured, output_stem));
+  outcome.max_rss_kib = std::stol(TestFiles::ReadFile(peak_path));
+  unlink(peak_path.c_str());
+  return outcome;
 }
 
 Outcome RunAndKill(const ChildProcess::Options& options, const std::string& output_stem,

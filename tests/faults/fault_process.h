@@ -18,7 +18,7 @@ namespace FaultProcess {
 struct Outcome {
   int exit_status = -1;  // -1 when killed by a signal
   int signal = 0;
-  long max_rss_kib = 0;  // peak resident set of the child
+  long max_rss_kib = 0;  // peak resident set of the program (Run only)
   double cpu_seconds = 0;
   std::string out;
   std::string err;
@@ -31,12 +31,13 @@ struct Running {
 };
 
 // Starts `options.program` as ChildProcess::Run would (directory,
-// environment, file size limit); standard input is empty. Standard output
-// and error go to `output_stem`.out and .err.
+// environment, file size limit, `input` as standard input, from a file).
+// Standard output and error go to `output_stem`.out and .err.
 Running Start(const ChildProcess::Options& options, const std::string& output_stem);
 // Waits for the child and collects its outcome and output.
 Outcome Finish(const Running& running);
-// Start, then Finish.
+// Start, then Finish; the peak memory is the program's own, measured by a
+// small helper process between.
 Outcome Run(const ChildProcess::Options& options, const std::string& output_stem);
 // Start, SIGKILL after `delay` unless it has ended by then, then Finish.
 Outcome RunAndKill(const ChildProcess::Options& options, const std::string& output_stem,

@@ -1,0 +1,165 @@
+// xfsetup under faults and hostile input, answers piped in: a history write
+// that fails part-way, runs killed at random moments, junk, huge lines and
+// control bytes as answers. An existing XFRATE.DAT must stay byte for byte
+// unless a complete new one replaces it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+const std::string kAnswers = "Y\n04-16-91\nY\n";
+
+// The history a board has after some runs: what a new setup must not harm.
+std::string RatedHistory() {
+  FaultFiles::Table table{};
+  table['Z' - 'A'][6] = 1050;
+  table['X' - 'A'][3] = 232;
+  return FaultFiles::HistoryText(table, "01-02-91");
+}
+
+struct SetupDir {
+  TestFiles::TempDir dir;
+  TestFiles::TempDir output;
+  const std::string old_history = RatedHistory();
+  SetupDir() { TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history); }
+
+  ChildProcess::Options Options(std::string input, std::string_view charset = "cp437") const {
+    ChildProcess::Options options;
+    options.program = XFSETUP_BINARY;
+    options.directory = dir.path;
+    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
+    options.input = std::move(input);
+    return options;
+  }
+  std::string History() const { return TestFiles::ReadFile(dir.File("XFRATE.DAT")); }
+};
+
+// A complete initial history: 26 rows of zeros (754 bytes) and a date line.
+bool IsInitialHistory(const std::string& bytes) {
+  const std::string rows = FaultFiles::HistoryText(FaultFiles::Table{}, "").substr(0, 754);
+  return bytes.size() >= 756 && bytes.compare(0, 754, rows) == 0 && bytes.find("\r\n", 754) == bytes.size() - 2;
+}
+
+TEST(XfsetupFault, WriteFailingPartWayKeepsTheOldHistory) {
+  for (rlim_t limit : {rlim_t{0}, rlim_t{300}, rlim_t{760}}) {
+    SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
+    SetupDir setup;
+    ChildProcess::Options options = setup.Options(kAnswers);
+    options.file_size_limit = limit;
+    ChildProcess::Result result = ChildProcess::Run(options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("Disk full"), std::string::npos) << result.out;
+    EXPECT_EQ(setup.History(), setup.old_history);
+    EXPECT_EQ(FaultFiles::ListDirectory(setup.dir.path), std::vector<std::string>{"XFRATE.DAT"});
+  }
+}
+
+TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
+  SetupDir setup;
+  std::vector<microseconds> times;
+  for (int i = 0; i < 3; ++i) {
+    TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
+    auto start = std::chrono::steady_clock::now();
+    FaultProcess::Outcome outcome = FaultProcess::Run(setup.Options(kAnswers), setup.output.File("xfsetup"));
+    times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.out;
+  }
+  std::sort(times.begin(), times.end());
+  const std::string new_history = setup.History();
+  ASSERT_EQ(new_history.size(), 764u);
+
+  std::mt19937 random(19910416);
+  std::uniform_int_distribution<long> delay(0, times[1].count() * 6 / 5);
+  constexpr int kRuns = 100;
+  int old_kept = 0, new_complete = 0, temporaries_left = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
+    FaultProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), microseconds(delay(random)));
+    const std::string history = setup.History();
+    ASSERT_TRUE(history == setup.old_history || history == new_history)
+        << "run " << run << ": XFRATE.DAT of " << history.size() << " bytes";
+    ++(history == setup.old_history ? old_kept : new_complete);
+    for (const std::string& name : FaultFiles::ListDirectory(setup.dir.path)) {
+      if (name == "XFRATE.DAT") continue;
+      ASSERT_EQ(name.rfind(".XFRATE.DAT.", 0), 0u) << name;
+      ++temporaries_left;
+      std::remove(setup.dir.File(name).c_str());
+    }
+  }
+  std::printf("%d kills: old history kept %d, new complete %d, temporaries left %d\n", kRuns, old_kept,
+              new_complete, temporaries_left);
+  RecordProperty("old_kept", old_kept);
+  RecordProperty("new_complete", new_complete);
+  RecordProperty("temporaries_left", temporaries_left);
+  EXPECT_GT(old_kept, 0);
+  EXPECT_GT(new_complete, 0);
+}
+
+TEST(XfsetupFault, HostileAnswersNeitherCrashNorHarmTheHistory) {
+  std::mt19937 random(7);
+  std::string junk(1 << 20, '\0');
+  for (char& c : junk) c = static_cast<char>(random() & 0xFF);
+  const std::string huge(100 << 20, 'y');
+  const struct {
+    std::string_view what;
+    std::string input;
+  } cases[] = {
+      {"binary junk", junk},
+      {"a 100 MiB line without line end", huge},
+      {"a 100 MiB date", "Y\n" + std::string(100 << 20, '7') + "\nY\n"},
+      {"NUL and Ctrl-Z bytes", "Y\n\0\0" "04-16\0-91\n\0Y\x1A\nY\n"},
+      {"only Ctrl-Z and NUL", std::string("\0\x1A\0\x1A", 4)},
+  };
+  SetupDir plain;
+  const long baseline_kib = FaultProcess::Run(plain.Options(kAnswers), plain.output.File("xfsetup")).max_rss_kib;
+#ifdef XFRATE_SANITIZED
+  constexpr long kSlackKib = 64 * 1024;
+#else
+  constexpr long kSlackKib = 16 * 1024;
+#endif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupDir setup;
+    FaultProcess::Outcome outcome = FaultProcess::Run(setup.Options(c.input, "utf-8"), setup.output.File("xfsetup"));
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.exit_status;
+    std::printf("%s: exit %d, peak memory %ld KiB (plain answers: %ld KiB)\n", std::string(c.what).c_str(),
+                outcome.exit_status, outcome.max_rss_kib, baseline_kib);
+    EXPECT_LT(outcome.max_rss_kib, baseline_kib + kSlackKib);
+    const std::string history = setup.History();
+    EXPECT_TRUE(history == setup.old_history || IsInitialHistory(history)) << history.size() << " bytes";
+    EXPECT_EQ(outcome.exit_status == 0, history != setup.old_history) << outcome.out.substr(0, 2000);
+  }
+}
+
+TEST(XfsetupTerminalSafety, ControlBytesInTheDateShowAsGlyphs) {
+  SetupDir setup;
+  // In UTF-8 mode the answer is read as UTF-8: the lone byte 0x9B has no
+  // character and is stored as "?".
+  const std::string date = "\x1B[2J\x07" "04-16\x7F\x9B" "31m";
+  FaultProcess::Outcome outcome =
+      FaultProcess::Run(setup.Options("Y\n" + date + "\nY\n", "utf-8"), setup.output.File("xfsetup"));
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  for (std::size_t i = 0; i < outcome.out.size(); ++i) {
+    auto byte = static_cast<unsigned char>(outcome.out[i]);
+    ASSERT_TRUE(byte >= 0x20 || byte == '\n') << "control byte " << int{byte} << " at " << i;
+    ASSERT_NE(byte, 0x7F);
+  }
+  EXPECT_NE(outcome.out.find("You selected \xE2\x86\x90[2J\xE2\x80\xA2" "04-16\xE2\x8C\x82"), std::string::npos)
+      << outcome.out;
+  // Stored as typed: the file keeps the raw bytes.
+  EXPECT_EQ(setup.History(), FaultFiles::HistoryText(FaultFiles::Table{}, "\x1B[2J\x07" "04-16\x7F?31m"));
+}
+
+}  // namespace
