@@ -16,8 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "run_failure.h"
 
 namespace FieldReader {
 
@@ -48,6 +51,35 @@ std::string ReadIntegerText(FileChannel channel);
 // One line without its line end. The view stays valid until the next
 // operation on the same channel.
 std::string_view ReadLine(FileChannel channel);
+
+// Line reading for a caller that goes through a large file a buffer at a
+// time, searching many lines at once. BufferedLines gives the bytes that the
+// next reads on the channel will see and that are in its buffer already, up
+// to and including the last CR before any NUL: possibly none (at the end, or
+// when no such CR is buffered). TakeBufferedLine splits lines off its front;
+// SkipBuffered then marks the bytes taken as read. A line that only ReadLine
+// can take apart (one that holds an LF CR, is too long, or doesn't end in
+// the view) is left to ReadLine, so the lines are exactly ReadLine's. The
+// view stays valid until the next operation on the channel.
+std::string_view BufferedLines(FileChannel channel);
+void SkipBuffered(FileChannel channel, std::size_t count);
+
+// Takes the next line from the front of `ahead` (without its CR and an LF
+// right after it) into `line`; false, changing nothing, when the next line
+// is one for ReadLine.
+inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
+  if (ahead.empty()) return false;
+  const void* cr = std::memchr(ahead.data(), '\r', ahead.size());
+  if (cr == nullptr) return false;
+  const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - ahead.data());
+  // An LF right before the CR keeps the CR in the line.
+  if ((length > 0 && ahead[length - 1] == '\n') || length > kMaxTextLength) return false;
+  line = ahead.substr(0, length);
+  std::size_t used = length + 1;
+  if (used < ahead.size() && ahead[used] == '\n') ++used;
+  ahead.remove_prefix(used);
+  return true;
+}
 
 void WriteText(FileChannel channel, std::string_view text);
 void WriteLineEnd(FileChannel channel);  // CR LF

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,21 +112,22 @@ TEST(FieldReaderTest, IntegerItemTextsAreGatheredAsForIntegers) {
   EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd);
 }
 
+const ReadCase kLineCases[] = {
+    {"one\r\ntwo\r\n", {"one", "two"}},
+    {"  lead, \"q\"\r\n", {"  lead, \"q\""}},
+    {"a\nb\nc", {"a\nb\nc"}},
+    {"ab\n\rcd\r\n", {"ab\n\rcd"}},
+    {"ab\x1A" "rest\r\n", {"ab"}},
+    {"x\0y\r\n\0\r\n"s, {"xy", ""}},
+    {"last", {"last"}},
+    {"\r\n\r\n", {"", ""}},
+    {"a\r\rb", {"a", "", "b"}},
+    {"a\r\n\nb", {"a", "\nb"}},
+    {"\n\0\rz\r\n"s, {"\n\rz"}},
+};
+
 TEST(FieldReaderTest, Lines) {
-  const ReadCase cases[] = {
-      {"one\r\ntwo\r\n", {"one", "two"}},
-      {"  lead, \"q\"\r\n", {"  lead, \"q\""}},
-      {"a\nb\nc", {"a\nb\nc"}},
-      {"ab\n\rcd\r\n", {"ab\n\rcd"}},
-      {"ab\x1A" "rest\r\n", {"ab"}},
-      {"x\0y\r\n\0\r\n"s, {"xy", ""}},
-      {"last", {"last"}},
-      {"\r\n\r\n", {"", ""}},
-      {"a\r\rb", {"a", "", "b"}},
-      {"a\r\n\nb", {"a", "\nb"}},
-      {"\n\0\rz\r\n"s, {"\n\rz"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kLineCases) {
     Reading reading = ReadUntilFailure(c.bytes, ReadWholeLine);
     EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
     EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
@@ -163,6 +167,89 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   reading = ReadUntilFailure(padded, ReadWholeLine);
   ASSERT_EQ(reading.values.size(), 1u);
   EXPECT_EQ(reading.values[0], std::string(kMaxTextLength, 'z'));
+}
+
+// Lines as the caller-log scanner takes them: a buffer at a time through
+// BufferedLines and TakeBufferedLine, and ReadLine for the lines left to it.
+std::function<std::string()> BufferedLineReader() {
+  auto taken = std::make_shared<std::deque<std::string>>();
+  return [taken]() -> std::string {
+    if (taken->empty()) {
+      std::string_view ahead = FieldReader::BufferedLines(kChannel);
+      const std::size_t buffered = ahead.size();
+      std::string_view line;
+      while (FieldReader::TakeBufferedLine(ahead, line)) taken->emplace_back(line);
+      FieldReader::SkipBuffered(kChannel, buffered - ahead.size());
+      if (taken->empty()) return std::string(FieldReader::ReadLine(kChannel));
+    }
+    std::string next = std::move(taken->front());
+    taken->pop_front();
+    return next;
+  };
+}
+
+// Bytes that put every kind of line end, NULs, LF CR pairs and long lines
+// at every offset of the read blocks.
+std::string AwkwardLines(std::size_t size, std::uint32_t seed) {
+  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\r\n\n", "\0"};
+  std::string bytes;
+  std::uint32_t state = seed;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  while (bytes.size() < size) {
+    const std::uint32_t length = next(100) == 0 ? next(12000) : next(80);
+    for (std::uint32_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>('a' + next(26)));
+    bytes.append(kEndings[next(std::size(kEndings))]);
+  }
+  return bytes;
+}
+
+TEST(FieldReaderTest, BufferedLinesAreTheLinesOfReadLine) {
+  std::vector<std::string> inputs;
+  for (const auto& c : kLineCases) inputs.push_back(c.bytes);
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    inputs.push_back(AwkwardLines(900 * 1024, seed));
+    // Several read blocks of lines before one grows too long, if one does.
+    std::size_t read = 0;
+    for (const std::string& line : ReadUntilFailure(inputs.back(), ReadWholeLine).values) read += line.size();
+    EXPECT_GT(read, 600u * 1024) << "seed " << seed;
+  }
+  std::string records;  // the host's 64-byte records, a Ctrl-Z near the end
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "record " + std::to_string(i);
+    line.resize(62, ' ');
+    records += line + "\r\n";
+  }
+  inputs.push_back(records.substr(0, records.size() - 100) + "\x1A" + records.substr(records.size() - 100));
+  inputs.push_back(std::string(kMaxTextLength, 'x') + "\r\n" + std::string(kMaxTextLength + 1, 'y') + "\r\n");
+
+  for (const std::string& bytes : inputs) {
+    Reading expected = ReadUntilFailure(bytes, ReadWholeLine);
+    Reading buffered = ReadUntilFailure(bytes, BufferedLineReader());
+    ASSERT_EQ(buffered.values.size(), expected.values.size()) << testing::PrintToString(bytes.substr(0, 200));
+    EXPECT_TRUE(buffered.values == expected.values) << testing::PrintToString(bytes.substr(0, 200));
+    EXPECT_EQ(buffered.failure, expected.failure);
+  }
+}
+
+TEST(FieldReaderTest, BufferedLinesAtTheEndAndOnOtherChannels) {
+  TempDir dir;
+  WriteFile(dir.File("one"), "only\r\n");
+  FieldReader::OpenForReading(kChannel, dir.File("one"));
+  std::string_view ahead = FieldReader::BufferedLines(kChannel);
+  EXPECT_EQ(ahead, "only\r");
+  FieldReader::SkipBuffered(kChannel, ahead.size());
+  EXPECT_EQ(FieldReader::BufferedLines(kChannel), "");  // the LF after the CR belonged to it
+  EXPECT_THROW(FieldReader::ReadLine(kChannel), RunFailure);
+  EXPECT_EQ(FieldReader::BufferedLines(kChannel), "");
+  FieldReader::Close(kChannel);
+
+  EXPECT_THROW(FieldReader::BufferedLines(kChannel), RunFailure);  // no file
+  FieldReader::OpenForWriting(kChannel, dir.File("out"));
+  EXPECT_THROW(FieldReader::BufferedLines(kChannel), RunFailure);
+  FieldReader::Close(kChannel);
 }
 
 TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
