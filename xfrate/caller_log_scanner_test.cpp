@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "field_reader.h"
 #include "run_failure.h"
+#include "test_files.h"
 
 namespace {
 
@@ -163,6 +166,109 @@ TEST(CallerLogScannerTest, TotalsHoldMoreThanThirtyTwoBits) {
   ClassifyLine(Record("      (D) ORBITS.ZIP    Completed using G  T/E=0  CPS=2000"), tables, state);
   EXPECT_EQ(tables.totals.At(9), 2147485000);
   EXPECT_EQ(tables.best.At(9, RowForLetter('G')), 2000);
+}
+
+// The lines of kLineCases and some awkward ones: keywords in odd places and
+// orders, asterisks and "=" where they don't count, NULs inside keywords.
+std::vector<std::string> LinePool() {
+  std::vector<std::string> pool;
+  for (const LineCase& c : kLineCases) {
+    // Not the dated line with a ")" but no "(": joined by an LF CR to a line
+    // with a "(", it would end the log.
+    if (!c.ends_log && c.line.find(')', 21) >= c.line.find('(', 21)) pool.push_back(c.line);
+  }
+  using namespace std::string_literals;
+  for (std::string line : {
+           "04-22-91 (10:00) (3) ANNA LOCKE (9600E) ROME, GA"s,
+           "04-22-91 (10:20) (3) ANNA LOCKE (19200E) ROME, GA"s,
+           "04-22-91 (10:40) (3) ANNA LOCKE (300) ROME, GA"s,
+           "04-22-91 (11:00) (4) *** SYSOP *** (2400E) HOME"s,
+           "04-22-91 (11:05) (4) BOB = ALLEN (1200) (G) BOX, ID"s,
+           "      (D) SPACEWAR.ZIP  CPS=210  Completed using Z  T/E=0"s,
+           "      T/E=0 (D) A=B.ZIP  Completed using Y (B)  CPS=240"s,
+           "      (D) STAR*.ZIP  Completed using C  T/E=1  CPS=230"s,
+           "      (D) STAR*****.ZIP  Completed using C  T/E=0  CPS=230"s,
+           "      (D) GAME.ZIP  Comp\0leted using G  T/E=0  CPS=231"s,
+           "      (D) GAME.ZIP  Completed using G  T/\0E=0  CPS=232"s,
+           "04-\0""22-91 (12:00) (5) NUL IN THE DATE (2400) X"s,
+           "      (D) GAME.ZIP  Completed using X  T/E=0  CPS=233  CPS=1"s,
+           "      => CONNECT 2400/ARQ   T/E=0"s,
+           "      Caller Number: 1,234"s,
+       }) {
+    pool.push_back(Record(line));
+  }
+  return pool;
+}
+
+// A log of `lines` lines drawn from the pool, with line ends that vary.
+std::string MixedLog(int lines, std::uint32_t seed) {
+  const std::vector<std::string> pool = LinePool();
+  std::uint32_t state = seed;
+  auto next = [&state](std::size_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>(state >> 8) % bound;
+  };
+  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n\r\n"};
+  std::string log;
+  for (int i = 0; i < lines; ++i) {
+    log += pool[next(pool.size())];
+    log += kEndings[next(std::size(kEndings))];
+  }
+  return log;
+}
+
+struct ScanResult {
+  RatingTables tables;
+  RunState state;
+};
+
+bool operator==(const ScanResult& a, const ScanResult& b) {
+  return a.tables.best.rate == b.tables.best.rate && a.tables.totals.value == b.tables.totals.value &&
+         a.tables.counts.value == b.tables.counts.value && a.state.to_date == b.state.to_date &&
+         a.state.speed_label == b.state.speed_label;
+}
+
+// The log read with ReadLine and classified one line at a time.
+ScanResult ClassifyOneByOne(const std::string& path) {
+  ScanResult result;
+  result.state.speed_label = "2400";
+  FieldReader::OpenForSharedReading(2, path);
+  try {
+    for (;;) ClassifyLine(FieldReader::ReadLine(2), result.tables, result.state);
+  } catch (const RunFailure&) {
+  }
+  FieldReader::Close(2);
+  return result;
+}
+
+ScanResult Scan(const std::string& path) {
+  ScanResult result;
+  result.state.speed_label = "2400";
+  result.state.log_slots[0] = path;
+  ScanCallerLogs(result.tables, result.state);
+  return result;
+}
+
+TEST(CallerLogScannerTest, ScanOfALogIsItsLinesClassifiedOneByOne) {
+  TestFiles::TempDir dir;
+  const std::string path = dir.File("CALLER1");
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(seed);
+    std::string log = MixedLog(20000, seed);  // several read blocks
+    TestFiles::WriteFile(path, log);
+    ScanResult whole = Scan(path);
+    EXPECT_TRUE(whole == ClassifyOneByOne(path));
+    EXPECT_GT(whole.tables.counts.At(4) + whole.tables.counts.At(5), 100);
+
+    // A line that ends the log part-way: what came before it still counts.
+    std::size_t line_end = log.find("\r\n", log.size() / 3 * 2);
+    while (log[line_end - 1] == '\n') line_end = log.find("\r\n", line_end + 2);  // not an LF CR
+    log.insert(line_end + 2, Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX") + "\r\n");
+    TestFiles::WriteFile(path, log);
+    ScanResult cut = Scan(path);
+    EXPECT_TRUE(cut == ClassifyOneByOne(path));
+    EXPECT_LT(cut.tables.counts.At(4), whole.tables.counts.At(4));
+  }
 }
 
 }  // namespace
