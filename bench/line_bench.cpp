@@ -1,7 +1,8 @@
 // Microbenchmarks of the scanner's per-line work, in ns per line, for each
 // common kind of caller-log line: FieldReader::ReadLine over a file of that
-// kind, the scanner's classification of lines already in memory, and both
-// together (what a rating run does per line).
+// kind, the classification of single lines already in memory (ClassifyLine),
+// and the scanner's own pass over the file (ScanCallerLogs), which is what a
+// rating run does per line.
 //
 // The lines come from the benchmark log generator, sorted by kind, so the
 // mix within a kind (names, cities, speeds, protocols) is the realistic one.
@@ -148,18 +149,14 @@ void Classify(benchmark::State& state, std::size_t kind) {
   ReportPerLine(state, lines.size());
 }
 
-void ReadAndClassify(benchmark::State& state, std::size_t kind) {
-  const std::string& path = TheCorpus().paths[kind];
+// The scanner's own pass over a log of one kind: what a rating run does per line.
+void ScanLog(benchmark::State& state, std::size_t kind) {
   RatingTables tables;
   RunState run;
   for (auto _ : state) {
     ResetScan(tables, run);
-    FieldReader::OpenForSharedReading(kChannel, path);
-    try {
-      for (;;) ClassifyLine(FieldReader::ReadLine(kChannel), tables, run);
-    } catch (const RunFailure&) {
-    }
-    FieldReader::Close(kChannel);
+    run.log_slots[0] = TheCorpus().paths[kind];
+    ScanCallerLogs(tables, run);
     benchmark::DoNotOptimize(tables.best.rate.data());
   }
   ReportPerLine(state, kLinesPerFile);
@@ -178,7 +175,7 @@ int main(int argc, char** argv) {
   Register("ReadLine", ReadLine);
 #ifdef XFRATE_BENCH_HAVE_SCANNER
   Register("Classify", Classify);
-  Register("ReadAndClassify", ReadAndClassify);
+  Register("ScanLog", ScanLog);
 #endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
