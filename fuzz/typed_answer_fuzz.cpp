@@ -1,0 +1,60 @@
+// Arbitrary bytes as what a terminal sends while the operator types an
+// answer to the setup tool, or as a redirected answer line: key decoding,
+// line editing and the one-item rule. The line never passes 255
+// characters, the cursor stays inside it, an unfinished escape sequence
+// holds little, and the item taken is a part of the line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "line_editor.h"
+#include "setup_dialogue.h"
+
+using FuzzSupport::Check;
+
+namespace {
+
+void CheckItem(const std::string& line) {
+  std::optional<std::string> item = TakeOneItem(line);
+  if (item) Check(item->size() <= line.size(), "an item longer than its line");
+  MeansNo(item ? *item : line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool utf8 = data[0] & 1;
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // Typed at a terminal.
+  LineEditor::KeyDecoder decoder;
+  decoder.utf8 = utf8;
+  LineEditor::EditLine line;
+  std::vector<LineEditor::Key> keys;
+  for (char byte : bytes) {
+    keys.clear();
+    LineEditor::Feed(decoder, static_cast<unsigned char>(byte), keys);
+    Check(keys.size() <= 2, "one byte gave more than two keys");
+    Check(decoder.parameters.size() <= 64, "an escape sequence gathers without bound");
+    for (const LineEditor::Key& key : keys) {
+      LineEditor::EditOutcome outcome = LineEditor::ApplyKey(line, key);
+      Check(line.text.size() <= LineEditor::kMaxLineLength, "a line past 255 characters");
+      Check(line.cursor <= line.text.size(), "the cursor outside the line");
+      if (outcome == LineEditor::EditOutcome::kEnter) {
+        CheckItem(line.text);
+        line = {};
+      }
+    }
+  }
+  CheckItem(line.text);
+
+  // Redirected.
+  std::string unedited = LineEditor::DecodeUneditedLine(bytes, utf8);
+  Check(unedited.size() <= LineEditor::kMaxLineLength, "a redirected line past 255 characters");
+  CheckItem(unedited);
+  return 0;
+}
