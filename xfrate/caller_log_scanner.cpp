@@ -46,6 +46,7 @@ bool IsDatedLine(std::string_view line) { return line.size() >= 6 && line[2] == 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* Find(const char* from, const char* end, char c) {
+  if (from == end) return end;  // an empty view may have no data at all: memchr(nullptr) is undefined
   const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
   return found ? static_cast<const char*>(found) : end;
 }
