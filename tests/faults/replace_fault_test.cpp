@@ -55,7 +55,7 @@ microseconds RunTime(const TestFiles::TempDir& dir, const TestFiles::TempDir& ou
   for (int i = 0; i < 3; ++i) {
     TestFiles::WriteFile(dir.File("TARGET.DAT"), kOldContent);
     auto start = std::chrono::steady_clock::now();
-    FaultProcess::Outcome outcome = FaultProcess::Run(Writer(dir, lines), output.File("writer"));
+    FaultProcess::Outcome outcome = FaultProcess::Finish(FaultProcess::Start(Writer(dir, lines), output.File("writer")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   }

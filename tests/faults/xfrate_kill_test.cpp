@@ -30,7 +30,8 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   for (int i = 0; i < 3; ++i) {
     TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
     auto start = std::chrono::steady_clock::now();
-    FaultProcess::Outcome outcome = board.Run();
+    // Started directly, as the killed runs are (Run adds a helper process).
+    FaultProcess::Outcome outcome = FaultProcess::Finish(FaultProcess::Start(board.Options(), board.output.File("xfrate")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
   }

@@ -71,7 +71,9 @@ TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   for (int i = 0; i < 3; ++i) {
     TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
     auto start = std::chrono::steady_clock::now();
-    FaultProcess::Outcome outcome = FaultProcess::Run(setup.Options(kAnswers), setup.output.File("xfsetup"));
+    // Started directly, as the killed runs are (Run adds a helper process).
+    FaultProcess::Outcome outcome =
+        FaultProcess::Finish(FaultProcess::Start(setup.Options(kAnswers), setup.output.File("xfsetup")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     ASSERT_EQ(outcome.exit_status, 0) << outcome.out;
   }
