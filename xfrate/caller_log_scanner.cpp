@@ -137,8 +137,10 @@ void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
   }
 }
 
+// A dated line; one that holds "******" is ignored (as is one holding "Off",
+// so that is looked for first).
 void ReadDatedLine(std::string_view line, Scan& scan) {
-  if (FindKeyword(line, kOff, 1) != kNone) return;
+  if (FindKeyword(line, kOff, 1) != kNone || line.find(kSeparator) != kNone) return;
   scan.to_date_length = std::min(line.size(), kToDateLength);
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
@@ -182,9 +184,10 @@ void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
 
 // One line on its own, every keyword searched in it.
 void Classify(std::string_view line, Scan& scan) {
-  if (line.find(kSeparator) != kNone) return;
   if (IsDatedLine(line)) {
     ReadDatedLine(line, scan);
+  } else if (line.find(kSeparator) != kNone) {
+    return;
   } else if (line.find(kCompleted) != kNone) {
     const std::size_t errors = line.find(kErrors);
     if (errors != kNone) ReadTransferLine(line, {errors, line.find(kRate), line.find(kCompletedUsing)}, scan);
@@ -203,24 +206,20 @@ void ReadLineWithEquals(std::string_view line, const char* equals, Scan& scan) {
 
 // Classifies the lines at the front of `ahead` until one needs ReadLine.
 // Only dated lines and lines holding "T/E=" can count, and "=" is rare in a
-// log, as is "*" outside separators: the next place of each is searched
-// once for all the lines before it, so that most lines cost their line-end
-// search and a few comparisons.
+// log: its next place is searched once for all the lines before it, so that
+// most lines cost their line-end search and two byte tests.
 void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
   const char* const end = ahead.data() + ahead.size();
   const char* equals = Find(ahead.data(), end, '=');
-  const char* star = Find(ahead.data(), end, '*');
   std::string_view line;
   while (FieldReader::TakeBufferedLine(ahead, line)) {
     const char* const line_end = line.data() + line.size();
-    const bool may_be_separated = star < line_end;  // holds a "*": look for "******"
     if (IsDatedLine(line)) {
-      if (!may_be_separated || line.find(kSeparator) == kNone) ReadDatedLine(line, scan);
+      ReadDatedLine(line, scan);
     } else if (equals < line_end) {
-      if (!may_be_separated || line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
+      if (line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
     }
     if (equals < line_end) equals = Find(line_end, end, '=');
-    if (may_be_separated) star = Find(line_end, end, '*');
   }
 }
 
