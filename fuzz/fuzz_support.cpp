@@ -224,6 +224,21 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) 
   return path;
 }
 
+std::string FileWithBlockBoundary(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  constexpr std::size_t kReadBlock = 256 * 1024;  // the field reader's
+  std::string file;
+  if (data[0] % 8 == 1) {
+    const std::size_t filler = kReadBlock - (data[0] * 37u % 4096u);
+    const std::string blank_record = std::string(62, ' ') + "\r\n";
+    while (file.size() + blank_record.size() <= filler - 2) file += blank_record;
+    file.append(filler - 2 - file.size(), ' ');
+    file += "\r\n";
+  }
+  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  return file;
+}
+
 void EnterScratchDirectory() {
   if (scratch_directory.empty()) {
     std::string pattern = ScratchRoot() + "/xfrate-fuzz-dir-XXXXXX";

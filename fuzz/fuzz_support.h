@@ -17,6 +17,12 @@ namespace FuzzSupport {
 // and returns the name to open it by.
 const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 
+// The file a line-reading target reads: the input less its first byte, which
+// when it is 1 modulo 8 puts blank filler lines in front, so that the
+// reader's 256 KiB block ends somewhere in the first 4 KiB of the input's
+// own bytes.
+std::string FileWithBlockBoundary(const std::uint8_t* data, std::size_t size);
+
 // Makes a scratch directory of this process the current one (once; it is
 // removed with its files at exit), for the phases that open fixed names
 // such as XFRATE.DAT. It is made in $FUZZ_TMPDIR, else /dev/shm, else

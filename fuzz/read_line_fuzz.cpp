@@ -1,9 +1,11 @@
-// Line reads over arbitrary bytes, as caller logs are read: every line must
-// agree with the character-by-character model, stay within the text limit,
-// and the end, once met, must stay.
+// Line reads over arbitrary bytes, as caller logs are read (with the read
+// block's end placed inside them, chosen by the first byte): every line
+// must agree with the character-by-character model, stay within the text
+// limit, and the end, once met, must stay.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "field_reader.h"
 #include "fuzz_support.h"
@@ -12,10 +14,12 @@ using FuzzSupport::Check;
 using FuzzSupport::ReadKind;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FieldReader::OpenForSharedReading(1, FuzzSupport::WriteScratchFile(data, size));
-  FuzzSupport::ModelReader model{{reinterpret_cast<const char*>(data), size}};
+  const std::string file = FuzzSupport::FileWithBlockBoundary(data, size);
+  FieldReader::OpenForSharedReading(
+      1, FuzzSupport::WriteScratchFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+  FuzzSupport::ModelReader model{file};
   for (std::size_t line = 0;; ++line) {
-    Check(line <= size, "more lines than bytes");
+    Check(line <= file.size(), "more lines than bytes");
     FuzzSupport::ReadOutcome expected = model.Read(ReadKind::kLine);
     FuzzSupport::ReadOutcome actual = FuzzSupport::ReadChannel(1, ReadKind::kLine);
     if (!FuzzSupport::SameOutcome(expected, actual)) {
