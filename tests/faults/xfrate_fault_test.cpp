@@ -274,7 +274,9 @@ TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
   // the first eight characters of a dated log line (the to-date), the last
   // character of a log path (the node list), an unmapped drive's path (the
   // hint on standard error), and the from-date.
-  const std::string log = Record("04-17\x1B[2J") + Record(std::string("\x1B]0;-\x07-91 (13:05) (1) ODA PRUITT (2400) X")) +
+  // A dated line ("-" at positions 3 and 6) whose to-date is ESC, BEL, "-",
+  // ESC, "[", "-", "9", "1".
+  const std::string log = Record("04-17\x1B[2J") + Record("\x1B\x07-\x1B[-91 (13:05) (1) ODA PRUITT (2400) X") +
                           TransferLine("ORBIT.ZIP", 'X', 0, 241);
   Board board(log);
   TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), "X,I,128,\x1B[31mXmodem\x07\x9B" "1m\x7F\x08\x0D,N,N,N\r\n");
@@ -290,6 +292,8 @@ TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
   // Shown, not dropped: ESC as its arrow glyph, BEL as its dot, DEL as the house.
   EXPECT_NE(outcome.out.find("\xE2\x86\x90[31mXmodem\xE2\x80\xA2"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("\xE2\x8C\x82"), std::string::npos);
+  EXPECT_NE(outcome.out.find("to  \xE2\x86\x90\xE2\x80\xA2-\xE2\x86\x90[-91"), std::string::npos) << "the to-date";
+  EXPECT_NE(outcome.out.find("( 241)"), std::string::npos) << "the transfer after the dated line";
   EXPECT_NE(outcome.err.find("\xE2\x86\x90[2J"), std::string::npos) << outcome.err;
 }
 
