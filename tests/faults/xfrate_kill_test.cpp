@@ -40,11 +40,11 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   const std::string new_history = board.History();
   ASSERT_NE(new_history, board.old_history);
 
-  // Half the kills anywhere in the run, half in its last fifth, where the
-  // history is saved.
+  // Half the kills anywhere in the run, half in its second half, where the
+  // history is saved (the sync to disk takes a good part of a run).
   std::mt19937 random(19910420);
-  std::uniform_int_distribution<long> anywhere(0, run_time.count() * 6 / 5);
-  std::uniform_int_distribution<long> late(run_time.count() * 4 / 5, run_time.count() * 11 / 10);
+  std::uniform_int_distribution<long> anywhere(0, run_time.count());
+  std::uniform_int_distribution<long> late(run_time.count() / 2, run_time.count());
   constexpr int kRuns = 200;
   int killed = 0, old_kept = 0, new_complete = 0, temporaries_left = 0;
   for (int run = 0; run < kRuns; ++run) {
