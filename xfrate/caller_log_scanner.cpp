@@ -204,21 +204,67 @@ void ReadLineWithEquals(std::string_view line, const char* equals, Scan& scan) {
   ReadTransferLine(line, {errors, FindMark(line, equals, kRate), completed_using}, scan);
 }
 
+enum class LineStart { kNo, kYes, kUnsure };
+
+// Whether the "-" at `dash` (at or after `from`, a line start) is the third
+// character of a line, so that the line may be dated: the line must start
+// right after a CR that ends a line (one without an LF right before it) and
+// the LF that belongs to it, if any. After LF CR pairs only reading the
+// lines one by one tells.
+LineStart DashStartsDatedLine(const char* from, const char* dash) {
+  if (dash - from < 2) return LineStart::kNo;
+  const char* start = dash - 2;
+  if (start == from) return LineStart::kYes;
+  const char* before = start - 1;  // >= from
+  if (*before == '\r') {
+    if (before != from && before[-1] == '\n') return LineStart::kUnsure;
+    return *start == '\n' ? LineStart::kNo : LineStart::kYes;  // an LF here ends the line before
+  }
+  if (*before != '\n') return LineStart::kNo;  // inside a line
+  if (before == from || before[-1] != '\r') return LineStart::kNo;  // an LF that belongs to its line
+  const char* cr = before - 1;
+  return cr == from || cr[-1] != '\n' ? LineStart::kYes : LineStart::kUnsure;
+}
+
 // Classifies the lines at the front of `ahead` until one needs ReadLine.
-// Only dated lines and lines holding "T/E=" can count, and "=" is rare in a
-// log: its next place is searched once for all the lines before it, so that
-// most lines cost their line-end search and two byte tests.
+// Only dated lines and lines holding "T/E=" can count, and "-" and "=" are
+// rare in a log: the next place of each is searched once for all the lines
+// before it. Lines before the next dated line that hold no "=" are passed
+// over at once (when they are few enough that none can be too long), so
+// most lines cost nothing at all; the others their line-end search and a
+// few comparisons.
 void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
+  if (ahead.empty()) return;
   const char* const end = ahead.data() + ahead.size();
+  const char* dash = Find(ahead.data(), end, '-');
   const char* equals = Find(ahead.data(), end, '=');
   std::string_view line;
-  while (FieldReader::TakeBufferedLine(ahead, line)) {
+  for (;;) {
+    const char* const from = ahead.data();
+    if (dash < equals) {
+      const LineStart dated = DashStartsDatedLine(from, dash);
+      if (dated == LineStart::kNo) {
+        dash = Find(dash + 1, end, '-');
+        continue;
+      }
+      const auto passed = static_cast<std::size_t>(dash - 2 - from);
+      if (dated == LineStart::kYes && passed <= kMaxTextLength) ahead.remove_prefix(passed);
+    } else if (equals == end) {
+      // No line left that can count; the last CR must end a line.
+      const auto rest = static_cast<std::size_t>(end - from);
+      if (rest <= kMaxTextLength && (rest < 2 || end[-2] != '\n')) {
+        ahead.remove_prefix(rest);
+        return;
+      }
+    }
+    if (!FieldReader::TakeBufferedLine(ahead, line)) return;
     const char* const line_end = line.data() + line.size();
     if (IsDatedLine(line)) {
       ReadDatedLine(line, scan);
     } else if (equals < line_end) {
       if (line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
     }
+    if (dash < line_end) dash = Find(line_end, end, '-');
     if (equals < line_end) equals = Find(line_end, end, '=');
   }
 }

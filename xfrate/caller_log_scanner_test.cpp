@@ -194,6 +194,13 @@ std::vector<std::string> LinePool() {
            "      (D) GAME.ZIP  Completed using X  T/E=0  CPS=233  CPS=1"s,
            "      => CONNECT 2400/ARQ   T/E=0"s,
            "      Caller Number: 1,234"s,
+           "      Opened Door (X-RAY) at 12:46"s,
+           "-- 04-22-91 (12:00) (5) NOT AT THE START (9600E)"s,
+           "\r04-22-91 (12:10) (5) AFTER A LONE CR (19200E) X"s,
+           "\n04-22-91 (12:20) (5) AFTER A LONE LF (2400E) X"s,
+           "\n\r04-22-91 (12:30) (5) AFTER LF CR (300) X"s,
+           "\r\n\r04-22-91 (12:40) (5) AFTER CR LF CR (1200) X"s,
+           "\r\n4-22-91 (12:50) (5) ONE DIGIT AFTER CR LF (4800E) X"s,
        }) {
     pool.push_back(Record(line));
   }
@@ -208,7 +215,7 @@ std::string MixedLog(int lines, std::uint32_t seed) {
     state = state * 1664525u + 1013904223u;
     return static_cast<std::size_t>(state >> 8) % bound;
   };
-  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n\r\n"};
+  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n\r\n", "\r\n\n"};
   std::string log;
   for (int i = 0; i < lines; ++i) {
     log += pool[next(pool.size())];
@@ -268,6 +275,20 @@ TEST(CallerLogScannerTest, ScanOfALogIsItsLinesClassifiedOneByOne) {
     ScanResult cut = Scan(path);
     EXPECT_TRUE(cut == ClassifyOneByOne(path));
     EXPECT_LT(cut.tables.counts.At(4), whole.tables.counts.At(4));
+
+    // So does a line too long for a text, also among lines that don't count.
+    log.insert(line_end + 2, std::string(40000, 'x') + "\r\n");
+    TestFiles::WriteFile(path, log);
+    ScanResult too_long = Scan(path);
+    EXPECT_TRUE(too_long == ClassifyOneByOne(path));
+    EXPECT_LT(too_long.tables.counts.At(4), whole.tables.counts.At(4));
+
+    // Also when only lines that don't count follow it for a while.
+    log = MixedLog(5000, seed) + std::string(40000, 'x') + "\r\n";
+    for (int i = 0; i < 6000; ++i) log += Record("      Caller Number: 1,234") + "\r\n";
+    log += MixedLog(5000, seed + 10);
+    TestFiles::WriteFile(path, log);
+    EXPECT_TRUE(Scan(path) == ClassifyOneByOne(path));
   }
 }
 
