@@ -230,9 +230,29 @@ SizeResult MeasureSize(const Options& options, std::uint64_t bytes) {
   return result;
 }
 
+// A run over ten empty logs: what every run costs before its first log byte
+// (start-up, the small files, the synced save of XFRATE.DAT).
+double MeasureFixedCost(const Options& options) {
+  std::string logs_dir = options.work + "/empty-logs";
+  MakeDirectories(logs_dir);
+  std::vector<std::string> logs;
+  for (int node = 1; node <= kLogCount; ++node) {
+    logs.push_back(logs_dir + "/CALLER" + std::to_string(node));
+    WriteFile(logs.back(), "");
+  }
+  std::string dir = PrepareInstallation(options, 0, logs);
+  std::vector<double> times;
+  for (int run = 0; run <= options.runs; ++run) {
+    WriteFile(dir + "/XFRATE.DAT", ZeroHistory());
+    double seconds = Run({options.xfrate}, dir, "/dev/null").seconds;
+    if (run > 0) times.push_back(seconds);
+  }
+  return Median(times);
+}
+
 double MegabytesPerSecond(std::uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
-void PrintTable(const Options& options, const std::vector<SizeResult>& results) {
+void PrintTable(const Options& options, const std::vector<SizeResult>& results, double fixed_cost) {
   std::printf("\nten caller logs per size; median of %d runs after a warm-up; MB = 10^6 bytes\n\n", options.runs);
   std::printf("%-9s %9s %8s %9s %8s %9s %8s %10s %11s %10s  %s\n", "size", "xfrate s", "MB/s", "wc -l s", "MB/s",
               "awk s", "MB/s", "xfrate/wc", "awk/xfrate", "peak RSS", "best rates");
@@ -243,7 +263,8 @@ void PrintTable(const Options& options, const std::vector<SizeResult>& results) 
                 r.awk / r.xfrate, static_cast<double>(r.xfrate_peak_rss_kib) / 1024.0,
                 r.agree ? "agree" : "DIFFER");
   }
-  std::printf("\ntargets: xfrate/wc <= 3 (aim 2), awk/xfrate >= 10, peak RSS < 8 MiB, MB/s flat across sizes\n");
+  std::printf("\nxfrate over ten empty logs (start-up and the synced save): %.4f s\n", fixed_cost);
+  std::printf("targets: xfrate/wc <= 3 (aim 2), awk/xfrate >= 10, peak RSS < 8 MiB, MB/s flat across sizes\n");
 }
 
 int Usage() {
@@ -294,7 +315,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       results.push_back(MeasureSize(options, bytes));
     }
-    PrintTable(options, results);
+    PrintTable(options, results, MeasureFixedCost(options));
     bool all_agree = std::all_of(results.begin(), results.end(), [](const SizeResult& r) { return r.agree; });
     if (!all_agree) {
       std::printf("xfrate and awk disagree on the best rates: compare XFRATE.DAT and AWK.DAT under %s\n",
