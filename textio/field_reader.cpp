@@ -275,28 +275,6 @@ std::string ReadQuotedItem(Channel& channel) {
   return text;
 }
 
-// The text of an unquoted item read from `first` on, up to a comma, a CR or
-// the end. LFs are dropped, and so is a CR right after them.
-std::string GatherUnquotedItem(Channel& channel, int first) {
-  std::string text;
-  bool after_lf = false;
-  for (int c = first; c != kEnd && c != ','; c = Take(channel)) {
-    if (c == '\r') {
-      if (!after_lf) {
-        EndAtCarriageReturn(channel);
-        break;
-      }
-      after_lf = false;
-    } else if (c == '\n') {
-      after_lf = true;
-    } else if (c != 0) {
-      Gather(text, c);
-      after_lf = false;
-    }
-  }
-  return text;
-}
-
 std::string TrimUnquotedItem(std::string text) {
   std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -310,10 +288,14 @@ std::string TrimUnquotedItem(std::string text) {
   return text;
 }
 
-// An integer item's text: up to a comma, a CR, a blank (which also takes the
-// blanks and one separator after it) or the end. LFs are kept, a CR right
-// after them is dropped.
-std::string GatherIntegerItem(Channel& channel, int first) {
+// Text and integer items are gathered alike but for blanks and LFs.
+enum class ItemKind { kText, kInteger };
+
+// An unquoted item's text from `first` on, up to a comma, a CR or the end; a
+// CR right after LFs doesn't end it and is dropped. A text item drops its
+// LFs; an integer item keeps them, and also ends at a blank, taking the
+// blanks and one separator after it.
+std::string GatherItem(Channel& channel, int first, ItemKind kind) {
   std::string text;
   bool after_lf = false;
   for (int c = first; c != kEnd && c != ','; c = Take(channel)) {
@@ -323,12 +305,15 @@ std::string GatherIntegerItem(Channel& channel, int first) {
         break;
       }
       after_lf = false;
-    } else if (c == ' ') {
+    } else if (c == ' ' && kind == ItemKind::kInteger) {
       TakeItemSeparator(channel);
       break;
+    } else if (c == '\n') {
+      if (kind == ItemKind::kInteger) Gather(text, c);
+      after_lf = true;
     } else if (c != 0) {
       Gather(text, c);
-      after_lf = c == '\n';
+      after_lf = false;
     }
   }
   return text;
@@ -519,14 +504,14 @@ std::string ReadText(FileChannel number) {
   int first = TakePastBlanks(channel);
   if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
   if (first == '"') return ReadQuotedItem(channel);
-  return TrimUnquotedItem(GatherUnquotedItem(channel, first));
+  return TrimUnquotedItem(GatherItem(channel, first, ItemKind::kText));
 }
 
 std::string ReadIntegerText(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   int first = TakePastBlanks(channel);
   if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
-  return GatherIntegerItem(channel, first);
+  return GatherItem(channel, first, ItemKind::kInteger);
 }
 
 std::int32_t ReadInteger(FileChannel number) {
