@@ -13,32 +13,8 @@
 
 #include "test_files.h"
 
-extern char** environ;
-
 namespace FaultProcess {
 namespace {
-
-[[noreturn]] void ExecChild(const ChildProcess::Options& options, int in, int out, int err) {
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-  if (options.file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
-  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  if (options.environment) {
-    for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-  }
-  execve(options.program.c_str(), argv.data(), options.environment ? envp.data() : environ);
-  _exit(127);
-}
 
 double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
@@ -58,7 +34,7 @@ Running Start(const ChildProcess::Options& options, const std::string& output_st
   if (in < 0 || out < 0 || err < 0) throw std::runtime_error("can't open " + output_stem + ".in/.out/.err");
   if (in_path != "/dev/null") unlink(in_path.c_str());
   running.pid = fork();
-  if (running.pid == 0) ExecChild(options, in, out, err);
+  if (running.pid == 0) ChildProcess::ExecInChild(options, in, out, err);
   close(in);
   close(out);
   close(err);

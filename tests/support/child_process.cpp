@@ -19,29 +19,6 @@ void Pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-[[noreturn]] void ExecChild(const Options& options, int in_fd, int out_fd, int err_fd) {
-  dup2(in_fd, 0);
-  dup2(out_fd, 1);
-  dup2(err_fd, 2);
-  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-  if (options.file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(options.program.c_str()));
-  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  if (options.environment) {
-    for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-  }
-  execve(options.program.c_str(), argv.data(), options.environment ? envp.data() : environ);
-  _exit(127);
-}
-
 // Feeds the input and drains both outputs without deadlocking on full pipes.
 void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& result) {
   std::size_t written = 0;
@@ -82,6 +59,29 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
 
 }  // namespace
 
+[[noreturn]] void ExecInChild(const Options& options, int in_fd, int out_fd, int err_fd) {
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+  if (options.file_size_limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(options.program.c_str()));
+  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (options.environment) {
+    for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+  }
+  execve(options.program.c_str(), argv.data(), options.environment ? envp.data() : environ);
+  _exit(127);
+}
+
 Result Run(const Options& options) {
   int in[2], out[2], err[2];
   Pipe(in);
@@ -89,7 +89,7 @@ Result Run(const Options& options) {
   Pipe(err);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(options, in[0], out[1], err[1]);
+  if (pid == 0) ExecInChild(options, in[0], out[1], err[1]);
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -30,6 +30,11 @@ struct Result {
 
 Result Run(const Options& options);
 
+// In a freshly forked child: makes `in`, `out` and `err` its standard
+// streams, applies the directory, environment and file size limit of
+// `options`, and executes the program (exit 126/127 when that fails).
+[[noreturn]] void ExecInChild(const Options& options, int in, int out, int err);
+
 // A minimal environment for the tools: PATH, a UTF-8-free locale, plus `extra`.
 std::vector<std::string> BaseEnvironment(const std::vector<std::string>& extra = {});
 
