@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 
+#include "byte_search.h"
 #include "dos_path.h"
 #include "number_text.h"
 #include "run_failure.h"
@@ -198,16 +199,24 @@ bool Refill(Channel& channel) {
     channel.exhausted = true;
     RaiseFailure(TransferFailure(errno, false));
   }
-  std::size_t size = static_cast<std::size_t>(count);
-  if (const void* mark = std::memchr(channel.buffer.get(), kCtrlZ, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(mark) - channel.buffer.get());
-    channel.exhausted = true;
+  const char* const data = channel.buffer.get();
+  const char* const read_end = data + count;
+  // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
+  // before it, which the line reads need; a NUL first (rare) leaves the
+  // Ctrl-Z to a second search.
+  const char* first_nul = read_end;
+  const char* mark = ByteSearch::FindEither(data, read_end, kCtrlZ, '\0');
+  if (mark != read_end && *mark == '\0') {
+    first_nul = mark;
+    const void* ctrl_z = std::memchr(mark, kCtrlZ, static_cast<std::size_t>(read_end - mark));
+    mark = ctrl_z ? static_cast<const char*>(ctrl_z) : read_end;
   }
-  if (size == 0) {
-    channel.exhausted = true;
-    return false;
-  }
+  const auto size = static_cast<std::size_t>(mark - data);
+  if (mark != read_end || size == 0) channel.exhausted = true;
+  if (size == 0) return false;
   channel.end = size;
+  channel.nul_from = 0;
+  channel.next_nul = std::min(static_cast<std::size_t>(first_nul - data), size);
   return true;
 }
 

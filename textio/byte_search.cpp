@@ -1,0 +1,51 @@
+#include "byte_search.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ByteSearch {
+
+const char* FindEitherByMemchr(const char* from, const char* end, char a, char b) {
+  if (from == end) return end;
+  const void* first = std::memchr(from, a, static_cast<std::size_t>(end - from));
+  const char* stop = first ? static_cast<const char*>(first) : end;
+  if (stop == from) return from;
+  const void* second = std::memchr(from, b, static_cast<std::size_t>(stop - from));
+  return second ? static_cast<const char*>(second) : stop;
+}
+
+#if defined(__SSE2__)
+
+// 32 bytes a step as two unaligned 16-byte loads, one bit a byte in the
+// mask; the tail, shorter than a step, byte by byte.
+const char* FindEither(const char* from, const char* end, char a, char b) {
+  const __m128i as = _mm_set1_epi8(a);
+  const __m128i bs = _mm_set1_epi8(b);
+  const auto hits = [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+  };
+  constexpr std::ptrdiff_t kStep = 32;
+  for (; end - from >= kStep; from += kStep) {
+    const std::uint32_t found = hits(from) | hits(from + 16) << 16;
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  while (from != end && *from != a && *from != b) ++from;
+  return from;
+}
+
+#else
+
+const char* FindEither(const char* from, const char* end, char a, char b) {
+  return FindEitherByMemchr(from, end, a, b);
+}
+
+#endif
+
+}  // namespace ByteSearch

@@ -1,0 +1,44 @@
+#include "byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Search = const char* (*)(const char*, const char*, char, char);
+constexpr Search kSearches[] = {ByteSearch::FindEither, ByteSearch::FindEitherByMemchr};
+
+// Every place of the hit relative to the 32-byte steps and the tail, for
+// either byte, in ranges of every length up to a few steps.
+TEST(ByteSearchTest, FindsTheFirstOfEitherByteAnywhere) {
+  for (Search search : kSearches) {
+    for (std::size_t length = 0; length <= 100; ++length) {
+      const std::string blanks(length, ' ');
+      EXPECT_EQ(search(blanks.data(), blanks.data() + length, '-', '='), blanks.data() + length);
+      for (std::size_t at = 0; at < length; ++at) {
+        for (char hit : {'-', '='}) {
+          std::string text = blanks;
+          text[at] = hit;
+          if (at + 1 < length) text[length - 1] = hit == '-' ? '=' : '-';  // a later hit of the other byte
+          EXPECT_EQ(search(text.data(), text.data() + length, '-', '='), text.data() + at)
+              << "length " << length << ", " << hit << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteSearchTest, StaysWithinTheRange) {
+  for (Search search : kSearches) {
+    const std::string text = "ab=cd-ef";
+    const char* data = text.data();
+    EXPECT_EQ(search(data, data + 2, '-', '='), data + 2);  // the "=" lies past the range
+    EXPECT_EQ(search(data + 3, data + 8, '-', '='), data + 5);
+    EXPECT_EQ(search(data + 8, data + 8, '-', '='), data + 8);
+    const std::string nul_and_mark("x\0y\x1A", 4);
+    EXPECT_EQ(search(nul_and_mark.data(), nul_and_mark.data() + 4, '\x1A', '\0'), nul_and_mark.data() + 1);
+  }
+}
+
+}  // namespace
