@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "byte_search.h"
 #include "field_reader.h"
 #include "file_channels.h"
 #include "number_text.h"
@@ -226,46 +227,57 @@ LineStart DashStartsDatedLine(const char* from, const char* dash) {
   return cr == from || cr[-1] != '\n' ? LineStart::kYes : LineStart::kUnsure;
 }
 
+// The first "-" (which may start a dated line) or "=" (which a line with
+// "T/E=" holds) in [from, end), or `end`: both in one pass, since in a log
+// they are only a line or two apart.
+const char* FindDashOrEquals(const char* from, const char* end) { return ByteSearch::FindEither(from, end, '-', '='); }
+
+// The first "=" of the line that ends at `line_end` (or `line_end`), given
+// the first "-" or "=" at or after the line's start.
+const char* FirstEquals(const char* next, const char* line_end) {
+  if (next >= line_end) return line_end;
+  return *next == '=' ? next : Find(next + 1, line_end, '=');
+}
+
 // Classifies the lines at the front of `ahead` until one needs ReadLine.
 // Only dated lines and lines holding "T/E=" can count, and "-" and "=" are
-// rare in a log: the next place of each is searched once for all the lines
-// before it. Lines before the next dated line that hold no "=" are passed
+// rare in a log: the next place of either is searched once for all the
+// lines before it. Lines before a dated line that hold no "=" are passed
 // over at once (when they are few enough that none can be too long), so
 // most lines cost nothing at all; the others their line-end search and a
 // few comparisons.
 void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
   if (ahead.empty()) return;
   const char* const end = ahead.data() + ahead.size();
-  const char* dash = Find(ahead.data(), end, '-');
-  const char* equals = Find(ahead.data(), end, '=');
+  const char* next = FindDashOrEquals(ahead.data(), end);  // no "-" or "=" between the front of `ahead` and this
   std::string_view line;
   for (;;) {
     const char* const from = ahead.data();
-    if (dash < equals) {
-      const LineStart dated = DashStartsDatedLine(from, dash);
-      if (dated == LineStart::kNo) {
-        dash = Find(dash + 1, end, '-');
-        continue;
-      }
-      const auto passed = static_cast<std::size_t>(dash - 2 - from);
-      if (dated == LineStart::kYes && passed <= kMaxTextLength) ahead.remove_prefix(passed);
-    } else if (equals == end) {
+    if (next == end) {
       // No line left that can count; the last CR must end a line.
       const auto rest = static_cast<std::size_t>(end - from);
       if (rest <= kMaxTextLength && (rest < 2 || end[-2] != '\n')) {
         ahead.remove_prefix(rest);
         return;
       }
+    } else if (*next == '-') {
+      const LineStart dated = DashStartsDatedLine(from, next);
+      if (dated == LineStart::kNo) {
+        next = FindDashOrEquals(next + 1, end);
+        continue;
+      }
+      const auto passed = static_cast<std::size_t>(next - 2 - from);
+      if (dated == LineStart::kYes && passed <= kMaxTextLength) ahead.remove_prefix(passed);
     }
     if (!FieldReader::TakeBufferedLine(ahead, line)) return;
     const char* const line_end = line.data() + line.size();
     if (IsDatedLine(line)) {
       ReadDatedLine(line, scan);
-    } else if (equals < line_end) {
-      if (line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
+    } else if (next < line_end) {
+      const char* const equals = FirstEquals(next, line_end);
+      if (equals != line_end && line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
     }
-    if (dash < line_end) dash = Find(line_end, end, '-');
-    if (equals < line_end) equals = Find(line_end, end, '=');
+    if (next < line_end) next = FindDashOrEquals(line_end, end);
   }
 }
 
