@@ -180,6 +180,25 @@ void WriteBell() {
   FlushBuffer();
 }
 
+void WriteRaw(std::string_view bytes) {
+  EnsureConfigured();
+  Append(bytes);
+  FlushBuffer();
+}
+
+void WriteErrorLine(std::string_view cp437_text) {
+  EnsureConfigured();
+  FlushBuffer();
+  std::string line;
+  if (state.settings.charset == Charset::kUtf8) {
+    Cp437::AppendUtf8(line, cp437_text);
+  } else {
+    line.append(cp437_text);
+  }
+  line.push_back('\n');
+  WriteAll(2, line.data(), line.size());
+}
+
 void Flush() {
   EnsureConfigured();
   FlushBuffer();

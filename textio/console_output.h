@@ -28,6 +28,12 @@ void WriteText(std::string_view cp437_text);
 void WriteLineEnd();
 void WriteClearScreen();  // only on a terminal
 void WriteBell();
+// Bytes for the terminal exactly as given (an editor's echo, already in the
+// terminal's encoding, and its escape sequences), written out at once.
+void WriteRaw(std::string_view bytes);
+// One line on standard error, in the console's character set, after what is
+// pending on standard output (so that it stands where it was said).
+void WriteErrorLine(std::string_view cp437_text);
 void Flush();
 
 }  // namespace ConsoleOutput

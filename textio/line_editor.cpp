@@ -316,21 +316,21 @@ void Refresh(Display& display, const EditLine& line) {
   out += Sequence::kClearToEndOfScreen;
   WriteText(out, display, line.text);
   MoveTo(out, display, display.start + line.cursor);
-  Terminal::WriteRaw(out);
+  ConsoleOutput::WriteRaw(out);
 }
 
 // Every edit changes the length of the text; the other keys only move.
 void MoveCursor(Display& display, std::size_t position) {
   std::string out;
   MoveTo(out, display, position);
-  Terminal::WriteRaw(out);
+  ConsoleOutput::WriteRaw(out);
 }
 
 // A character added at the end needs no redraw: it goes where the cursor is.
 void EchoAppended(Display& display, const EditLine& line) {
   std::string out;
   WriteText(out, display, std::string_view(line.text).substr(line.text.size() - 1));
-  Terminal::WriteRaw(out);
+  ConsoleOutput::WriteRaw(out);
 }
 
 // Enter: the cursor goes to the end of the text; when the text ends in the
@@ -341,14 +341,14 @@ void FinishEntered(Display& display, const EditLine& line) {
   std::size_t end = display.start + line.text.size();
   bool ends_in_last_column = !line.text.empty() && end % display.columns == 0;
   MoveTo(out, display, ends_in_last_column ? end - 1 : end);
-  Terminal::WriteRaw(out);
+  ConsoleOutput::WriteRaw(out);
 }
 
 void FinishBreak(Display& display, const EditLine& line) {
   std::string out;
   MoveTo(out, display, display.start + line.text.size());
   WriteText(out, display, "*Break*");
-  Terminal::WriteRaw(out);
+  ConsoleOutput::WriteRaw(out);
 }
 
 void Beep() {
@@ -363,7 +363,7 @@ LineResult EditOnTerminal(int start_column, bool utf8) {
   display.start = start_column > 0 ? static_cast<std::size_t>(start_column) : 0;
   display.utf8 = utf8;
   display.cursor = display.start;
-  if (display.start > 0 && display.start % display.columns == 0) Terminal::WriteRaw(Sequence::kLeaveLastColumn);
+  if (display.start > 0 && display.start % display.columns == 0) ConsoleOutput::WriteRaw(Sequence::kLeaveLastColumn);
 
   KeyDecoder decoder;
   decoder.utf8 = utf8;

@@ -134,13 +134,4 @@ int Columns() {
   return 80;
 }
 
-void WriteRaw(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = write(kOutputFd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;  // the console is gone; nothing better to do
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
 }  // namespace Terminal

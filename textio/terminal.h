@@ -45,8 +45,5 @@ void ReadKey();
 
 // Width of the terminal on standard output; 80 when it can't be told.
 int Columns();
-// Writes bytes to standard output unchanged (escape sequences, rendered
-// echo), all of them, retrying after interruptions.
-void WriteRaw(std::string_view bytes);
 
 }  // namespace Terminal
