@@ -12,8 +12,6 @@
 namespace DosPath {
 namespace {
 
-bool IsDriveLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
 bool Exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
@@ -55,15 +53,24 @@ std::string DriveVariable(char drive) {
   return std::string("XFRATE_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
 }
 
+char DriveOf(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':' || std::isalpha(static_cast<unsigned char>(name[0])) == 0) return 0;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+}
+
+bool DriveIsMapped(char drive) {
+  const char* root = std::getenv(DriveVariable(drive).c_str());
+  return root != nullptr && *root != '\0';
+}
+
 std::string MapToLocal(std::string_view name) {
   if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
   if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
 
   std::string path;  // what has been resolved so far
-  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
-    const char* root = std::getenv(DriveVariable(name[0]).c_str());
-    if (root == nullptr || *root == '\0') RaiseFailure(FailureMessage::kPathNotFound);
-    path = root;
+  if (const char drive = DriveOf(name)) {
+    if (!DriveIsMapped(drive)) RaiseFailure(FailureMessage::kPathNotFound);
+    path = std::getenv(DriveVariable(drive).c_str());
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
   } else if (name.front() == '/' || name.front() == '\\') {
     path = "/";

@@ -21,4 +21,9 @@ std::string MapToLocal(std::string_view name);
 // The environment variable that maps `drive` (a letter), e.g. XFRATE_DRIVE_C.
 std::string DriveVariable(char drive);
 
+// The drive letter that `name` starts with, in upper case, or 0 for none.
+char DriveOf(std::string_view name);
+// Whether the drive's variable names a directory (is set and not empty).
+bool DriveIsMapped(char drive);
+
 }  // namespace DosPath
