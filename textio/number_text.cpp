@@ -271,6 +271,8 @@ double ParseValue(std::string_view text) {
   return scan.negative ? -magnitude : magnitude;
 }
 
+bool StartsWithNumber(std::string_view text) { return ScanNumber(text).hasDigit; }
+
 std::int32_t RoundHalfEven(double value) {
   const double nearest = NearestHalfEven(value);
   if (nearest < -2147483648.0 || nearest > 2147483647.0) RaiseFailure(FailureMessage::kOverflow);

@@ -29,6 +29,10 @@ std::string FormatField(double value, int width);
 // mark that the number doesn't satisfy.
 double ParseValue(std::string_view text);
 
+// Whether the number that `text` starts with holds a digit: false for the
+// texts that ParseValue reads as 0 for want of any number ("", "abc", "-.").
+bool StartsWithNumber(std::string_view text);
+
 // Nearest integer, exact halves to the even neighbour; RunFailure
 // ("Overflow") when the result is out of range.
 std::int32_t RoundHalfEven(double value);

@@ -214,6 +214,19 @@ TEST(NumberTextParseValue, NoNonZeroDigitGivesZeroNeverMinusZero) {
   ExpectValues(cases);
 }
 
+// A digit anywhere the number rules take one, and only there.
+TEST(NumberTextStartsWithNumber, TellsAZeroFromNoNumberAtAll) {
+  const struct {
+    std::string_view text;
+    bool number;
+  } cases[] = {
+      {"0", true},     {" -0 ", true}, {"+ . 5", true}, {"12abc", true}, {"\n7", true},
+      {"", false},     {"  ", false},  {"abc", false},  {"-", false},    {"-.", false},
+      {"..5", false},  {"+-5", false}, {"E5", false},   {"%", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberText::StartsWithNumber(c.text), c.number) << c.text;
+}
+
 TEST(NumberTextParseValue, TooLargeForARealRaisesOverflowTooSmallGivesZero) {
   const std::string_view overflowing[] = {
       "1E400", "-1E400", "1E309", "1.7976931348623159E308", "1E99999999999999999999",

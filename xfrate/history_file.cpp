@@ -51,24 +51,9 @@ void SeedAverages(RatingTables& tables) {
 // a history (a text or binary file put in its place), whatever its length.
 struct NoNumber {};
 
-// Whether the number reading finds a digit: blanks, tabs and line ends may
-// stand around a sign and a point before it.
-bool HoldsNumber(std::string_view text) {
-  std::size_t i = 0;
-  auto pass_over = [&] {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-  };
-  pass_over();
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  pass_over();
-  if (i < text.size() && text[i] == '.') ++i;
-  pass_over();
-  return i < text.size() && text[i] >= '0' && text[i] <= '9';
-}
-
 std::int32_t ReadRate() {
   const std::string text = FieldReader::ReadIntegerText(kFileChannel);
-  if (!HoldsNumber(text)) throw NoNumber{};
+  if (!NumberText::StartsWithNumber(text)) throw NoNumber{};
   return NumberText::RoundHalfEven(NumberText::ParseValue(text));
 }
 
