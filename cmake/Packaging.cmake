@@ -1,7 +1,7 @@
 # Installation of the manual pages and documentation, and the Debian package
 # (`cpack -G DEB` in a build directory). The programs install themselves
-# (xfrate/ and xfsetup/).
-include(GNUInstallDirs)
+# (xfrate/ and xfsetup/). The directories come from GNUInstallDirs, included
+# at the top.
 
 # Manual pages, compressed as Debian installs them. gzip -n leaves out the
 # name and time stamp, so the same page always gives the same bytes.
