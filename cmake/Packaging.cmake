@@ -90,6 +90,9 @@ endif()
 
 include(CPack)
 
+# The package's version for scripts that look for the .deb by name (.ci/run).
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package-version.txt CONTENT "${CPACK_PACKAGE_VERSION}\n")
+
 # The demo board, the manual pages and the package are checked by scripts.
 if(BUILD_TESTING)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
