@@ -1,11 +1,13 @@
 # The best transfer rates of a set of caller logs, the way a sysop would
 # compute them with awk: the benchmark's yardstick for xfrate. It follows the
 # rating rules for well-formed logs (it doesn't mimic xfrate's number reader
-# on odd text such as type marks or huge exponents) and starts from an empty
-# history. Prints the best-rate table in the history file's layout: 26 rows
-# (A to Z) of nine free-format numbers, then the from-date, lines ending CR LF.
+# on odd text such as type marks or huge exponents). It starts from an empty
+# history dated `fromdate`, or from the best rates and from-date of a history
+# file in the layout it prints itself: 26 rows (A to Z) of nine free-format
+# numbers, then the from-date, lines ending CR LF.
 #
 #   mawk -v fromdate=01-01-91 -f best_rates.awk CALLER1 CALLER2 ... > BEST.DAT
+#   mawk -v history=BEST.DAT -f best_rates.awk CALLER1 CALLER2 ... > NEXT.DAT
 
 BEGIN {
     RS = "\r\n"                       # records are 62 characters, then CR LF
@@ -14,6 +16,20 @@ BEGIN {
     for (c = 1; c <= 9; c++) column[label[c]] = c
     for (r = 1; r <= 26; r++) row[sprintf("%c", r + 64)] = r
     speed = ""                        # carries over from one log to the next
+    if (history != "") read_history()
+}
+
+function read_history(    r, c, line, value) {
+    for (r = 1; r <= 26; r++) {
+        if ((getline line < history) <= 0 || split(line, value, " ") != 9) {
+            printf "best_rates.awk: %s: no row %d of nine numbers\n", history, r > "/dev/stderr"
+            failed = 1
+            exit 2
+        }
+        for (c = 1; c <= 9; c++) best[r, c] = value[c] + 0
+    }
+    if ((getline fromdate < history) <= 0) fromdate = ""
+    close(history)
 }
 
 index($0, "******") { next }
@@ -50,6 +66,7 @@ index($0, "Completed") && (t = index($0, "T/E=")) {
 }
 
 END {
+    if (failed) exit 2
     for (r = 1; r <= 26; r++) {
         line = ""
         for (c = 1; c <= 9; c++) {

@@ -2,10 +2,13 @@
 # Runs the demo (examples/run-demo.sh) with the given tools and checks what it
 # leaves behind: both report boxes and the history after the second run, byte
 # for byte against the expected files, so the demo shows what the README says
-# it shows; given the README, also that its copy of the second report is the
-# one the tools print.
+# it shows; the history also against the best rates that bench/best_rates.awk
+# (mawk or gawk) computes from the same logs, since the expected files are the
+# tools' own output and would copy a fault of theirs; given the README, also
+# that its copy of the second report is the one the tools print.
 #   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR [README]
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 run_demo=$1
 xfrate=$2
 xfsetup=$3
@@ -52,6 +55,31 @@ if ! cmp -s "$scratch/XFRATE.DAT" "$expected/demo-XFRATE.DAT"; then
 fi
 grep -q "^Z = Zmodem batch (external)" "$scratch/report-2.txt" || fail "no protocol legend in report-2.txt"
 
+# The awk program rates the demo as run-demo.sh runs it: the board's logs
+# that XFRATE.CFG names (drive C: is the board's drive-c/) from a history of
+# zeros, then the next day's logs copied over them, from the first day's rates.
+awk=$(command -v mawk || command -v gawk) || fail "neither mawk nor gawk is installed: the best rates can't be checked"
+best_rates=$here/../../bench/best_rates.awk
+[ -f "$best_rates" ] || fail "no $best_rates"
+examples=$(dirname "$run_demo")
+oracle=$work/oracle
+mkdir "$oracle"
+cp -R "$examples/board/." "$oracle/"
+chmod -R u+w "$oracle"
+logs=$(tr -d '\r' <"$oracle/XFRATE.CFG" | sed '1d; s|^C:\\|drive-c/|; s|\\|/|g')
+from_date=$(sed -n '27s/\r$//p' "$scratch/XFRATE.DAT")
+# shellcheck disable=SC2086 # the configured paths hold no blanks
+(cd "$oracle" && "$awk" -v fromdate="$from_date" -f "$best_rates" $logs >day-1.dat) ||
+  fail "best_rates.awk failed on the first day's logs"
+cp "$examples"/next-day/CALLER* "$oracle/drive-c/BBS/MAIN/"
+# shellcheck disable=SC2086
+(cd "$oracle" && "$awk" -v history=day-1.dat -f "$best_rates" $logs >day-2.dat) ||
+  fail "best_rates.awk failed on the next day's logs"
+if ! cmp -s "$oracle/day-2.dat" "$scratch/XFRATE.DAT"; then
+  diff "$oracle/day-2.dat" "$scratch/XFRATE.DAT"
+  fail "XFRATE.DAT after the second run differs from the best rates of bench/best_rates.awk (above, first)"
+fi
+
 # The README's report: the text block after "The second demo run". Trailing
 # blanks don't count, since editors strip them.
 if [ -n "$readme" ]; then
@@ -65,4 +93,4 @@ if [ -n "$readme" ]; then
     fail "the report in $readme is not the demo's second report (report-2.txt, above)"
   fi
 fi
-echo "demo checked: both report boxes and XFRATE.DAT as expected${readme:+, README report current}"
+echo "demo checked: both report boxes and XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"
