@@ -58,7 +58,12 @@ if ! fuzzer_works; then
     echo "fuzz: clang++ with the libFuzzer runtime is not installed; fuzzing skipped"
     exit 0
   fi
-  echo "fuzz: needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-14-dev)" >&2
+  if command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: clang++ $(clang++ -dumpversion) can't link a fuzzer: its runtime is missing" \
+      "(Debian: libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev)" >&2
+  else
+    echo "fuzz: needs clang++ and its fuzzer runtime (Debian: clang, libclang-rt-N-dev of its version)" >&2
+  fi
   exit 1
 fi
 
