@@ -133,6 +133,7 @@ struct Record {
 void Put(Record& record, std::string_view piece) {
   std::size_t room = kTextColumns - record.length;
   std::size_t n = piece.size() < room ? piece.size() : room;
+  if (n == 0) return;  // an empty view's data() may be null, which memcpy must not get
   std::memcpy(record.text + record.length, piece.data(), n);
   record.length += n;
 }
