@@ -16,9 +16,12 @@ Key Command(KeyCode code) { return Key{code, 0}; }
 
 // --- UTF-8 to code page 437 ---------------------------------------------
 
+// A glyph that code page 437 keeps in a control byte's place (a note for
+// CR, an arrow for Ctrl-Z) would put that byte into the answer, where it
+// ends a line or the file: it is taken as a character the code page lacks.
 unsigned char ToCp437(char32_t code_point) {
   unsigned char byte = Cp437::FromUnicode(code_point);
-  return byte == 0 ? kUnmappable : byte;
+  return byte < 0x20 || byte == 0x7F ? kUnmappable : byte;
 }
 
 // Starts or continues a sequence with a byte of 0x80 or above. Returns true

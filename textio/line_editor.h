@@ -10,7 +10,9 @@
 // at LF, CR or CR LF; Ctrl-Z or the end of the input ends the last line.
 //
 // With a UTF-8 console, typed UTF-8 is turned into code page 437 (a
-// character it can't hold becomes "?"), and lengths count characters.
+// character it can't hold becomes "?", and so does one that it shows in a
+// control byte's place, such as the note of CR), and lengths count
+// characters.
 //
 // The decoding and editing rules are pure (KeyDecoder, ApplyKey); only
 // ReadLine touches the terminal.

@@ -145,14 +145,27 @@ constexpr DecodeCase kUtf8Cases[] = {
     {"TwoByteLetters", "M\xc3\xbcller \xc3\xa9t\xc3\xa9", "M\x81ller \x82t\x82"},
     {"ThreeByteBoxDrawing", "\xe2\x95\x94\xe2\x95\x90", "\xc9\xcd"},
     {"UnmappableCharacter", "5\xe2\x82\xac", "5?"},
-    {"FourByteEmoji", "a\xf0\x9f\x98\x80" "b", "a?b"},
-    {"CutShortByAscii", "\xc3" "a", "?a"},
+    {"FourByteEmoji",
+     "a\xf0\x9f\x98\x80"
+     "b",
+     "a?b"},
+    {"CutShortByAscii",
+     "\xc3"
+     "a",
+     "?a"},
     {"CutShortByLeadByte", "\xc3\xc3\xa9", "?\x82"},
-    {"StrayContinuation", "\x80" "a", "?a"},
+    {"StrayContinuation",
+     "\x80"
+     "a",
+     "?a"},
     {"InvalidLeadBytes", "\xc0\xaf\xff", "???"},
     {"OverlongThreeBytes", "\xe0\x80\xaf", "?"},
     {"Surrogate", "\xed\xa0\x80", "?"},
     {"ArrowAfterBrokenSequence", "ab\xc3\x1b[DX", "abX?"},
+    // The glyphs of control bytes: note (CR), ring (LF), arrow (Ctrl-Z),
+    // smiley (0x01), house (0x7F). Their bytes would end a line or the file.
+    {"GlyphsOfControlBytes", "\xe2\x99\xaa\xe2\x97\x99\xe2\x86\x92\xe2\x98\xba\xe2\x8c\x82", "?????"},
+    {"GlyphsAboveTheControlBytes", "\xc3\x87\xe2\x96\x91\xc2\xa0", "\x80\xb0\xff"},
 };
 
 INSTANTIATE_TEST_SUITE_P(LineEditor, Utf8Typing, testing::ValuesIn(kUtf8Cases),
@@ -177,6 +190,10 @@ TEST(LineEditor, UneditedLines) {
   EXPECT_EQ(DecodeUneditedLine(std::string_view("a\0b", 3), false), "ab");
   EXPECT_EQ(DecodeUneditedLine("M\x81ller", false), "M\x81ller");
   EXPECT_EQ(DecodeUneditedLine("M\xc3\xbcller\xc3", true), "M\x81ller?");
+  EXPECT_EQ(DecodeUneditedLine("05\xe2\x99\xaa"
+                               "06\xe2\x86\x92",
+                               true),
+            "05?06?");
   EXPECT_EQ(DecodeUneditedLine(std::string(300, '7'), false), std::string(255, '7'));
   std::string accents;
   for (int i = 0; i < 300; ++i) accents += "\xc3\xa9";
