@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -108,6 +109,12 @@ int ReadByte() {
     if (in.at_end) return -1;
     ssize_t count = read(kInputFd, in.bytes, sizeof in.bytes);
     if (count < 0 && errno == EINTR) continue;
+    // Another program may have left the descriptor non-blocking: no input
+    // yet is not the end of it.
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready = {kInputFd, POLLIN, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (count <= 0) {
       in.at_end = true;
       return -1;

@@ -54,5 +54,8 @@ int main(int argc, char** argv) {
   }
   // A file grown past the size limit must give "Disk full", not a kill.
   signal(SIGXFSZ, SIG_IGN);
+  // Nor may a closed or failing console (xfsetup | head): the dialogue's
+  // text is lost, but the confirmed history is still written.
+  signal(SIGPIPE, SIG_IGN);
   return RunSetupTool();
 }
