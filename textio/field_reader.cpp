@@ -566,6 +566,25 @@ void SkipBuffered(FileChannel number, std::size_t count) {
   channel.owe_lf = channel.buffer[channel.pos - 1] == '\r';
 }
 
+std::string ReadAllBytes(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  // Whatever the reads took before, the copy starts at the first byte, and
+  // nothing is left for them after it.
+  channel.pos = channel.end = 0;
+  channel.nul_from = kNoPosition;
+  channel.exhausted = true;
+  channel.owe_lf = false;
+  if (lseek(channel.fd, 0, SEEK_SET) != 0) RaiseFailure(TransferFailure(errno, false));
+  std::string bytes;
+  for (;;) {
+    ssize_t count = read(channel.fd, channel.buffer.get(), kReadBlock);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) RaiseFailure(TransferFailure(errno, false));
+    if (count == 0) return bytes;
+    bytes.append(channel.buffer.get(), static_cast<std::size_t>(count));
+  }
+}
+
 void WriteText(FileChannel number, std::string_view text) {
   Channel& channel = WritingChannel(number);
   channel.pending.append(text);

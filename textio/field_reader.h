@@ -64,6 +64,11 @@ std::string_view ReadLine(FileChannel channel);
 std::string_view BufferedLines(FileChannel channel);
 void SkipBuffered(FileChannel channel, std::size_t count);
 
+// Every byte of the file, from its start, exactly as stored: no item or line
+// rules, NUL and Ctrl-Z bytes included. For a caller that copies the file;
+// the channel is at its end afterwards.
+std::string ReadAllBytes(FileChannel channel);
+
 // Takes the next line from the front of `ahead` (without its CR and an LF
 // right after it) into `line`; false, changing nothing, when the next line
 // is one for ReadLine.

@@ -146,6 +146,20 @@ TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
   FieldReader::Close(kChannel);
 }
 
+// A copy takes every byte, also those that no item or line read returns,
+// and from the start whatever was read before.
+TEST(FieldReaderTest, AllBytesAreTheFileAsStored) {
+  TempDir dir;
+  std::string bytes = "1,2\r\n\0NUL\x1A after Ctrl-Z\n"s;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 251);
+  WriteFile(dir.File("copied"), bytes);
+  FieldReader::OpenForReading(kChannel, dir.File("copied"));
+  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 1);
+  EXPECT_EQ(FieldReader::ReadAllBytes(kChannel), bytes);
+  EXPECT_THROW(FieldReader::ReadText(kChannel), RunFailure);
+  FieldReader::Close(kChannel);
+}
+
 TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   std::string bytes;
   std::vector<std::string> expected;

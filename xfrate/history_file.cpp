@@ -1,5 +1,11 @@
 #include "history_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "dos_path.h"
 #include "field_reader.h"
 #include "file_channels.h"
 #include "number_text.h"
@@ -8,8 +14,46 @@
 namespace {
 
 constexpr int kStoredRates = kSpeedColumnCount * kProtocolRowCount;
+// The second channel, free whenever a history is written.
+constexpr FieldReader::FileChannel kBackupChannel = kLogChannel;
 
 constexpr std::string_view kLeftAsItIs = " (file left as it is)";
+
+// --- the from-date in the file ----------------------------------------------
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// What an unquoted item would cut off or split: an unquoted item ends at a
+// comma or a line end and loses the blanks and tabs at its start and the
+// blanks at its end. A tab at the end would stay, but gets quotes too, so
+// that an editor's trimming of line ends can't take it.
+bool NeedsQuotes(std::string_view date) {
+  if (date.find_first_of(",\r\n") != std::string_view::npos) return true;
+  return !date.empty() && (IsBlankOrTab(date.front()) || IsBlankOrTab(date.back()));
+}
+
+// The last line of the file for `date`, or nothing when no form reads back
+// as it is. A NUL is dropped by every read and a Ctrl-Z ends the file; a
+// double quote can't stand inside quotes, and unquoted at the start it would
+// open them, so a date holding one is written bare and stored only when it
+// needs no quotes but for a tab at its end (which an unquoted item keeps).
+std::optional<std::string> FromDateLine(std::string_view date) {
+  if (date.find_first_of(std::string_view("\0\x1A", 2)) != std::string_view::npos) return std::nullopt;
+  if (date.find('"') == std::string_view::npos) {
+    return NeedsQuotes(date) ? "\"" + std::string(date) + "\"" : std::string(date);
+  }
+  std::string_view without_last_tab = date.back() == '\t' ? date.substr(0, date.size() - 1) : date;
+  if (date.front() == '"' || NeedsQuotes(without_last_tab)) return std::nullopt;
+  return std::string(date);
+}
+
+// --- loading --------------------------------------------------------------
+
+// How far loading got, for the line that says where it stopped.
+struct Progress {
+  int rates_read = 0;
+  bool date_read = false;
+};
 
 std::string OpenProblem(const RunFailure& failure) {
   if (failure.message == FailureMessage::kFileNotFound) {
@@ -18,18 +62,22 @@ std::string OpenProblem(const RunFailure& failure) {
   return "The XFRATE.DAT File can't be opened: " + std::string(failure.message);
 }
 
-// `rates_read` whole rates came before the failing read; the from-date
-// follows the last of them.
-std::string ReadProblem(const RunFailure& failure, int rates_read) {
-  const bool at_date = rates_read == kStoredRates;
+std::string RateNumber(int rates_read) {
+  return "rate " + std::to_string(rates_read + 1) + " of " + std::to_string(kStoredRates);
+}
+
+std::string ReadProblem(const RunFailure& failure, const Progress& progress) {
+  const bool at_date = progress.rates_read == kStoredRates;
   std::string problem;
   if (failure.message == FailureMessage::kInputPastEnd) {
     problem = at_date ? "The XFRATE.DAT File is incomplete: its from-date is missing"
-                      : "The XFRATE.DAT File is incomplete: it ends after " + std::to_string(rates_read) +
-                            " of its 234 rates";
+                      : "The XFRATE.DAT File is incomplete: it ends after " + std::to_string(progress.rates_read) +
+                            " of its " + std::to_string(kStoredRates) + " rates";
   } else {
-    const std::string where = at_date ? "its from-date" : "rate " + std::to_string(rates_read + 1) + " of 234";
-    problem = "The XFRATE.DAT File can't be read at " + where + ": " + std::string(failure.message);
+    const std::string where = progress.date_read ? "after its from-date"
+                              : at_date          ? "at its from-date"
+                                                 : "at " + RateNumber(progress.rates_read);
+    problem = "The XFRATE.DAT File can't be read " + where + ": " + std::string(failure.message);
   }
   return problem + std::string(kLeftAsItIs);
 }
@@ -51,17 +99,24 @@ void SeedAverages(RatingTables& tables) {
 // a history (a text or binary file put in its place), whatever its length.
 struct NoNumber {};
 
+// Text after the from-date: one item too many somewhere (a stray number or
+// comma moves every later item by one, so the real date comes after the one
+// read), or a date that was cut at a comma. The line it was found on.
+struct StrayText {
+  std::string line;
+};
+
 std::int32_t ReadRate() {
   const std::string text = FieldReader::ReadIntegerText(kFileChannel);
   if (!NumberText::StartsWithNumber(text)) throw NoNumber{};
   return NumberText::RoundHalfEven(NumberText::ParseValue(text));
 }
 
-void ReadRates(RatingTables& tables, int& rates_read) {
+void ReadRates(RatingTables& tables, Progress& progress) {
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       tables.best.At(column, row) = ReadRate();
-      ++rates_read;
+      ++progress.rates_read;
     }
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       const std::int32_t rate = tables.best.At(column, row);
@@ -72,6 +127,84 @@ void ReadRates(RatingTables& tables, int& rates_read) {
   }
 }
 
+// What a line after the from-date may be.
+enum class LineAfterDate { kBlank, kOther };
+
+LineAfterDate ClassifyLineAfterDate(std::string_view line) {
+  if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return LineAfterDate::kBlank;
+  return LineAfterDate::kOther;
+}
+
+// Reads to the end of the file, which holds nothing more of a history.
+void ReadPastDate() {
+  for (;;) {
+    std::string_view line;
+    try {
+      line = FieldReader::ReadLine(kFileChannel);
+    } catch (const RunFailure& failure) {
+      if (failure.message == FailureMessage::kInputPastEnd) return;
+      throw;
+    }
+    switch (ClassifyLineAfterDate(line)) {
+      case LineAfterDate::kBlank:
+        break;
+      case LineAfterDate::kOther:
+        throw StrayText{std::string(line)};
+    }
+  }
+}
+
+// A text from the file as the problem line quotes it: trimmed, and short.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 20;
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+  text = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text.substr(0, kShown)) + "...\"";
+}
+
+std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
+  return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates and a from-date: after " +
+         Quoted(from_date) + " comes " + Quoted(stray.line) + std::string(kLeftAsItIs);
+}
+
+// --- the backup -------------------------------------------------------------
+
+std::string HistoryPath() { return DosPath::MapToLocal(kHistoryFileName); }
+std::string BackupPath() { return DosPath::MapToLocal(kHistoryBackupName); }
+
+// The backup is the old history, so it is never readable by more users than
+// XFRATE.DAT, not even for a moment: an older backup is narrowed to the
+// history's permissions before it is replaced, a new one is created within
+// them.
+void OpenBackup(const struct stat& history) {
+  const std::string path = BackupPath();
+  struct stat older {};
+  if (stat(path.c_str(), &older) == 0 && S_ISREG(older.st_mode)) {
+    chmod(path.c_str(), older.st_mode & history.st_mode & 07777);
+  }
+  const mode_t mask = umask(0);
+  umask(static_cast<mode_t>(mask | (~history.st_mode & 0777)));
+  try {
+    FieldReader::OpenForWriting(kBackupChannel, kHistoryBackupName);
+  } catch (const RunFailure&) {
+    umask(mask);
+    throw;
+  }
+  umask(mask);
+}
+
+// Then it takes the history's owner (where this user may give it) and its
+// permissions, so that renaming it back restores XFRATE.DAT as it was.
+void GiveBackupTheHistorysAccess(const struct stat& history) {
+  const std::string path = BackupPath();
+  if (chown(path.c_str(), history.st_uid, history.st_gid) != 0) {
+    // Only root may give a file away; the backup then stays this user's.
+  }
+  chmod(path.c_str(), history.st_mode & 07777);
+}
+
 }  // namespace
 
 std::string LoadHistory(RatingTables& tables, RunState& state) {
@@ -80,34 +213,45 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
   } catch (const RunFailure& failure) {
     return OpenProblem(failure);
   }
-  int rates_read = 0;
+  Progress progress;
+  std::string problem;
   try {
-    ReadRates(tables, rates_read);
+    ReadRates(tables, progress);
     SeedAverages(tables);
     state.from_date = FieldReader::ReadText(kFileChannel);
+    progress.date_read = true;
+    ReadPastDate();
   } catch (const RunFailure& failure) {
-    CloseQuietly(kFileChannel);
-    return ReadProblem(failure, rates_read);
+    problem = ReadProblem(failure, progress);
   } catch (const NoNumber&) {
-    CloseQuietly(kFileChannel);
-    return "The XFRATE.DAT File can't be read at rate " + std::to_string(rates_read + 1) +
-           " of 234: it holds no number there" + std::string(kLeftAsItIs);
+    problem = "The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) + ": it holds no number there" +
+              std::string(kLeftAsItIs);
+  } catch (const StrayText& stray) {
+    problem = StrayProblem(stray, state.from_date);
   }
   CloseQuietly(kFileChannel);
-  return {};
+  return problem;
+}
+
+bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
+
+void WriteHistory(const BestTable& best, std::string_view from_date) {
+  const std::optional<std::string> date_line = FromDateLine(from_date);
+  if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+  for (int row = 1; row <= kProtocolRowCount; ++row) {
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      FieldReader::WriteText(kFileChannel, NumberText::FormatFree(best.At(column, row)));
+    }
+    FieldReader::WriteLineEnd(kFileChannel);
+  }
+  FieldReader::WriteText(kFileChannel, *date_line);
+  FieldReader::WriteLineEnd(kFileChannel);
 }
 
 std::string SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
-    FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
-    for (int row = 1; row <= kProtocolRowCount; ++row) {
-      for (int column = 1; column <= kSpeedColumnCount; ++column) {
-        FieldReader::WriteText(kFileChannel, NumberText::FormatFree(tables.best.At(column, row)));
-      }
-      FieldReader::WriteLineEnd(kFileChannel);
-    }
-    FieldReader::WriteText(kFileChannel, state.from_date);
-    FieldReader::WriteLineEnd(kFileChannel);
+    WriteHistory(tables.best, state.from_date);
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
     CloseQuietly(kFileChannel);
@@ -115,4 +259,29 @@ std::string SaveHistory(const RatingTables& tables, const RunState& state) {
            "; it keeps its previous content";
   }
   return {};
+}
+
+bool HistoryExists() {
+  struct stat status {};
+  return stat(HistoryPath().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void BackUpHistory() {
+  // Nothing to keep; a directory in its place fails when it is replaced.
+  if (!HistoryExists()) return;
+  FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+  const std::string old_bytes = FieldReader::ReadAllBytes(kFileChannel);
+  struct stat history {};
+  if (stat(HistoryPath().c_str(), &history) != 0) RaiseFailure(FailureMessage::kPathFileAccess);
+  // While XFRATE.DAT is open, a backup name that leads to it (a link) is
+  // refused as a file already open.
+  OpenBackup(history);
+  FieldReader::Close(kFileChannel);
+  // In pieces, so that the writer never holds a second copy of a large file.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (std::size_t done = 0; done < old_bytes.size(); done += kPiece) {
+    FieldReader::WriteText(kBackupChannel, std::string_view(old_bytes).substr(done, kPiece));
+  }
+  FieldReader::Close(kBackupChannel);
+  GiveBackupTheHistorysAccess(history);
 }

@@ -1,14 +1,20 @@
-// XFRATE.DAT: the best-rate table and the from-date, carried from run to run.
-// 27 lines: rows A to Z as nine free-format numbers each (columns 1 to 9),
-// then the from-date text. Read as a stream of items, so any spacing of the
-// 234 numbers loads the same table; always written in the canonical layout.
+// XFRATE.DAT: the best-rate table and the from-date, carried from run to run,
+// and all that the two tools share. 27 lines: rows A to Z as nine
+// free-format numbers each (columns 1 to 9), then the from-date. Read as a
+// stream of items, so any spacing of the 234 numbers loads the same table;
+// after the date only blank lines may follow. Always written in the
+// canonical layout, the date in double quotes where it needs them to read
+// back as it is.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "rating_tables.h"
 
 inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
+// The history that xfsetup replaced; renaming it back undoes the setup.
+inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
@@ -21,3 +27,25 @@ std::string LoadHistory(RatingTables& tables, RunState& state);
 // only once completely written, so on failure the old one stays; returns the
 // empty text, or the line telling the sysop why it could not be saved.
 std::string SaveHistory(const RatingTables& tables, const RunState& state);
+
+// Opens XFRATE.DAT for writing on channel 1 and writes the history; the
+// caller's Close of the channel puts it in place. The from-date is written
+// bare, or in double quotes when it holds a comma or a line end, or begins
+// or ends with a blank or a tab. Raises RunFailure ("Illegal function call",
+// before anything is opened) for a date that no form reads back, which
+// neither the keyboard nor a history can give (see CanStoreFromDate).
+void WriteHistory(const BestTable& best, std::string_view from_date);
+
+// Whether a written history reads back with exactly this from-date. Not for
+// a NUL or a Ctrl-Z, nor for a double quote in a date that needs the quotes
+// (the items have no escape for it) or that starts with one.
+bool CanStoreFromDate(std::string_view from_date);
+
+// Whether XFRATE.DAT exists as a file, and so would be replaced.
+bool HistoryExists();
+
+// Copies XFRATE.DAT byte for byte to XFRATE.BAK (replacing an older one
+// safely), with the history's owner and permissions; nothing to do when
+// there is no XFRATE.DAT. Uses channels 1 and 2 and leaves both free. Raises
+// RunFailure when the copy can't be made; XFRATE.BAK then stays as it was.
+void BackUpHistory();

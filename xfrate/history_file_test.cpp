@@ -120,6 +120,128 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
   }
 }
 
+TEST(HistoryFileTest, OnlyBlankLinesMayFollowTheDate) {
+  const std::string rates = HistoryBytes({}, "").substr(0, 26 * kZeroRow.size());
+  const struct {
+    std::string_view what;
+    std::string after_rates;
+    std::string_view date;
+  } accepted[] = {
+      {"blank lines", "04-16-91\r\n\r\n   \r\n\t \r\n", "04-16-91"},
+      {"LF line ends", "04-16-91\n\n\n", "04-16-91"},
+      {"no last line end", "04-16-91", "04-16-91"},
+      {"a Ctrl-Z ends the file",
+       "04-16-91\r\n\x1A"
+       "anything",
+       "04-16-91"},
+      {"a comma ends the date", "04-16-91,\r\n", "04-16-91"},
+      {"quoted, blanks after it", "\" 04,16, 91 \"  \r\n\r\n", " 04,16, 91 "},
+  };
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.what);
+    const Loaded loaded = Load(rates + c.after_rates);
+    EXPECT_EQ(loaded.problem, "");
+    EXPECT_EQ(loaded.state.from_date, c.date);
+  }
+
+  // A number or a comma too many moves every later item: the last rate is
+  // taken for the date, and the real date is left over.
+  std::string shifted = HistoryBytes({" 1,234  0  0  0  0  0  0  0  0 "}, "04-16-91");
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    std::string problem;
+  } refused[] = {
+      {"a 235th item", shifted,
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"0\" comes \"04-16-91\" (file left as "
+       "it is)"},
+      {"a line after the date", rates + "04-16-91\r\n\r\njunk \r\n",
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04-16-91\" comes \"junk\" (file left "
+       "as it is)"},
+      {"an item after the date", rates + "04-16-91, Tuesday\r\n",
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04-16-91\" comes \"Tuesday\" (file "
+       "left as it is)"},
+      {"text after a quoted date", rates + "\"04,16\" 91\r\n",
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04,16\" comes \"91\" (file left as it "
+       "is)"},
+      // As an unquoted date with commas and outer blanks was once written.
+      {"a date cut at its comma", rates + " 04,16, 91 \r\n",
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04\" comes \"16, 91\" (file left as it "
+       "is)"},
+      {"long texts are cut", rates + "Tuesday the 16th of April 1991\r\n" + std::string(40, 'x') + "\r\n",
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"Tuesday the 16th of ...\" comes "
+       "\"xxxxxxxxxxxxxxxxxxxx...\" (file left as it is)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.bytes).problem, c.problem);
+  }
+}
+
+// Saved, the date reads back as it was, and saves to the same bytes again.
+TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
+  const struct {
+    std::string date;
+    std::string line;  // as stored
+  } cases[] = {
+      {"04-16-91", "04-16-91"},
+      {"", ""},
+      {"Apr 16  1991", "Apr 16  1991"},
+      {"05-06-91, Monday", "\"05-06-91, Monday\""},
+      {" 04,16, 91 ", "\" 04,16, 91 \""},
+      {" 04-16-91", "\" 04-16-91\""},
+      {"04-16-91 ", "\"04-16-91 \""},
+      {"\t04-16-91", "\"\t04-16-91\""},
+      {"04-16-91\t", "\"04-16-91\t\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"a\nb", "\"a\nb\""},
+      // A double quote can't stand inside quotes; bare, a tab at the end stays.
+      {"5\" disks", "5\" disks"},
+      {"5\" disks\t", "5\" disks\t"},
+      {std::string(255, '5'), std::string(255, '5')},
+      {std::string(300, ',') + " ", "\"" + std::string(300, ',') + " \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_TRUE(CanStoreFromDate(c.date));
+    TempDir dir;
+    RatingTables tables;
+    tables.best.At(4, 24) = 232;
+    RunState state;
+    state.from_date = c.date;
+    std::vector<std::string> rows(24, " 0  0  0  0  0  0  0  0  0 ");
+    rows.back() = " 0  0  0  232  0  0  0  0  0 ";
+    std::string first_save;
+    InDirectory(dir.path, [&] {
+      ASSERT_EQ(SaveHistory(tables, state), "");
+      first_save = ReadFile(dir.File("XFRATE.DAT"));
+      EXPECT_EQ(first_save, HistoryBytes(rows, c.line));
+      RatingTables again;
+      RunState state_again;
+      ASSERT_EQ(LoadHistory(again, state_again), "");
+      EXPECT_EQ(state_again.from_date, c.date);
+      ASSERT_EQ(SaveHistory(again, state_again), "");
+    });
+    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), first_save);
+  }
+}
+
+TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
+  using namespace std::string_literals;
+  for (std::string date : {"a, \"b\""s, " x\""s, "x\" "s, "\"quoted\""s, "\""s, "nul\0"s, "ctrl-z\x1A"s}) {
+    SCOPED_TRACE(date);
+    EXPECT_FALSE(CanStoreFromDate(date));
+    TempDir dir;
+    WriteFile(dir.File("XFRATE.DAT"), HistoryBytes({}, "04-16-91"));
+    RatingTables tables;
+    RunState state;
+    state.from_date = date;
+    EXPECT_EQ(InDirectory(dir.path, [&] { return SaveHistory(tables, state); }),
+              "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
+    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryBytes({}, "04-16-91"));
+  }
+}
+
 TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {
   TempDir dir;
   RatingTables tables;

@@ -1,22 +1,23 @@
 #include "setup_dialogue.h"
 
-#include <cstdint>
 #include <initializer_list>
 #include <new>
 
 #include "console_writer.h"
 #include "field_reader.h"
+#include "history_file.h"
 #include "line_editor.h"
-#include "number_text.h"
+#include "rating_tables.h"
 #include "run_failure.h"
 #include "terminal.h"
 
 namespace {
 
-constexpr FieldReader::FileChannel kHistoryChannel = 1;
-constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
-constexpr int kHistoryRows = 26;     // protocol letters A to Z
-constexpr int kHistoryColumns = 9;   // connection speeds
+constexpr std::string_view kKeepsOldHistory =
+    "XFRATE.DAT exists: it will be replaced, and the old one kept as XFRATE.BAK";
+// After the message of a failed backup, so that the sysop knows which file
+// it was about and that the history is safe.
+constexpr std::string_view kBackupNotWritten = " (XFRATE.BAK not written; XFRATE.DAT unchanged)";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -62,6 +63,7 @@ void ShowConfirmationQuestion(std::string_view from_date) {
 void RunDialogue() {
   ConsoleWriter::ClearScreen();
   ShowBanner();
+  if (HistoryExists()) ConsoleWriter::WriteLine(kKeepsOldHistory);
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
   std::string from_date;
   do {
@@ -97,9 +99,9 @@ void FinishFailureReport() {
   ConsoleWriter::Flush();
 }
 
-int ReportFailure(std::string_view message) {
+int ReportFailure(std::string_view message, std::string_view detail = {}) {
   ConsoleWriter::EndLine();
-  ConsoleWriter::WriteLine(message);
+  ConsoleWriter::WriteLine(std::string(message) + std::string(detail));
   FinishFailureReport();
   return kExitFailure;
 }
@@ -123,7 +125,7 @@ std::optional<std::string> TakeOneItem(std::string_view line) {
   return std::string(line.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-bool MeansNo(std::string_view answer) { return !answer.empty() && answer.front() == 'N'; }
+bool MeansNo(std::string_view answer) { return !answer.empty() && (answer.front() == 'N' || answer.front() == 'n'); }
 
 std::string PromptForText(std::string_view prompt) {
   for (;;) {
@@ -145,14 +147,12 @@ std::string PromptForText(std::string_view prompt) {
 }
 
 void WriteInitialHistory(std::string_view from_date) {
-  FieldReader::OpenForWriting(kHistoryChannel, kHistoryFileName);
-  const std::string zero = NumberText::FormatFree(std::int16_t{0});
-  for (int row = 0; row < kHistoryRows; ++row) {
-    for (int column = 0; column < kHistoryColumns; ++column) FieldReader::WriteText(kHistoryChannel, zero);
-    FieldReader::WriteLineEnd(kHistoryChannel);
+  try {
+    BackUpHistory();
+  } catch (const RunFailure& failure) {
+    throw BackupFailure{failure.message};
   }
-  FieldReader::WriteText(kHistoryChannel, from_date);
-  FieldReader::WriteLineEnd(kHistoryChannel);
+  WriteHistory(BestTable{}, from_date);
 }
 
 int RunSetupTool() {
@@ -162,6 +162,8 @@ int RunSetupTool() {
     return kExitSuccess;
   } catch (const RunFailure& failure) {
     return ReportFailure(failure.message);
+  } catch (const BackupFailure& failure) {
+    return ReportFailure(failure.message, kBackupNotWritten);
   } catch (const std::bad_alloc&) {
     return ReportFailure(FailureMessage::kOutOfStringSpace);
   } catch (const BreakRequest&) {

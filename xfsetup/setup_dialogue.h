@@ -28,11 +28,16 @@ struct BreakRequest {};
 // line holds more than that one item.
 std::optional<std::string> TakeOneItem(std::string_view line);
 
-// Only an answer that starts with a capital N means no: "No" does, "no" and
-// the empty answer don't.
+// An answer that starts with N or n means no: "No", "no" and "n" do; "Y",
+// "Yes" and the empty answer don't.
 bool MeansNo(std::string_view answer);
 
 // Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
-// zeros, then the from-date as it is. The file stays open on channel 1 and
-// replaces an existing one when FieldReader::CloseAll commits it.
+// zeros, then the from-date in the form that reads back as it is. An
+// existing XFRATE.DAT is first copied to XFRATE.BAK (BackupFailure when that
+// fails, with XFRATE.DAT untouched). The new file stays open on channel 1
+// and replaces the old one when FieldReader::CloseAll commits it.
 void WriteInitialHistory(std::string_view from_date);
+struct BackupFailure {
+  std::string_view message;  // the RunFailure's
+};

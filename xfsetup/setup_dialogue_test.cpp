@@ -50,9 +50,9 @@ constexpr ItemCase kItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(SetupDialogue, OneItemRule, testing::ValuesIn(kItemCases),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(SetupDialogue, OnlyACapitalNFirstMeansNo) {
-  for (std::string_view no : {"N", "No", "NO", "N,Y", "Nonsense"}) EXPECT_TRUE(MeansNo(no)) << no;
-  for (std::string_view yes : {"", "n", "no", "Y", "Yes", " N", "\"N\""}) EXPECT_FALSE(MeansNo(yes)) << yes;
+TEST(SetupDialogue, AnAnswerStartingWithNMeansNo) {
+  for (std::string_view no : {"N", "No", "NO", "N,Y", "Nonsense", "n", "no", "nope"}) EXPECT_TRUE(MeansNo(no)) << no;
+  for (std::string_view yes : {"", "Y", "Yes", "y", " N", "\"N\"", "Okay, no"}) EXPECT_FALSE(MeansNo(yes)) << yes;
 }
 
 std::string ZeroRows() {
@@ -65,26 +65,36 @@ std::string ZeroRows() {
 }
 
 TEST(SetupDialogue, InitialHistoryByteForByte) {
-  for (std::string_view date : {"04-16-91", "", " a, \"b\" "}) {
+  const struct {
+    std::string_view date;
+    std::string_view line;
+  } cases[] = {{"04-16-91", "04-16-91"}, {"", ""}, {" a, b ", "\" a, b \""}, {"a\"b", "a\"b"}};
+  for (const auto& c : cases) {
     TestFiles::TempDir dir;
     TestFiles::InDirectory(dir.path, [&] {
-      WriteInitialHistory(date);
+      WriteInitialHistory(c.date);
       FieldReader::CloseAll();
     });
     std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
-    EXPECT_EQ(content, ZeroRows() + std::string(date) + "\r\n");
-    EXPECT_EQ(content.size(), 756 + date.size());
+    EXPECT_EQ(content, ZeroRows() + std::string(c.line) + "\r\n");
+    EXPECT_EQ(content.size(), 756 + c.line.size());
+    EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.BAK")));
   }
 }
 
-TEST(SetupDialogue, InitialHistoryReplacesALongerFileWhole) {
+TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
   TestFiles::TempDir dir;
-  TestFiles::WriteFile(dir.File("XFRATE.DAT"), std::string(5000, '9'));
+  const std::string old_history = std::string(5000, '9') + std::string("\0\x1A\r\n", 4);
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
   TestFiles::InDirectory(dir.path, [&] {
     WriteInitialHistory("04-16-91");
+    // The backup is in place before the new history is.
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
     FieldReader::CloseAll();
   });
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), ZeroRows() + "04-16-91\r\n");
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
 }
 
 }  // namespace

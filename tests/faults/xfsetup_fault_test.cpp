@@ -52,16 +52,31 @@ bool IsInitialHistory(const std::string& bytes) {
 }
 
 TEST(XfsetupFault, WriteFailingPartWayKeepsTheOldHistory) {
-  for (rlim_t limit : {rlim_t{0}, rlim_t{300}, rlim_t{760}}) {
-    SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
-    SetupDir setup;
-    ChildProcess::Options options = setup.Options(kAnswers);
-    options.file_size_limit = limit;
-    ChildProcess::Result result = ChildProcess::Run(options);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.out.find("Disk full"), std::string::npos) << result.out;
-    EXPECT_EQ(setup.History(), setup.old_history);
-    EXPECT_EQ(FaultFiles::ListDirectory(setup.dir.path), std::vector<std::string>{"XFRATE.DAT"});
+  // The rated history is longer than the new one, so its backup is what
+  // fails; a short old file is kept, and then the new history fails.
+  const std::string short_history = "short\r\n";
+  for (bool rated : {true, false}) {
+    for (rlim_t limit : {rlim_t{0}, rlim_t{300}, rlim_t{760}}) {
+      if (!rated && limit == 0) continue;
+      SCOPED_TRACE((rated ? "rated history, RLIMIT_FSIZE " : "short history, RLIMIT_FSIZE ") + std::to_string(limit));
+      SetupDir setup;
+      const std::string old_history = rated ? setup.old_history : short_history;
+      TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), old_history);
+      ChildProcess::Options options = setup.Options(kAnswers);
+      options.file_size_limit = limit;
+      ChildProcess::Result result = ChildProcess::Run(options);
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_NE(result.out.find(rated ? "Disk full (XFRATE.BAK not written" : "COMPLETED\r\n\r\nDisk full"),
+                std::string::npos)
+          << result.out;
+      EXPECT_EQ(setup.History(), old_history);
+      if (rated) {
+        EXPECT_EQ(FaultFiles::ListDirectory(setup.dir.path), std::vector<std::string>{"XFRATE.DAT"});
+      } else {
+        EXPECT_EQ(TestFiles::ReadFile(setup.dir.File("XFRATE.BAK")), old_history);
+        EXPECT_EQ(FaultFiles::ListDirectory(setup.dir.path), (std::vector<std::string>{"XFRATE.BAK", "XFRATE.DAT"}));
+      }
+    }
   }
 }
 
@@ -87,14 +102,21 @@ TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   int old_kept = 0, new_complete = 0, temporaries_left = 0;
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
+    std::remove(setup.dir.File("XFRATE.BAK").c_str());
     FaultProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), microseconds(delay(random)));
     const std::string history = setup.History();
     ASSERT_TRUE(history == setup.old_history || history == new_history)
         << "run " << run << ": XFRATE.DAT of " << history.size() << " bytes";
     ++(history == setup.old_history ? old_kept : new_complete);
+    // The backup is complete before the new history is put in place.
+    const bool backed_up = TestFiles::FileExists(setup.dir.File("XFRATE.BAK"));
+    if (backed_up) {
+      ASSERT_EQ(TestFiles::ReadFile(setup.dir.File("XFRATE.BAK")), setup.old_history) << "run " << run;
+    }
+    ASSERT_TRUE(backed_up || history == setup.old_history) << "run " << run;
     for (const std::string& name : FaultFiles::ListDirectory(setup.dir.path)) {
-      if (name == "XFRATE.DAT") continue;
-      ASSERT_EQ(name.rfind(".XFRATE.DAT.", 0), 0u) << name;
+      if (name == "XFRATE.DAT" || name == "XFRATE.BAK") continue;
+      ASSERT_TRUE(name.rfind(".XFRATE.DAT.", 0) == 0 || name.rfind(".XFRATE.BAK.", 0) == 0) << name;
       ++temporaries_left;
       std::remove(setup.dir.File(name).c_str());
     }

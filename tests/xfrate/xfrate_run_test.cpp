@@ -229,6 +229,10 @@ TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
 TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
   std::string damaged = History({{'X', 4, 225}});
   damaged.replace(damaged.find("225"), 3, "9E99");
+  // A thousands separator typed into a rate: one item too many.
+  std::string shifted = History({{'X', 4, 1225}});
+  shifted.replace(shifted.find("1225"), 4, "1,225");
+  const std::string text_after_date = History({{'X', 4, 225}}) + "\r\nnotes: modem changed\r\n";
   const struct {
     std::string_view what;
     const char* bytes;  // nullptr: no file
@@ -239,6 +243,12 @@ TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
        "The XFRATE.DAT File is incomplete: it ends after 5 of its 234 rates (file left as it is)"},
       {"damaged", damaged.c_str(),
        "The XFRATE.DAT File can't be read at rate 211 of 234: Overflow (file left as it is)"},
+      {"a 235th item", shifted.c_str(),
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"0\" comes \"04-16-91\" (file left as "
+       "it is)"},
+      {"text after the date", text_after_date.c_str(),
+       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04-16-91\" comes \"notes: modem "
+       "changed\" (file left as it is)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

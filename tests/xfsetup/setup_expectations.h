@@ -16,6 +16,10 @@ inline constexpr std::string_view kBanner =
     "Make SURE your CAPSLOCK key is ON!!!!!\n"
     "\n";
 
+// Between the banner and the go-on question when XFRATE.DAT exists.
+inline constexpr std::string_view kKeepsOldHistory =
+    "XFRATE.DAT exists: it will be replaced, and the old one kept as XFRATE.BAK\n";
+
 inline constexpr std::string_view kGoOnPrompt = "Continue this SETUP program (Y/N) ? ";
 inline constexpr std::string_view kDatePrompt = "Enter the 1st date processed (MM-DD-YY) ? ";
 
@@ -34,14 +38,15 @@ inline std::string Confirmation(std::string_view date) {
   return "\nYou selected " + std::string(date) + " as the beginning date. Correct (Y/N) \n";
 }
 
-// 26 lines of nine free-format zeros, then the date.
-inline std::string InitialHistory(std::string_view date) {
+// 26 lines of nine free-format zeros, then the date's line as stored (in
+// double quotes where it needs them).
+inline std::string InitialHistory(std::string_view date_line) {
   std::string content;
   for (int row = 0; row < 26; ++row) {
     for (int column = 0; column < 9; ++column) content += " 0 ";
     content += "\r\n";
   }
-  return content + std::string(date) + "\r\n";
+  return content + std::string(date_line) + "\r\n";
 }
 
 // LF line ends as a terminal shows them (CR LF) or a code page 437 console

@@ -1,8 +1,19 @@
 // xfsetup with its answers on a pipe, as from a script.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,11 +41,22 @@ ChildProcess::Result RunSetup(const TestFiles::TempDir& dir, std::string input, 
 std::vector<std::string> DirectoryEntries(const TestFiles::TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
-// Everything up to the go-on answer.
+const std::vector<std::string> kHistoryAndBackup = {"XFRATE.BAK", "XFRATE.DAT"};
+
+// Everything up to the go-on answer, in a directory without XFRATE.DAT.
 std::string Opening() { return std::string(kBanner) + std::string(kGoOnPrompt) + "\n"; }
+// The same where XFRATE.DAT exists.
+std::string OpeningWithHistory() {
+  return std::string(kBanner) + std::string(kKeepsOldHistory) + std::string(kGoOnPrompt) + "\n";
+}
+// From the explanation to the completion line, for one date.
+std::string DateRound(std::string_view date) {
+  return std::string(kExplanation) + std::string(kDatePrompt) + "\n" + Confirmation(date) + "? \n";
+}
 
 TEST(SetupFromPipe, WholeDialogueAndFile) {
   TestFiles::TempDir dir;
@@ -50,7 +72,7 @@ TEST(SetupFromPipe, WholeDialogueAndFile) {
 }
 
 TEST(SetupFromPipe, GoOnAnswersThatContinue) {
-  for (std::string answer : {"n", "y", "Yes", "", "  no", "\"Y,N\"", "\t"}) {
+  for (std::string answer : {"y", "Y", "Yes", "", "\"Y,N\"", "\t", "\"Okay, no\""}) {
     TestFiles::TempDir dir;
     auto result = RunSetup(dir, answer + "\n04-16-91\nY\n");
     EXPECT_EQ(result.exit_status, 0) << answer;
@@ -59,12 +81,13 @@ TEST(SetupFromPipe, GoOnAnswersThatContinue) {
 }
 
 TEST(SetupFromPipe, GoOnAnswersThatEndWithNothingWritten) {
-  for (std::string answer : {"N", "No", "NO", "  No", "\tN", "\"N,Y\"", "N ", "\"No"}) {
+  for (std::string answer :
+       {"N", "No", "NO", "  No", "\tN", "\"N,Y\"", "N ", "\"No", "n", "no", " no", "\"no\"", "nO"}) {
     TestFiles::TempDir dir;
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
     auto result = RunSetup(dir, answer + "\n04-16-91\nY\n");
     EXPECT_EQ(result.exit_status, 0) << answer;
-    EXPECT_EQ(result.out, Opening()) << answer;
+    EXPECT_EQ(result.out, OpeningWithHistory()) << answer;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory) << answer;
     EXPECT_EQ(DirectoryEntries(dir).size(), 1u) << answer;
   }
@@ -89,35 +112,18 @@ TEST(SetupFromPipe, MoreThanOneItemIsAskedAgain) {
 
 TEST(SetupFromPipe, NoAtTheConfirmationAsksForTheDateAgain) {
   TestFiles::TempDir dir;
-  auto result = RunSetup(dir, "Y\n01-01-90\nN\n02-02-90\nNo\n04-16-91\nn\n");
-  EXPECT_EQ(result.exit_status, 0);
-  std::string round_one = std::string(kExplanation) + std::string(kDatePrompt) + "\n" + Confirmation("01-01-90") + "? \n";
-  std::string round_two = std::string(kExplanation) + std::string(kDatePrompt) + "\n" + Confirmation("02-02-90") + "? \n";
-  std::string round_three = std::string(kExplanation) + std::string(kDatePrompt) + "\n" + Confirmation("04-16-91") + "? \n";
-  EXPECT_EQ(result.out, Opening() + round_one + round_two + round_three + std::string(kCompleted));
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
-}
-
-TEST(SetupFromPipe, DatesAreStoredAsTyped) {
-  struct Case {
-    std::string typed;
-    std::string date;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"\" 04,16, 91 \"", " 04,16, 91 "},  // quotes keep commas and outer blanks, and are dropped
-           {"   Apr 16 1991  ", "Apr 16 1991"},
-           {"\"\"", ""},
-           {"", ""},
-           {"\t\"tab\"\t", "tab"},
-       }) {
-    TestFiles::TempDir dir;
-    auto result = RunSetup(dir, "Y\n" + c.typed + "\nY\n");
-    EXPECT_EQ(result.exit_status, 0) << c.typed;
-    EXPECT_NE(result.out.find(Confirmation(c.date)), std::string::npos) << c.typed;
-    std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
-    EXPECT_EQ(content, InitialHistory(c.date)) << c.typed;
-    EXPECT_EQ(content.size(), 756 + c.date.size()) << c.typed;
+  std::string input = "Y\n";
+  std::string shown = Opening();
+  int round = 0;
+  for (std::string_view no : {"N", "No", "n", "no", " no", "\"n\""}) {
+    std::string date = "0" + std::to_string(++round) + "-01-90";
+    input += date + "\n" + std::string(no) + "\n";
+    shown += DateRound(date);
   }
+  auto result = RunSetup(dir, input + "04-16-91\ny\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, shown + DateRound("04-16-91") + std::string(kCompleted));
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
 }
 
 TEST(SetupFromPipe, EmptyDateGivesA756ByteFile) {
@@ -166,7 +172,8 @@ TEST(SetupFromPipe, ExistingLongerFileIsReplacedWhole) {
   auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
-  EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"XFRATE.DAT"});
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
+  EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
 }
 
 TEST(SetupFromPipe, LineEndsOfEveryKind) {
@@ -216,7 +223,8 @@ TEST(SetupFromPipe, FailedWriteLeavesTheOldFile) {
   // The file is written out when the tool ends, after the completion line.
   EXPECT_TRUE(result.out.ends_with(std::string(kCompleted) + "\nDisk full\n")) << result.out;
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
-  EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"XFRATE.DAT"});
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), kOldHistory);
+  EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
 }
 
 TEST(SetupFromPipe, FileThatCantBeCreatedIsReported) {
@@ -234,21 +242,246 @@ TEST(SetupFromPipe, ExistingFileInOtherCaseIsReplaced) {
   auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("xfrate.dat")), InitialHistory("04-16-91"));
-  EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"xfrate.dat"});
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), kOldHistory);
+  EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"XFRATE.BAK", "xfrate.dat"}));
 }
 
 TEST(SetupFromPipe, CharsetOfTheAnswers) {
   TestFiles::TempDir dir;
-  // UTF-8 answers become code page 437; what it lacks becomes "?".
-  auto utf8 = RunSetup(dir, "Y\nM\xc3\xbcller \xe2\x82\xac\nY\n", "utf-8");
-  EXPECT_NE(utf8.out.find(Confirmation("M\xc3\xbcller ?")), std::string::npos);
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("M\x81ller ?"));
+  // UTF-8 answers become code page 437; what it lacks becomes "?", and so
+  // do the glyphs it shows for CR, LF and Ctrl-Z.
+  auto utf8 = RunSetup(dir, "Y\nM\xc3\xbcller \xe2\x82\xac \xe2\x99\xaa\xe2\x97\x99\xe2\x86\x92\nY\n", "utf-8");
+  EXPECT_NE(utf8.out.find(Confirmation("M\xc3\xbcller ? ???")), std::string::npos);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("M\x81ller ? ???"));
   // A code page 437 console takes the bytes as they are and shows them so,
   // with CR LF line ends.
-  auto cp437 = RunSetup(dir, "Y\r\nM\x81ller\r\nY\r\n", "cp437");
+  TestFiles::TempDir other;
+  auto cp437 = RunSetup(other, "Y\r\nM\x81ller\r\nY\r\n", "cp437");
   EXPECT_EQ(cp437.out, WithCrLf(Opening() + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
                                 Confirmation("M\x81ller") + "? \n" + std::string(kCompleted)));
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("M\x81ller"));
+  EXPECT_EQ(TestFiles::ReadFile(other.File("XFRATE.DAT")), InitialHistory("M\x81ller"));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// Sets the umask for the runs it lives through (a child inherits it).
+struct Umask {
+  explicit Umask(mode_t mask) : previous(umask(mask)) {}
+  ~Umask() { umask(previous); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+  mode_t previous;
+};
+
+TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
+  // The bytes as they are, also those that no item or line read returns.
+  const std::string old_history = std::string(kOldHistory) + std::string("\0 after a NUL\x1A and a Ctrl-Z", 29);
+  const struct {
+    mode_t history_mode;
+    std::optional<mode_t> older_backup_mode;
+  } cases[] = {{0640, 0644}, {0660, std::nullopt}, {0600, 0666}};
+  Umask mask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.history_mode);
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
+    chmod(dir.File("XFRATE.DAT").c_str(), c.history_mode);
+    if (c.older_backup_mode) {
+      TestFiles::WriteFile(dir.File("XFRATE.BAK"), "an older backup, longer than the history it is replaced by\r\n");
+      chmod(dir.File("XFRATE.BAK").c_str(), *c.older_backup_mode);
+    }
+    auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, OpeningWithHistory() + DateRound("04-16-91") + std::string(kCompleted));
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
+    EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
+    // The backup has the history's permissions, whatever the umask or an
+    // older backup had; the new history keeps them too.
+    EXPECT_EQ(ModeOf(dir.File("XFRATE.BAK")), c.history_mode);
+    EXPECT_EQ(ModeOf(dir.File("XFRATE.DAT")), c.history_mode);
+    // Renaming it back undoes the setup.
+    std::filesystem::rename(dir.File("XFRATE.BAK"), dir.File("XFRATE.DAT"));
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
+  }
+}
+
+TEST(SetupFromPipe, FailedBackupLeavesTheHistory) {
+  const struct {
+    std::string_view what;
+    std::function<void(const TestFiles::TempDir&)> prepare;
+    std::string_view message;
+    std::optional<rlim_t> file_size_limit;
+  } cases[] = {
+      {"a directory named XFRATE.BAK",
+       [](const TestFiles::TempDir& dir) { std::filesystem::create_directory(dir.File("XFRATE.BAK")); },
+       "Path/File access error", std::nullopt},
+      {"XFRATE.BAK a link to XFRATE.DAT",
+       [](const TestFiles::TempDir& dir) { std::filesystem::create_symlink("XFRATE.DAT", dir.File("XFRATE.BAK")); },
+       "File already open", std::nullopt},
+      {"no room for the backup", [](const TestFiles::TempDir&) {}, "Disk full", rlim_t{20}},
+      {"an unreadable XFRATE.DAT", [](const TestFiles::TempDir& dir) { chmod(dir.File("XFRATE.DAT").c_str(), 0200); },
+       geteuid() == 0 ? "" : "Path/File access error", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.message.empty()) continue;  // root reads any file
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+    c.prepare(dir);
+    const std::vector<std::string> before = DirectoryEntries(dir);
+    ChildProcess::Options options;
+    options.program = XFSETUP_BINARY;
+    options.directory = dir.path;
+    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+    options.input = "Y\n04-16-91\nY\n";
+    options.file_size_limit = c.file_size_limit;
+    auto result = ChildProcess::Run(options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, OpeningWithHistory() + DateRound("04-16-91") + "\n" + std::string(c.message) +
+                              " (XFRATE.BAK not written; XFRATE.DAT unchanged)\n");
+    chmod(dir.File("XFRATE.DAT").c_str(), 0600);
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+    EXPECT_EQ(DirectoryEntries(dir), before);  // and no temporary left
+  }
+}
+
+// Runs xfsetup with its standard output on `out_fd`, the answers on a pipe
+// and SIGPIPE's default action, as a shell starts it; returns its wait status.
+int RunWithOutputOn(const TestFiles::TempDir& dir, int out_fd) {
+  ChildProcess::Options options;
+  options.program = XFSETUP_BINARY;
+  options.directory = dir.path;
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  int in[2];
+  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+  const std::string answers = "Y\n05-06-91\nY\n";
+  EXPECT_EQ(write(in[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  close(in[1]);
+  int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    ChildProcess::ExecInChild(options, in[0], out_fd, err);
+  }
+  close(in[0]);
+  close(err);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TEST(SetupFromPipe, AConsoleThatFailsNeverStopsTheSave) {
+  {
+    SCOPED_TRACE("standard output a pipe that nobody reads");
+    TestFiles::TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    close(out[0]);
+    const int status = RunWithOutputOn(dir, out[1]);
+    close(out[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91"));
+    EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"XFRATE.DAT"});
+  }
+  {
+    SCOPED_TRACE("standard output a full device");
+    TestFiles::TempDir dir;
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int status = RunWithOutputOn(dir, full);
+    close(full);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91"));
+  }
+  {
+    SCOPED_TRACE("xfsetup | head -1");
+    TestFiles::TempDir dir;
+    ChildProcess::Options options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "printf 'Y\\n05-06-91\\nY\\n' | { \"$0\"; echo $? >status; } | head -1", XFSETUP_BINARY};
+    options.directory = dir.path;
+    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+    auto result = ChildProcess::Run(options);
+    EXPECT_EQ(result.out, "XFRATE CONFIGURATION PROGRAM  'XFSETUP'\n");
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("status")), "0\n");
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91"));
+    EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"XFRATE.DAT", "status"}));
+  }
+}
+
+// The state letter of a process (R, S, Z...), from /proc.
+char ProcessState(pid_t pid) {
+  std::string stat;
+  try {
+    stat = TestFiles::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::runtime_error&) {
+    return 'X';
+  }
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 'X' : stat[close + 2];
+}
+
+// Reads from `fd` into `out` until it holds `text` or the read end is met.
+bool ReadUntil(int fd, std::string& out, std::string_view text) {
+  char buffer[4096];
+  while (out.find(text) == std::string::npos) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, 15000) <= 0) return false;
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+TEST(SetupFromPipe, NonBlockingInputIsWaitedFor) {
+  TestFiles::TempDir dir;
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  // The flag belongs to the open pipe, which the child shares: each of its
+  // reads returns EAGAIN until the answers are there.
+  fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+  ChildProcess::Options options;
+  options.program = XFSETUP_BINARY;
+  options.directory = dir.path;
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  pid_t pid = fork();
+  if (pid == 0) ChildProcess::ExecInChild(options, in[0], out[1], out[1]);
+  close(in[0]);
+  close(out[1]);
+  std::string shown;
+  EXPECT_TRUE(ReadUntil(out[0], shown, kGoOnPrompt)) << shown;
+  // Past the prompt it reads; it must be waiting for the answer (asleep),
+  // not ended by the empty pipe.
+  char state = ProcessState(pid);
+  for (int i = 0; i < 15000 && state != 'S' && state != 'Z' && state != 'X'; ++i) {
+    usleep(1000);
+    state = ProcessState(pid);
+  }
+  EXPECT_EQ(state, 'S');
+  // Should it have ended, the answers meet a closed pipe.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const std::string answers = "Y\n05-06-91\nY\n";
+  EXPECT_EQ(write(in[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  close(in[1]);
+  ReadUntil(out[0], shown, kCompleted);
+  sigaction(SIGPIPE, &previous, nullptr);
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91"));
 }
 
 TEST(SetupCommandLine, HelpAndVersionTouchNothing) {

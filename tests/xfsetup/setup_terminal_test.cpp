@@ -61,13 +61,17 @@ TEST(SetupOnTerminal, WholeDialogue) {
 }
 
 TEST(SetupOnTerminal, NoAtTheGoOnQuestionEndsAtOnce) {
-  TestFiles::TempDir dir;
-  TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
-  Session session(TerminalRun(dir));
-  Answer(session, kGoOnPrompt, "  No\r");
-  ExpectEndedWith(session, 0);
-  EXPECT_TRUE(session.output.ends_with(Shown(kGoOnPrompt) + "  No\r\n")) << session.output;
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+  for (std::string_view no : {"  No", "n"}) {
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+    Session session(TerminalRun(dir));
+    Answer(session, std::string(kBanner) + std::string(kKeepsOldHistory) + std::string(kGoOnPrompt),
+           std::string(no) + "\r");
+    ExpectEndedWith(session, 0);
+    EXPECT_TRUE(session.output.ends_with(Shown(kGoOnPrompt) + std::string(no) + "\r\n")) << session.output;
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+    EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.BAK")));
+  }
 }
 
 TEST(SetupOnTerminal, RedoFromStartAndTheLoopOnNo) {
@@ -83,6 +87,9 @@ TEST(SetupOnTerminal, RedoFromStartAndTheLoopOnNo) {
   ASSERT_TRUE(session.WaitFor("N\r\n" + Shown(kExplanation)));
   Answer(session, kDatePrompt, "04-16-91\r");
   Answer(session, Confirmation("04-16-91") + "? ", "no\r");
+  ASSERT_TRUE(session.WaitFor("no\r\n" + Shown(kExplanation)));
+  Answer(session, kDatePrompt, "04-16-91\r");
+  Answer(session, Confirmation("04-16-91") + "? ", "Yes\r");
   ExpectEndedWith(session, 0);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
 }
@@ -97,7 +104,8 @@ TEST(SetupOnTerminal, FortyCharacterDateMovesTheQuestion) {
   ASSERT_TRUE(session.WaitFor("\r\n\r\nYou selected " + date + "\r\n as the beginning date. Correct (Y/N) \r\n? "));
   session.Send("Y\r");
   ExpectEndedWith(session, 0);
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(date));
+  // Stored in double quotes, so that xfrate reads the comma as part of it.
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("\"" + date + "\""));
 }
 
 TEST(SetupOnTerminal, EditingKeys) {

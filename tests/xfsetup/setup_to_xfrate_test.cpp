@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "pty_session.h"
 #include "setup_expectations.h"
 #include "test_files.h"
 
@@ -14,11 +15,12 @@ namespace {
 
 using SetupExpectations::InitialHistory;
 
-ChildProcess::Result RunTool(const char* program, const TestFiles::TempDir& dir, std::string input = "") {
+ChildProcess::Result RunTool(const char* program, const TestFiles::TempDir& dir, std::string input = "",
+                             std::string_view charset = "utf-8") {
   ChildProcess::Options options;
   options.program = program;
   options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
   options.input = std::move(input);
   return ChildProcess::Run(options);
 }
@@ -40,6 +42,91 @@ TEST(SetupThenXfrate, NothingToRateKeepsTheFileAsWritten) {
     EXPECT_NE(rating.out.find("from " + std::string(date) + " "), std::string::npos) << rating.out;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(date));
   }
+}
+
+// The head line of xfrate's report on a code page 437 console, for a run
+// without logons.
+std::string HeadLine(std::string_view date) {
+  return "\xB3PROTOCOL   BAUD  BEST--RATE          from " + std::string(date) + "  to         \xB3\r\n";
+}
+
+// A date typed at xfsetup is the date that xfrate shows and keeps: the file
+// that xfsetup writes is the one xfrate writes back, byte for byte.
+void ExpectRoundTrip(const TestFiles::TempDir& dir, std::string_view date, std::string_view line) {
+  const std::string written = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
+  EXPECT_EQ(written, InitialHistory(line));
+  auto rating = RunTool(XFRATE_BINARY, dir, "", "cp437");
+  EXPECT_EQ(rating.exit_status, 0) << rating.out;
+  if (date.size() <= 22) {
+    EXPECT_NE(rating.out.find(HeadLine(date)), std::string::npos) << rating.out;
+  } else if (date.size() > 36) {
+    // Too long for the head's line: the date stands on a line of its own.
+    EXPECT_NE(rating.out.find("\r\n" + std::string(date) + "\r\n  to  "), std::string::npos) << rating.out;
+  }
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), written);
+}
+
+TEST(SetupThenXfrate, DatesRoundTripThroughBothTools) {
+  const std::string commas(253, ',');
+  const struct {
+    std::string typed;
+    std::string date;
+    std::string line;  // the last line of XFRATE.DAT
+  } cases[] = {
+      {"04-16-91", "04-16-91", "04-16-91"},
+      {"", "", ""},
+      {"\"\"", "", ""},
+      {"   Apr 16 1991  ", "Apr 16 1991", "Apr 16 1991"},
+      {"\"05-06-91, Monday\"", "05-06-91, Monday", "\"05-06-91, Monday\""},
+      {"\" 04,16, 91 \"", " 04,16, 91 ", "\" 04,16, 91 \""},
+      {"\" 04-16-91\"", " 04-16-91", "\" 04-16-91\""},
+      {"\"04-16-91 \"", "04-16-91 ", "\"04-16-91 \""},
+      {"\"\t04-16-91\"", "\t04-16-91", "\"\t04-16-91\""},
+      {"04-16-91\t", "04-16-91\t", "\"04-16-91\t\""},  // an unquoted answer keeps a tab at its end
+      {"\t\"tab\"\t", "tab", "tab"},
+      {"5\" disks", "5\" disks", "5\" disks"},
+      {"5\" disks\t", "5\" disks\t", "5\" disks\t"},
+      {std::string(255, '5'), std::string(255, '5'), std::string(255, '5')},
+      {"\"" + commas + "\"", commas, "\"" + commas + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
+    auto setup = RunTool(XFSETUP_BINARY, dir, "Y\n" + c.typed + "\nY\n", "cp437");
+    EXPECT_EQ(setup.exit_status, 0) << setup.out;
+    if (c.date.size() <= 29) {
+      EXPECT_NE(setup.out.find(SetupExpectations::WithCrLf(SetupExpectations::Confirmation(c.date))), std::string::npos)
+          << setup.out;
+    }
+    ExpectRoundTrip(dir, c.date, c.line);
+  }
+}
+
+// Characters that code page 437 shows as the glyphs of CR, LF and Ctrl-Z
+// (a note, a ring and an arrow), typed on a UTF-8 terminal, are no line
+// ends in the file.
+TEST(SetupThenXfrate, GlyphsTypedAtTheTerminalStayCharacters) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
+  PtySession::Options options;
+  options.program = XFSETUP_BINARY;
+  options.directory = dir.path;
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  PtySession::Session session(options);
+  ASSERT_TRUE(session.WaitFor("(Y/N) ? "));
+  session.Send("Y\r");
+  ASSERT_TRUE(session.WaitFor("(MM-DD-YY) ? "));
+  session.Send(
+      "05\xE2\x99\xAA"
+      "06\xE2\x97\x99"
+      "91\xE2\x86\x92\r");
+  ASSERT_TRUE(session.WaitFor("You selected 05?06?91? as the beginning date.")) << session.output;
+  ASSERT_TRUE(session.WaitFor("\r\n? "));
+  session.Send("Y\r");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.exit_status, 0);
+  ExpectRoundTrip(dir, "05?06?91?", "05?06?91?");
 }
 
 TEST(SetupThenXfrate, FirstTransferIsTheBestAndTheOnlySample) {
