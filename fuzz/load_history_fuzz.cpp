@@ -1,7 +1,10 @@
-// Arbitrary bytes as XFRATE.DAT. Loading must not crash or change the file;
-// a history that loads saves back in the canonical layout, which loads to
-// the same table (and the same date, where the date is a plain item) and
-// saves to the same bytes again.
+// Arbitrary bytes as XFRATE.DAT. Loading must not crash or change the file.
+// A history loads exactly when the item rules, read by the plain model,
+// find 234 rates, a from-date and nothing after it but blank lines; one
+// that loads saves back in the canonical layout, which loads to the same
+// table and the same date and saves to the same bytes again. The input is
+// also tried as a from-date: one that can be stored reads back as it is,
+// one that can't is refused and leaves the file alone.
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +17,8 @@
 #include "rating_tables.h"
 
 using FuzzSupport::Check;
+using FuzzSupport::ModelReader;
+using FuzzSupport::ReadKind;
 
 namespace {
 
@@ -27,34 +32,58 @@ std::string ReadWhole(const char* path) {
   return bytes;
 }
 
-void WriteWhole(const char* path, const std::uint8_t* data, std::size_t size) {
+void WriteWhole(const char* path, std::string_view bytes) {
   FILE* file = std::fopen(path, "wb");
   Check(file != nullptr, "can't write XFRATE.DAT");
-  Check(std::fwrite(data, 1, size, file) == size, "can't write XFRATE.DAT");
+  Check(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "can't write XFRATE.DAT");
   std::fclose(file);
 }
 
-// A from-date is written back as it stands, so it reads back the same only
-// when the item rules leave it whole: no comma, quote or line end in it, no
-// blanks or tabs at its start, no blank at its end.
-bool ReadsBackWhole(const std::string& date) {
-  if (date.find_first_of(",\"\r\n\x1a") != std::string::npos || date.empty()) return date.empty();
-  return date.front() != ' ' && date.front() != '\t' && date.back() != ' ';
+// What the model finds past 234 rates and a from-date: whether the rest is
+// blank lines only, and the date it read.
+struct ModelHistory {
+  bool items_read = false;
+  bool only_blank_lines_after = false;
+  std::string from_date;
+};
+
+ModelHistory ReadModelHistory(std::string_view bytes) {
+  ModelHistory history;
+  ModelReader reader{bytes};
+  for (int rate = 0; rate < kSpeedColumnCount * kProtocolRowCount; ++rate) {
+    if (reader.Read(ReadKind::kInteger).failed) return history;
+  }
+  FuzzSupport::ReadOutcome date = reader.Read(ReadKind::kText);
+  if (date.failed) return history;
+  history.items_read = true;
+  history.from_date = date.text;
+  for (;;) {
+    FuzzSupport::ReadOutcome line = reader.Read(ReadKind::kLine);
+    if (line.failed) {
+      history.only_blank_lines_after = line.message == FailureMessage::kInputPastEnd;
+      return history;
+    }
+    if (line.text.find_first_not_of(" \t\r\n") != std::string::npos) return history;
+  }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzSupport::EnterScratchDirectory();
-  WriteWhole("XFRATE.DAT", data, size);
-
+void CheckLoadedFile(std::string_view bytes) {
+  WriteWhole("XFRATE.DAT", bytes);
   RatingTables tables;
   RunState state;
   std::string problem = LoadHistory(tables, state);
-  Check(ReadWhole("XFRATE.DAT") == std::string(reinterpret_cast<const char*>(data), size),
-        "loading changed XFRATE.DAT");
-  if (!problem.empty()) return 0;
+  Check(ReadWhole("XFRATE.DAT") == bytes, "loading changed XFRATE.DAT");
 
+  const ModelHistory model = ReadModelHistory(bytes);
+  const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
+  if (model.items_read && problem.empty()) {
+    Check(model.only_blank_lines_after, "a history with more after its date was loaded");
+    Check(model.from_date == state.from_date, "the model read another from-date");
+  }
+  if (stray) Check(model.items_read && !model.only_blank_lines_after, "blank lines after the date were refused");
+  if (!problem.empty()) return;
+
+  Check(CanStoreFromDate(state.from_date), "a loaded from-date can't be stored");
   Check(SaveHistory(tables, state).empty(), "a loaded history could not be saved");
   std::string saved = ReadWhole("XFRATE.DAT");
   RatingTables again;
@@ -63,9 +92,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(again.best.rate == tables.best.rate, "the table changed through save and load");
   Check(again.totals.value == tables.totals.value && again.counts.value == tables.counts.value,
         "the seeded averages changed through save and load");
-  if (!ReadsBackWhole(state.from_date)) return 0;
   Check(state_again.from_date == state.from_date, "the from-date changed through save and load");
   Check(SaveHistory(again, state_again).empty() && ReadWhole("XFRATE.DAT") == saved,
         "saving the same table twice gave different files");
+}
+
+void CheckStoredDate(std::string_view date) {
+  const std::string before = "before\r\n";
+  WriteWhole("XFRATE.DAT", before);
+  RatingTables tables;
+  RunState state;
+  state.from_date = date;
+  const bool stored = SaveHistory(tables, state).empty();
+  Check(stored == CanStoreFromDate(date), "a date was saved against CanStoreFromDate, or not saved");
+  if (!stored) {
+    Check(ReadWhole("XFRATE.DAT") == before, "a refused date changed the file");
+    return;
+  }
+  RatingTables loaded;
+  RunState state_loaded;
+  Check(LoadHistory(loaded, state_loaded).empty(), "a history with a stored date does not load");
+  Check(state_loaded.from_date == date, "a stored date read back otherwise");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzSupport::EnterScratchDirectory();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  CheckLoadedFile(bytes);
+  CheckStoredDate(bytes.substr(0, 512));
   return 0;
 }

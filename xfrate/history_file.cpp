@@ -23,27 +23,29 @@ constexpr std::string_view kLeftAsItIs = " (file left as it is)";
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// What an unquoted item would cut off or split: an unquoted item ends at a
-// comma or a line end and loses the blanks and tabs at its start and the
-// blanks at its end. A tab at the end would stay, but gets quotes too, so
-// that an editor's trimming of line ends can't take it.
-bool NeedsQuotes(std::string_view date) {
-  if (date.find_first_of(",\r\n") != std::string_view::npos) return true;
-  return !date.empty() && (IsBlankOrTab(date.front()) || IsBlankOrTab(date.back()));
+// An unquoted item ends at a comma or a line end and loses the blanks and
+// tabs at its start and the blanks at its end; one that begins with a
+// double quote is read as quoted.
+bool ReadsBackBare(std::string_view date) {
+  if (date.find_first_of(",\r\n") != std::string_view::npos) return false;
+  return date.empty() || (!IsBlankOrTab(date.front()) && date.front() != '"' && date.back() != ' ');
 }
+
+// A tab at the end would stay in an unquoted item, but gets quotes too, so
+// that an editor's trimming of line ends can't take it.
+bool NeedsQuotes(std::string_view date) { return !ReadsBackBare(date) || (!date.empty() && date.back() == '\t'); }
 
 // The last line of the file for `date`, or nothing when no form reads back
 // as it is. A NUL is dropped by every read and a Ctrl-Z ends the file; a
-// double quote can't stand inside quotes, and unquoted at the start it would
-// open them, so a date holding one is written bare and stored only when it
-// needs no quotes but for a tab at its end (which an unquoted item keeps).
+// double quote can't stand inside quotes (items have no escape), so a date
+// holding one is written bare, which reads back for every such date that
+// the keyboard or a history can give.
 std::optional<std::string> FromDateLine(std::string_view date) {
   if (date.find_first_of(std::string_view("\0\x1A", 2)) != std::string_view::npos) return std::nullopt;
   if (date.find('"') == std::string_view::npos) {
     return NeedsQuotes(date) ? "\"" + std::string(date) + "\"" : std::string(date);
   }
-  std::string_view without_last_tab = date.back() == '\t' ? date.substr(0, date.size() - 1) : date;
-  if (date.front() == '"' || NeedsQuotes(without_last_tab)) return std::nullopt;
+  if (!ReadsBackBare(date)) return std::nullopt;
   return std::string(date);
 }
 

@@ -37,8 +37,9 @@ std::string SaveHistory(const RatingTables& tables, const RunState& state);
 void WriteHistory(const BestTable& best, std::string_view from_date);
 
 // Whether a written history reads back with exactly this from-date. Not for
-// a NUL or a Ctrl-Z, nor for a double quote in a date that needs the quotes
-// (the items have no escape for it) or that starts with one.
+// a NUL or a Ctrl-Z, nor for a date with a double quote (which quotes can't
+// hold) that also holds a comma or a line end, begins with a blank, a tab or
+// a double quote, or ends with a blank.
 bool CanStoreFromDate(std::string_view from_date);
 
 // Whether XFRATE.DAT exists as a file, and so would be replaced.

@@ -198,6 +198,7 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
       // A double quote can't stand inside quotes; bare, a tab at the end stays.
       {"5\" disks", "5\" disks"},
       {"5\" disks\t", "5\" disks\t"},
+      {"5\" disks \t\t", "5\" disks \t\t"},
       {std::string(255, '5'), std::string(255, '5')},
       {std::string(300, ',') + " ", "\"" + std::string(300, ',') + " \""},
   };

@@ -86,6 +86,7 @@ TEST(SetupThenXfrate, DatesRoundTripThroughBothTools) {
       {"\t\"tab\"\t", "tab", "tab"},
       {"5\" disks", "5\" disks", "5\" disks"},
       {"5\" disks\t", "5\" disks\t", "5\" disks\t"},
+      {"5\" disks \t\t", "5\" disks \t\t", "5\" disks \t\t"},
       {std::string(255, '5'), std::string(255, '5'), std::string(255, '5')},
       {"\"" + commas + "\"", commas, "\"" + commas + "\""},
   };
