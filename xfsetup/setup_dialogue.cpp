@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::string_view kKeepsOldHistory =
-    "XFRATE.DAT exists: it will be replaced, and the old one kept as XFRATE.BAK";
+    "XFRATE.DAT exists: it will be replaced and the old one kept as XFRATE.BAK";
 // After the message of a failed backup, so that the sysop knows which file
 // it was about and that the history is safe.
 constexpr std::string_view kBackupNotWritten = " (XFRATE.BAK not written; XFRATE.DAT unchanged)";

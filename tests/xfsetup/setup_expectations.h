@@ -18,7 +18,7 @@ inline constexpr std::string_view kBanner =
 
 // Between the banner and the go-on question when XFRATE.DAT exists.
 inline constexpr std::string_view kKeepsOldHistory =
-    "XFRATE.DAT exists: it will be replaced, and the old one kept as XFRATE.BAK\n";
+    "XFRATE.DAT exists: it will be replaced and the old one kept as XFRATE.BAK\n";
 
 inline constexpr std::string_view kGoOnPrompt = "Continue this SETUP program (Y/N) ? ";
 inline constexpr std::string_view kDatePrompt = "Enter the 1st date processed (MM-DD-YY) ? ";
