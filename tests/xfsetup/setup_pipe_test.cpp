@@ -27,14 +27,20 @@ using namespace SetupExpectations;
 
 constexpr std::string_view kOldHistory = "old history, kept unless a new one is complete\r\n";
 
-ChildProcess::Result RunSetup(const TestFiles::TempDir& dir, std::string input, std::string_view charset = "utf-8",
-                              std::vector<std::string> arguments = {}) {
+ChildProcess::Options SetupIn(const TestFiles::TempDir& dir, std::string input = "",
+                              std::string_view charset = "utf-8") {
   ChildProcess::Options options;
   options.program = XFSETUP_BINARY;
-  options.arguments = std::move(arguments);
   options.directory = dir.path;
   options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
   options.input = std::move(input);
+  return options;
+}
+
+ChildProcess::Result RunSetup(const TestFiles::TempDir& dir, std::string input, std::string_view charset = "utf-8",
+                              std::vector<std::string> arguments = {}) {
+  ChildProcess::Options options = SetupIn(dir, std::move(input), charset);
+  options.arguments = std::move(arguments);
   return ChildProcess::Run(options);
 }
 
@@ -212,11 +218,7 @@ TEST(SetupFromPipe, InputEndingEarlyIsAFailure) {
 TEST(SetupFromPipe, FailedWriteLeavesTheOldFile) {
   TestFiles::TempDir dir;
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
-  ChildProcess::Options options;
-  options.program = XFSETUP_BINARY;
-  options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
-  options.input = "Y\n04-16-91\nY\n";
+  ChildProcess::Options options = SetupIn(dir, "Y\n04-16-91\nY\n");
   options.file_size_limit = 100;
   auto result = ChildProcess::Run(options);
   EXPECT_EQ(result.exit_status, 1);
@@ -334,11 +336,7 @@ TEST(SetupFromPipe, FailedBackupLeavesTheHistory) {
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
     c.prepare(dir);
     const std::vector<std::string> before = DirectoryEntries(dir);
-    ChildProcess::Options options;
-    options.program = XFSETUP_BINARY;
-    options.directory = dir.path;
-    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
-    options.input = "Y\n04-16-91\nY\n";
+    ChildProcess::Options options = SetupIn(dir, "Y\n04-16-91\nY\n");
     options.file_size_limit = c.file_size_limit;
     auto result = ChildProcess::Run(options);
     EXPECT_EQ(result.exit_status, 1);
@@ -353,10 +351,7 @@ TEST(SetupFromPipe, FailedBackupLeavesTheHistory) {
 // Runs xfsetup with its standard output on `out_fd`, the answers on a pipe
 // and SIGPIPE's default action, as a shell starts it; returns its wait status.
 int RunWithOutputOn(const TestFiles::TempDir& dir, int out_fd) {
-  ChildProcess::Options options;
-  options.program = XFSETUP_BINARY;
-  options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  const ChildProcess::Options options = SetupIn(dir);
   int in[2];
   EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
   const std::string answers = "Y\n05-06-91\nY\n";
@@ -448,10 +443,7 @@ TEST(SetupFromPipe, NonBlockingInputIsWaitedFor) {
   // The flag belongs to the open pipe, which the child shares: each of its
   // reads returns EAGAIN until the answers are there.
   fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
-  ChildProcess::Options options;
-  options.program = XFSETUP_BINARY;
-  options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
+  const ChildProcess::Options options = SetupIn(dir);
   pid_t pid = fork();
   if (pid == 0) ChildProcess::ExecInChild(options, in[0], out[1], out[1]);
   close(in[0]);
