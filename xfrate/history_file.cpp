@@ -272,12 +272,18 @@ void BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists()) return;
   FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
-  const std::string old_bytes = FieldReader::ReadAllBytes(kFileChannel);
+  std::string old_bytes;
   struct stat history {};
-  if (stat(HistoryPath().c_str(), &history) != 0) RaiseFailure(FailureMessage::kPathFileAccess);
-  // While XFRATE.DAT is open, a backup name that leads to it (a link) is
-  // refused as a file already open.
-  OpenBackup(history);
+  try {
+    old_bytes = FieldReader::ReadAllBytes(kFileChannel);
+    if (stat(HistoryPath().c_str(), &history) != 0) RaiseFailure(FailureMessage::kPathFileAccess);
+    // While XFRATE.DAT is open, a backup name that leads to it (a link) is
+    // refused as a file already open.
+    OpenBackup(history);
+  } catch (const RunFailure&) {
+    CloseQuietly(kFileChannel);
+    throw;
+  }
   FieldReader::Close(kFileChannel);
   // In pieces, so that the writer never holds a second copy of a large file.
   constexpr std::size_t kPiece = 64 * 1024;
