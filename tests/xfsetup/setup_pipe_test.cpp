@@ -281,7 +281,7 @@ struct Umask {
 
 TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
   // The bytes as they are, also those that no item or line read returns.
-  const std::string old_history = std::string(kOldHistory) + std::string("\0 after a NUL\x1A and a Ctrl-Z", 29);
+  const std::string old_history = std::string(kOldHistory) + std::string("\0 after a NUL\x1A and a Ctrl-Z", 27);
   const struct {
     mode_t history_mode;
     std::optional<mode_t> older_backup_mode;
