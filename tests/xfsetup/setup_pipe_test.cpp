@@ -292,6 +292,11 @@ TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
     TestFiles::TempDir dir;
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
     chmod(dir.File("XFRATE.DAT").c_str(), c.history_mode);
+    // Run as root, the backup also gets the history's owner.
+    const bool as_root = geteuid() == 0;
+    if (as_root) {
+      ASSERT_EQ(chown(dir.File("XFRATE.DAT").c_str(), 4242, 4343), 0);
+    }
     if (c.older_backup_mode) {
       TestFiles::WriteFile(dir.File("XFRATE.BAK"), "an older backup, longer than the history it is replaced by\r\n");
       chmod(dir.File("XFRATE.BAK").c_str(), *c.older_backup_mode);
@@ -306,6 +311,12 @@ TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
     // older backup had; the new history keeps them too.
     EXPECT_EQ(ModeOf(dir.File("XFRATE.BAK")), c.history_mode);
     EXPECT_EQ(ModeOf(dir.File("XFRATE.DAT")), c.history_mode);
+    if (as_root) {
+      struct stat backup {};
+      ASSERT_EQ(stat(dir.File("XFRATE.BAK").c_str(), &backup), 0);
+      EXPECT_EQ(backup.st_uid, 4242u);
+      EXPECT_EQ(backup.st_gid, 4343u);
+    }
     // Renaming it back undoes the setup.
     std::filesystem::rename(dir.File("XFRATE.BAK"), dir.File("XFRATE.DAT"));
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
