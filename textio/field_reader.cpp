@@ -14,8 +14,10 @@
 
 #include "byte_search.h"
 #include "dos_path.h"
+#include "file_replace.h"
 #include "number_text.h"
 #include "run_failure.h"
+#include "system_failure.h"
 
 namespace FieldReader {
 namespace {
@@ -52,88 +54,15 @@ struct Channel {
   std::size_t next_nul = 0;
   std::string line;  // a line that had to be gathered byte by byte
 
-  // Writing: the file being replaced, the temporary that takes its place at
-  // Close, and bytes not yet written to the temporary.
-  std::string target;
-  std::string temporary;
+  std::string path;  // the local name it was opened by
+
+  // Writing: the replacement in progress, which Close commits, and bytes not
+  // yet written to its temporary.
+  FileReplace::Replacement replacement;
   std::string pending;
 };
 
 std::array<Channel, kMaxChannel + 1> channels;
-
-// --- failures -------------------------------------------------------------
-
-bool IsDirectory(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string_view OpenFailure(int error, const std::string& path, bool writing) {
-  switch (error) {
-    case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FailureMessage::kFileNotFound : FailureMessage::kPathNotFound;
-    case ENOTDIR:
-    case ELOOP:
-      return FailureMessage::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return FailureMessage::kPathFileAccess;
-    case EROFS:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-      return FailureMessage::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return FailureMessage::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return FailureMessage::kBadFileName;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return FailureMessage::kDiskNotReady;
-    case EIO:
-      return FailureMessage::kDeviceIo;
-    default:
-      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
-  }
-}
-
-std::string_view TransferFailure(int error, bool writing) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureMessage::kDiskFull;
-    case EROFS:
-      return FailureMessage::kPermissionDenied;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBADF:
-      return FailureMessage::kPathFileAccess;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return FailureMessage::kDiskNotReady;
-    case EBADMSG:
-    case EUCLEAN:
-      return FailureMessage::kDiskMedia;
-    default:
-      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
-  }
-}
 
 // --- channels -------------------------------------------------------------
 
@@ -163,22 +92,23 @@ Channel& WritingChannel(FileChannel number) {
   return channel;
 }
 
+// Frees the channel; a replacement not committed is discarded, its target
+// staying as it was.
 void Release(Channel& channel) {
   if (channel.fd >= 0) close(channel.fd);
   channel.fd = -1;
+  FileReplace::Discard(channel.replacement);
+  channel.replacement = {};
   channel.mode = Mode::kFree;
   channel.pos = channel.end = 0;
   channel.exhausted = channel.owe_lf = false;
   channel.nul_from = kNoPosition;
-  channel.target.clear();
-  channel.temporary.clear();
+  channel.path.clear();
   channel.pending.clear();
   channel.line.clear();
 }
 
-// Releases a writing channel whose replacement failed; the target stays as it was.
 [[noreturn]] void AbandonWriting(Channel& channel, std::string_view message) {
-  if (!channel.temporary.empty()) unlink(channel.temporary.c_str());
   Release(channel);
   RaiseFailure(message);
 }
@@ -197,7 +127,7 @@ bool Refill(Channel& channel) {
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     channel.exhausted = true;
-    RaiseFailure(TransferFailure(errno, false));
+    RaiseFailure(SystemFailure::ForTransfer(errno, false));
   }
   const char* const data = channel.buffer.get();
   const char* const read_end = data + count;
@@ -369,44 +299,26 @@ std::string_view GatherLine(Channel& channel) {
 
 void WritePending(Channel& channel) {
   std::size_t done = 0;
+  const int fd = channel.replacement.file.fd;
   while (done < channel.pending.size()) {
-    ssize_t count = write(channel.fd, channel.pending.data() + done, channel.pending.size() - done);
+    ssize_t count = write(fd, channel.pending.data() + done, channel.pending.size() - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) AbandonWriting(channel, TransferFailure(count < 0 ? errno : 0, true));
+    if (count <= 0) AbandonWriting(channel, SystemFailure::ForTransfer(count < 0 ? errno : 0, true));
     done += static_cast<std::size_t>(count);
   }
   channel.pending.clear();
 }
 
-void SyncDirectory(const std::string& directory) {
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // best effort: the rename is done either way
-  close(fd);
-}
-
-// Writes out the temporary and renames it over the target.
+// Writes out the temporary and puts it in the target's place.
 void CommitWriting(Channel& channel) {
   WritePending(channel);
-  if (fsync(channel.fd) != 0) AbandonWriting(channel, TransferFailure(errno, true));
-  int fd = channel.fd;
-  channel.fd = -1;
-  if (close(fd) != 0) AbandonWriting(channel, TransferFailure(errno, true));
-  if (rename(channel.temporary.c_str(), channel.target.c_str()) != 0) {
-    AbandonWriting(channel, OpenFailure(errno, channel.target, true));
+  try {
+    FileReplace::Commit(channel.replacement);
+  } catch (const RunFailure&) {
+    Release(channel);
+    throw;
   }
-  SyncDirectory(DirectoryOf(channel.target));
-  channel.temporary.clear();
   Release(channel);
-}
-
-// The file that writing replaces: a symbolic link is followed, so that the
-// link stays and the file it names is replaced.
-std::string ReplacementTarget(const std::string& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
 }
 
 bool OpenOnAnyChannel(const struct stat& status) {
@@ -418,12 +330,6 @@ bool OpenOnAnyChannel(const struct stat& status) {
   return false;
 }
 
-mode_t CreationMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
 void OpenForAnyReading(FileChannel number, std::string_view name) {
   Channel& channel = FreeChannelFor(number, name);
   std::string path = DosPath::MapToLocal(name);
@@ -431,7 +337,7 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   // plain files are read (a FIFO, a terminal or /dev/zero would block or
   // never end).
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) RaiseFailure(OpenFailure(errno, path, false));
+  if (fd < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, false));
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
@@ -444,6 +350,7 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   channel.fd = fd;
   channel.device = status.st_dev;
   channel.inode = status.st_ino;
+  channel.path = std::move(path);
 }
 
 }  // namespace
@@ -455,35 +362,31 @@ void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForA
 
 void OpenForWriting(FileChannel number, std::string_view name) {
   Channel& channel = FreeChannelFor(number, name);
-  std::string target = ReplacementTarget(DosPath::MapToLocal(name));
-  struct stat status {};
-  bool exists = stat(target.c_str(), &status) == 0;
-  if (exists) {
-    if (OpenOnAnyChannel(status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
-    if (S_ISDIR(status.st_mode)) RaiseFailure(FailureMessage::kPathFileAccess);
-    if (access(target.c_str(), W_OK) != 0) RaiseFailure(OpenFailure(errno, target, true));
-  }
-  std::string directory = DirectoryOf(target);
-  std::string base = target.substr(target.find_last_of('/') + 1);
-  std::string temporary = directory + "/." + base + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) RaiseFailure(OpenFailure(errno, temporary, true));
-  // The replacement keeps the old file's permissions, or gets a new file's.
-  if (exists) {
-    fchmod(fd, status.st_mode & 07777);
-    if (fchown(fd, status.st_uid, status.st_gid) != 0) {
-      // Only root may give a file away; the caller's ownership is the fallback.
-    }
-  } else {
-    fchmod(fd, CreationMode());
-  }
+  FileReplace::Target target = FileReplace::Resolve(DosPath::MapToLocal(name));
+  if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  const dev_t device = target.exists ? target.status.st_dev : 0;
+  const ino_t inode = target.exists ? target.status.st_ino : 0;
+  FileReplace::Replacement replacement = FileReplace::Begin(std::move(target));
   Release(channel);
   channel.mode = Mode::kWriting;
-  channel.fd = fd;
-  channel.device = exists ? status.st_dev : 0;
-  channel.inode = exists ? status.st_ino : 0;
-  channel.target = std::move(target);
-  channel.temporary = std::move(temporary);
+  channel.device = device;
+  channel.inode = inode;
+  channel.replacement = std::move(replacement);
+}
+
+FileReplace::Snapshot Snapshot(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  // The name must lead to the file that was read, by the links that a
+  // replacement would follow.
+  const FileReplace::Target target = FileReplace::Resolve(channel.path);
+  if (!target.exists || target.status.st_dev != channel.device || target.status.st_ino != channel.inode) {
+    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+  }
+  return FileReplace::SnapshotOf(channel.fd);
+}
+
+void ReplaceOnlyIf(FileChannel number, const FileReplace::Snapshot& snapshot) {
+  WritingChannel(number).replacement.expected = snapshot;
 }
 
 void Close(FileChannel number) {
@@ -506,6 +409,10 @@ void CloseAll() {
     }
   }
   if (first) throw *first;
+}
+
+void AbandonAll() {
+  for (Channel& channel : channels) Release(channel);
 }
 
 std::string ReadText(FileChannel number) {
@@ -574,12 +481,12 @@ std::string ReadAllBytes(FileChannel number) {
   channel.nul_from = kNoPosition;
   channel.exhausted = true;
   channel.owe_lf = false;
-  if (lseek(channel.fd, 0, SEEK_SET) != 0) RaiseFailure(TransferFailure(errno, false));
+  if (lseek(channel.fd, 0, SEEK_SET) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
   std::string bytes;
   for (;;) {
     ssize_t count = read(channel.fd, channel.buffer.get(), kReadBlock);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RaiseFailure(TransferFailure(errno, false));
+    if (count < 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
     if (count == 0) return bytes;
     bytes.append(channel.buffer.get(), static_cast<std::size_t>(count));
   }

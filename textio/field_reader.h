@@ -10,7 +10,9 @@
 //
 // Writing never touches the target until Close: bytes go to a temporary
 // file in the same directory that Close flushes, syncs and renames over the
-// target, so a failure at any point leaves the old file byte for byte.
+// target, so a failure at any point leaves the old file byte for byte. See
+// file_replace.h for which file is replaced (links), what the replacement
+// keeps of the old one, and the check that the old one is still in place.
 //
 // Names are DOS-style or plain POSIX paths; see dos_path.h for the mapping.
 #pragma once
@@ -20,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_replace.h"
 #include "run_failure.h"
 
 namespace FieldReader {
@@ -38,6 +41,21 @@ void OpenForWriting(FileChannel channel, std::string_view name);
 void Close(FileChannel channel);
 // Closes every channel; the first failure is raised after all are closed.
 void CloseAll();
+// Closes every channel without committing anything: each file being written
+// keeps its old content. For a run that ends by a failure of its own (out
+// of memory) while a file may be half written.
+void AbandonAll();
+
+// For a file that is read and later replaced: what the file open for
+// reading on `channel` is now, identity and content. Raises RunFailure
+// when its name leads elsewhere by the links a replacement would follow (a
+// link owned by another user, or one changed since the open).
+FileReplace::Snapshot Snapshot(FileChannel channel);
+// Close of the writing `channel` then replaces its file only while the file
+// in place is still the one of `snapshot`; otherwise it raises "Permission
+// denied" (detail kChangedMeanwhile) and the file in place stays. Without
+// this call the file must still be the one that was there at the open.
+void ReplaceOnlyIf(FileChannel channel, const FileReplace::Snapshot& snapshot);
 
 // One item: unquoted (up to a comma or line end, outer blanks trimmed) or
 // in double quotes (taken whole, line ends included).

@@ -1,13 +1,15 @@
 // The one failure type of both tools. File opening, item and line reading,
 // number conversion and the scanner's text operations raise it; each caller
-// decides what a failure means where it happens, so the only payload is the
-// message, which the setup tool's failure report shows.
+// decides what a failure means where it happens, so the payload is the
+// message, which the setup tool's failure report shows, and for a refusal
+// that the message alone doesn't explain, a short reason.
 #pragma once
 
 #include <string_view>
 
 struct RunFailure {
   std::string_view message;  // always one of the literals below
+  std::string_view detail = {};  // empty, or one of the FailureDetail literals
 };
 
 namespace FailureMessage {
@@ -32,7 +34,19 @@ inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
 inline constexpr std::string_view kAdvancedFeature = "Advanced feature unavailable";
 }  // namespace FailureMessage
 
-[[noreturn]] inline void RaiseFailure(std::string_view message) { throw RunFailure{message}; }
+// Why a file can't be replaced when the message alone would not say.
+namespace FailureDetail {
+inline constexpr std::string_view kForeignLink = "the file is a symbolic link owned by another user";
+inline constexpr std::string_view kReadOnly = "the file is read-only";
+inline constexpr std::string_view kGroupNotKept = "the file's group, which has access to it, can't be kept";
+inline constexpr std::string_view kAccessListNotKept = "the file's access control list can't be kept";
+inline constexpr std::string_view kChangedMeanwhile = "another program replaced or changed the file since it was read";
+inline constexpr std::string_view kInUse = "the file is in use by another run of xfrate or xfsetup";
+}  // namespace FailureDetail
+
+[[noreturn]] inline void RaiseFailure(std::string_view message, std::string_view detail = {}) {
+  throw RunFailure{message, detail};
+}
 
 // Longest text a read may return, in bytes.
 inline constexpr std::size_t kMaxTextLength = 32767;

@@ -1,0 +1,500 @@
+#include "file_replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "run_failure.h"
+#include "system_failure.h"
+#include "test_hook.h"
+
+namespace FileReplace {
+namespace {
+
+constexpr int kMaxLinks = 40;
+constexpr off_t kMaxDigestSize = off_t{16} << 20;  // larger files: identity, size and time only
+constexpr time_t kStaleSeconds = 60 * 60;
+constexpr int kNameAttempts = 100;
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// --- pending temporaries, removed by the signal handlers -----------------
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+constexpr int kSlotCount = 16;
+
+// Plain data in static storage: all the handler touches.
+struct PendingTemporary {
+  volatile sig_atomic_t in_use;
+  int directory_fd;
+  char name[NAME_MAX + 1];
+};
+PendingTemporary pending[kSlotCount];
+int pending_count = 0;
+struct sigaction previous_actions[kSignalCount];
+bool handler_installed[kSignalCount];
+
+// Async-signal-safe: unlinkat, sigaction and raise only. The signal, blocked
+// while the handler runs, is delivered again with its previous action (the
+// default: the process dies of it) as soon as the handler returns.
+void RemovePendingAndDie(int signal_number) {
+  for (PendingTemporary& slot : pending) {
+    if (slot.in_use) unlinkat(slot.directory_fd, slot.name, 0);
+  }
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kCleanupSignals[i] == signal_number && handler_installed[i]) {
+      sigaction(signal_number, &previous_actions[i], nullptr);
+    }
+  }
+  raise(signal_number);
+}
+
+// Keeps the cleanup signals out while a temporary is registered, renamed or
+// removed, so that the handler never sees half a change.
+struct CleanupSignalsBlocked {
+  sigset_t previous;
+  CleanupSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kCleanupSignals) sigaddset(&set, signal_number);
+    sigprocmask(SIG_BLOCK, &set, &previous);
+  }
+  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+};
+
+void InstallHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    sigaction(kCleanupSignals[i], nullptr, &current);
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    sigaction(kCleanupSignals[i], &action, &previous_actions[i]);
+    handler_installed[i] = true;
+  }
+}
+
+void RemoveHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (!handler_installed[i]) continue;
+    sigaction(kCleanupSignals[i], &previous_actions[i], nullptr);
+    handler_installed[i] = false;
+  }
+}
+
+// With the cleanup signals blocked. -1 when every slot is taken: that
+// temporary is then left to the next run's cleanup.
+int Register(int directory_fd, const std::string& name) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    PendingTemporary& slot = pending[i];
+    if (slot.in_use) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.directory_fd = directory_fd;
+    slot.in_use = 1;
+    if (pending_count++ == 0) InstallHandlers();
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot < 0) return;
+  pending[slot].in_use = 0;
+  if (--pending_count == 0) RemoveHandlers();
+}
+
+// --- temporaries ----------------------------------------------------------
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned counter = 0;
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ ++counter;
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(mixed >>= 8);
+  }
+  std::string suffix;
+  for (unsigned char byte : bytes) suffix += kLetters[byte % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+bool IsSuffix(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char c : text) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// What follows ".NAME." in a temporary's name: "PID.XXXXXX" gives the pid,
+// the older form "XXXXXX" gives 0 (no pid to ask); -1 for any other name.
+long PidOfTemporary(std::string_view rest) {
+  if (IsSuffix(rest)) return 0;
+  std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot > 10 || !IsSuffix(rest.substr(dot + 1))) return -1;
+  long pid = 0;
+  for (char c : rest.substr(0, dot)) {
+    if (c < '0' || c > '9') return -1;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+bool ProcessExists(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Temporaries of `name` that a killed run left: its process is gone, or
+// the temporary is older than an hour (a pid may have been reused since).
+void RemoveStaleTemporaries(int directory_fd, const std::string& name) {
+  int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return;
+  }
+  const std::string prefix = "." + name + ".";
+  const time_t now = time(nullptr);
+  while (dirent* entry = readdir(listing)) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name.size() <= prefix.size() || entry_name.substr(0, prefix.size()) != prefix) continue;
+    long pid = PidOfTemporary(entry_name.substr(prefix.size()));
+    if (pid < 0) continue;
+    struct stat status {};
+    if (fstatat(directory_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (now - status.st_mtime > kStaleSeconds || (pid > 0 && !ProcessExists(pid))) {
+      unlinkat(directory_fd, entry->d_name, 0);
+    }
+  }
+  closedir(listing);
+}
+
+// .NAME.PID.XXXXXX, created exclusively and registered for the signal
+// handlers in one step.
+void CreateTemporary(Replacement& replacement) {
+  const Target& target = replacement.target;
+  const std::string stem = "." + target.name + "." + std::to_string(getpid()) + ".";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string candidate = stem + RandomSuffix();
+    CleanupSignalsBlocked blocked;
+    int fd = openat(target.directory.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+      replacement.file = UniqueFd(fd);
+      replacement.slot = Register(target.directory.fd, candidate);
+      replacement.temporary = std::move(candidate);
+      return;
+    }
+    if (errno != EEXIST) RaiseFailure(SystemFailure::ForOpen(errno, target.path, true));
+  }
+  RaiseFailure(FailureMessage::kTooManyFiles);
+}
+
+[[noreturn]] void Fail(Replacement& replacement, std::string_view message, std::string_view detail = {}) {
+  Discard(replacement);
+  RaiseFailure(message, detail);
+}
+
+// --- what the replacement keeps -------------------------------------------
+
+mode_t CreationMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Where the old file's extended attributes are read: its descriptor, or,
+// when it can't be opened for reading, its name under the directory's
+// descriptor in /proc (without following a link).
+struct AttributeSource {
+  int fd;
+  std::string path;
+};
+
+ssize_t ListNames(const AttributeSource& source, char* names, std::size_t size) {
+  return source.fd >= 0 ? flistxattr(source.fd, names, size) : llistxattr(source.path.c_str(), names, size);
+}
+
+ssize_t GetValue(const AttributeSource& source, const char* name, void* value, std::size_t size) {
+  return source.fd >= 0 ? fgetxattr(source.fd, name, value, size) : lgetxattr(source.path.c_str(), name, value, size);
+}
+
+// Queries the size, then reads; again when the value grew in between.
+template <typename Read>
+bool ReadSized(std::vector<char>& bytes, Read read) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ssize_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    ssize_t got = read(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// Every extended attribute that can be set goes along; the access ACL must,
+// or the replacement is refused. One that the temporary inherited from the
+// directory's default ACL goes when the old file had none.
+void CopyExtendedAttributes(Replacement& replacement, int old_fd) {
+  const AttributeSource source{
+      old_fd, old_fd >= 0
+                  ? std::string()
+                  : "/proc/self/fd/" + std::to_string(replacement.target.directory.fd) + "/" + replacement.target.name};
+  std::vector<char> names;
+  bool had_acl = false;
+  if (ReadSized(names, [&](char* data, std::size_t size) { return ListNames(source, data, size); })) {
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+      const char* name = names.data() + at;
+      const bool is_acl = std::strcmp(name, kAccessAcl) == 0;
+      had_acl = had_acl || is_acl;
+      bool copied =
+          ReadSized(value, [&](char* data, std::size_t size) { return GetValue(source, name, data, size); }) &&
+          fsetxattr(replacement.file.fd, name, value.data(), value.size(), 0) == 0;
+      if (!copied && is_acl) Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kAccessListNotKept);
+    }
+  }
+  if (!had_acl) fremovexattr(replacement.file.fd, kAccessAcl);
+}
+
+// Owner and group when allowed (root), else the group alone; when neither
+// can be kept and the group has access, the file would change hands: no.
+void KeepOwnership(Replacement& replacement) {
+  const struct stat& old = replacement.target.status;
+  const int fd = replacement.file.fd;
+  if (fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
+  if ((old.st_mode & S_IRWXG) != 0) Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
+}
+
+// In this order: attributes while the temporary is still the caller's own,
+// then the owner (which may give it away), then the mode (which an owner
+// change may have cut, and which sets an ACL's mask to what it was).
+void KeepAttributes(Replacement& replacement, int old_fd) {
+  CopyExtendedAttributes(replacement, old_fd);
+  KeepOwnership(replacement);
+  if (fchmod(replacement.file.fd, replacement.target.status.st_mode & 07777) != 0) {
+    Fail(replacement, SystemFailure::ForTransfer(errno, true));
+  }
+}
+
+// --- identity and content -------------------------------------------------
+
+Snapshot FromStatus(const struct stat& status) {
+  Snapshot snapshot;
+  snapshot.exists = true;
+  snapshot.device = status.st_dev;
+  snapshot.inode = status.st_ino;
+  snapshot.size = status.st_size;
+  snapshot.modified = status.st_mtim;
+  return snapshot;
+}
+
+// FNV-1a over every byte; false when the file can't be read to its end.
+bool DigestOf(int fd, std::uint64_t& digest) {
+  digest = 14695981039346656037ull;
+  char buffer[16384];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t count = pread(fd, buffer, sizeof buffer, offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    for (ssize_t i = 0; i < count; ++i) {
+      digest ^= static_cast<unsigned char>(buffer[i]);
+      digest *= 1099511628211ull;
+    }
+    offset += count;
+  }
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the file in the target's place is still the expected one: the
+// same file (or still none), the same size, the same bytes.
+bool StillInPlace(const Target& target, const Snapshot& expected) {
+  struct stat now {};
+  if (fstatat(target.directory.fd, target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    return !expected.exists && errno == ENOENT;
+  }
+  if (!SameFile(expected, now) || now.st_size != expected.size) return false;
+  if (!expected.digest_known) return SameTime(now.st_mtim, expected.modified);
+  UniqueFd file(
+      openat(target.directory.fd, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return false;
+  const Snapshot current = SnapshotOf(file.fd);
+  return current.device == expected.device && current.inode == expected.inode && current.size == expected.size &&
+         current.digest_known && current.digest == expected.digest;
+}
+
+// --- names ----------------------------------------------------------------
+
+void SplitPath(const std::string& path, std::string& directory, std::string& name) {
+  std::size_t slash = path.find_last_of('/');
+  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name that can only be a directory: never replaced by a file.
+bool NamesADirectory(const std::string& name) { return name.empty() || name == "." || name == ".."; }
+
+std::string ReadLink(int directory_fd, const std::string& name, const std::string& path) {
+  std::vector<char> text(PATH_MAX);
+  ssize_t size = readlinkat(directory_fd, name.c_str(), text.data(), text.size());
+  if (size < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
+  if (static_cast<std::size_t>(size) >= text.size()) RaiseFailure(FailureMessage::kBadFileName);
+  return std::string(text.data(), static_cast<std::size_t>(size));
+}
+
+void SyncDirectory(int directory_fd) {
+  int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // best effort: the rename is done either way
+  close(fd);
+}
+
+}  // namespace
+
+Snapshot SnapshotOf(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+  Snapshot snapshot = FromStatus(status);
+  if (S_ISREG(status.st_mode) && status.st_size <= kMaxDigestSize)
+    snapshot.digest_known = DigestOf(fd, snapshot.digest);
+  return snapshot;
+}
+
+bool SameFile(const Snapshot& snapshot, const struct stat& status) {
+  return snapshot.exists && snapshot.device == status.st_dev && snapshot.inode == status.st_ino;
+}
+
+Target Resolve(const std::string& path) {
+  Target target;
+  target.path = path;
+  std::string directory;
+  SplitPath(path, directory, target.name);
+  // O_PATH: searching the directory is enough, as for a plain open.
+  target.directory = UniqueFd(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!target.directory) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
+  for (int links = 0;; ++links) {
+    if (NamesADirectory(target.name)) RaiseFailure(FailureMessage::kPathFileAccess);
+    struct stat status {};
+    if (fstatat(target.directory.fd, target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
+      return target;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      target.exists = true;
+      target.status = status;
+      return target;
+    }
+    if (links == kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
+    // Another user's link could name any file (root's crontab runs these
+    // tools in directories other users own).
+    if (status.st_uid != geteuid() && status.st_uid != 0) {
+      RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
+    }
+    std::string link_directory;
+    SplitPath(ReadLink(target.directory.fd, target.name, path), link_directory, target.name);
+    UniqueFd next(openat(target.directory.fd, link_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!next) {
+      RaiseFailure(errno == ENOENT || errno == ENOTDIR ? FailureMessage::kPathNotFound
+                                                       : SystemFailure::ForOpen(errno, path, true));
+    }
+    target.directory = std::move(next);
+  }
+}
+
+Replacement Begin(Target target) {
+  Replacement replacement;
+  replacement.target = std::move(target);
+  const Target& place = replacement.target;
+  UniqueFd old;
+  if (place.exists) {
+    const struct stat& status = place.status;
+    // A directory, a device or a FIFO is never replaced by a file.
+    if (!S_ISREG(status.st_mode)) RaiseFailure(FailureMessage::kPathFileAccess);
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
+    }
+    if (faccessat(place.directory.fd, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
+      RaiseFailure(SystemFailure::ForOpen(errno, place.path, true));
+    }
+    old = UniqueFd(
+        openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    replacement.expected = old ? SnapshotOf(old.fd) : FromStatus(status);
+    if (!SameFile(replacement.expected, status)) {
+      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+    }
+  }
+  RemoveStaleTemporaries(place.directory.fd, place.name);
+  CreateTemporary(replacement);
+  try {
+    if (place.exists) {
+      KeepAttributes(replacement, old.fd);
+    } else if (fchmod(replacement.file.fd, CreationMode()) != 0) {
+      Fail(replacement, SystemFailure::ForTransfer(errno, true));
+    }
+  } catch (...) {
+    Discard(replacement);
+    throw;
+  }
+  return replacement;
+}
+
+void Commit(Replacement& replacement) {
+  if (fsync(replacement.file.fd) != 0) Fail(replacement, SystemFailure::ForTransfer(errno, true));
+  const int fd = replacement.file.fd;
+  replacement.file.fd = -1;
+  if (close(fd) != 0) Fail(replacement, SystemFailure::ForTransfer(errno, true));
+  TestHook::StopAt("before-rename");
+  const Target& target = replacement.target;
+  {
+    CleanupSignalsBlocked blocked;
+    if (!StillInPlace(target, replacement.expected)) {
+      Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+    }
+    if (renameat(target.directory.fd, replacement.temporary.c_str(), target.directory.fd, target.name.c_str()) != 0) {
+      Fail(replacement, SystemFailure::ForOpen(errno, target.path, true));
+    }
+    Unregister(replacement.slot);
+    replacement.slot = -1;
+    replacement.temporary.clear();
+  }
+  SyncDirectory(target.directory.fd);
+}
+
+void Discard(Replacement& replacement) {
+  if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
+  CleanupSignalsBlocked blocked;
+  replacement.file.Reset();
+  if (!replacement.temporary.empty()) unlinkat(replacement.target.directory.fd, replacement.temporary.c_str(), 0);
+  replacement.temporary.clear();
+  Unregister(replacement.slot);
+  replacement.slot = -1;
+}
+
+}  // namespace FileReplace

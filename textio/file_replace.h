@@ -1,0 +1,90 @@
+// Replacing a file safely. The new bytes go to a temporary file beside the
+// target; Commit syncs it and renames it over the target only when it is
+// complete, so a failure, a full disk or a kill leaves the old file byte for
+// byte or the new one complete, never a mixture.
+//
+// Which file: a symbolic link in place of the target is followed only when
+// it is owned by the user running the tool or by root (else RunFailure,
+// nothing written), and only once: the temporary is made, checked and
+// renamed through a descriptor of the directory that holds the resolved
+// file, so a link or directory swapped in later is not followed.
+//
+// What the replacement keeps of the old file: its mode, its extended
+// attributes (the POSIX access ACL among them), its owner where the user
+// may give the file away (root), else at least its group. When even the
+// group can't be kept and the mode gives the group access, the replacement
+// is refused, so that the file never changes hands. A file with no write bit
+// at all is refused for every user, root included, as DOS refuses a
+// read-only file.
+//
+// Lost updates: Commit renames only while the file in place is still the
+// one the caller expects (by default the one in place at Begin; see
+// Snapshot), with the same identity and content; otherwise nothing is
+// written and the newer file stays.
+//
+// Temporaries are named .NAME.PID.XXXXXX, in the target's directory. A run
+// ended by SIGINT, SIGTERM or SIGHUP while one is pending removes it and
+// then dies of the signal. One left by a process that no longer exists, or
+// older than an hour, is removed when the next replacement of that file in
+// that directory begins.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "unique_fd.h"
+
+namespace FileReplace {
+
+// What a file was when it was read: enough to tell whether the file in its
+// place later is still the same one with the same bytes.
+struct Snapshot {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool digest_known = false;  // false for a file too large or not readable
+  std::uint64_t digest = 0;   // of all its bytes
+};
+
+// The snapshot of the file open on `fd`, from its start; the descriptor's
+// position stays where it is.
+Snapshot SnapshotOf(int fd);
+bool SameFile(const Snapshot& snapshot, const struct stat& status);
+
+// The file a name stands for once own links are followed.
+struct Target {
+  std::string path;  // as named, for messages
+  UniqueFd directory;
+  std::string name;  // of the file within `directory`
+  bool exists = false;
+  struct stat status {};  // of the existing file
+};
+
+// Resolves `path` (a local path). Raises RunFailure for a link owned by
+// another user, a loop of links, or a directory that can't be opened.
+Target Resolve(const std::string& path);
+
+struct Replacement {
+  Target target;
+  UniqueFd file;          // the temporary, open for writing
+  std::string temporary;  // its name within the target's directory
+  Snapshot expected;      // what Commit must find in place
+  int slot = -1;          // in the signal handlers' list of pending temporaries
+};
+
+// Creates the temporary with what the old file has to keep, after removing
+// stale temporaries. Raises RunFailure (nothing left behind) for a target
+// that can't be replaced.
+Replacement Begin(Target target);
+// Syncs the temporary, checks the file in place against `expected`, renames
+// the temporary over it and syncs the directory. On failure the temporary is
+// removed and RunFailure raised; the file in place stays as it is.
+void Commit(Replacement& replacement);
+// Removes the temporary; the target stays as it is.
+void Discard(Replacement& replacement);
+
+}  // namespace FileReplace

@@ -1,0 +1,86 @@
+#include "system_failure.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "run_failure.h"
+
+namespace SystemFailure {
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view ForOpen(int error, const std::string& path, bool writing) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FailureMessage::kFileNotFound : FailureMessage::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return FailureMessage::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return FailureMessage::kPathFileAccess;
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FailureMessage::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return FailureMessage::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return FailureMessage::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EIO:
+      return FailureMessage::kDeviceIo;
+    default:
+      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
+  }
+}
+
+std::string_view ForTransfer(int error, bool writing) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureMessage::kDiskFull;
+    case EROFS:
+      return FailureMessage::kPermissionDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EBADF:
+      return FailureMessage::kPathFileAccess;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EBADMSG:
+    case EUCLEAN:
+      return FailureMessage::kDiskMedia;
+    default:
+      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
+  }
+}
+
+}  // namespace SystemFailure

@@ -1,0 +1,19 @@
+// Named points in a run where a test can hold the tool: with
+// XFRATE_TEST_STOP set to a point's name, the process stops itself there
+// (SIGSTOP) until the test continues it (SIGCONT), so that the test can act
+// at exactly that moment (start a second run, change a file, send a signal)
+// without depending on timing. Unset, the points cost one getenv each.
+//
+// The points: "history-loaded" (xfrate, the history read and locked, before
+// the scan), "lock-busy" (either tool, the history's lock found held by
+// another run, before waiting for it) and "before-rename" (the safe replace,
+// the temporary complete and synced, before it is checked and renamed).
+#pragma once
+
+#include <string_view>
+
+namespace TestHook {
+
+void StopAt(std::string_view point);
+
+}  // namespace TestHook
