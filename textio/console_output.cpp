@@ -31,16 +31,19 @@ struct OutputState {
   Settings settings;
   bool configured = false;
   bool flush_at_exit_registered = false;
+  // Standard output takes nothing more: it failed (`error`, the first
+  // failure's errno), its reader went away, or it was closed by Finish.
+  bool stopped = false;
+  int error = 0;
   std::size_t used = 0;
   char buffer[8192];
 };
 OutputState state;
 
 // Writes all of `bytes`, across interrupted and partial writes, and waits
-// when the descriptor was left non-blocking by another program. A console
-// that can't take them (closed, full disk) loses them: the tools have no
-// way to report it there.
-void WriteAll(int fd, const char* bytes, std::size_t size) {
+// when the descriptor was left non-blocking by another program. 0, or the
+// errno of the write that failed.
+int WriteAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, bytes, size);
     if (written < 0) {
@@ -49,16 +52,26 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
         pollfd ready = {fd, POLLOUT, 0};
         if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
       }
-      return;
+      return errno;
     }
+    if (written == 0) return EIO;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+  return 0;
 }
 
+// After the first failure nothing more is written: a report with a hole in
+// it is no better than a cut one. A reader that went away (EPIPE) is no
+// failure: what it didn't want is simply not sent.
 void FlushBuffer() {
-  WriteAll(state.settings.fd, state.buffer, state.used);
+  const std::size_t used = state.used;
   state.used = 0;
+  if (state.stopped || used == 0) return;
+  const int error = WriteAll(state.settings.fd, state.buffer, used);
+  if (error == 0) return;
+  state.stopped = true;
+  if (error != EPIPE) state.error = error;
 }
 
 void FlushAtExit() { FlushBuffer(); }
@@ -113,7 +126,7 @@ void WarnUnknownCharset(std::string_view value, Charset fallback) {
   std::string message = std::string(kCharsetVariable) + "=\"" + shown +
                         "\" is not a known character set (use utf-8 or cp437); using " +
                         CharsetName(fallback) + "\n";
-  WriteAll(2, message.data(), message.size());
+  WriteAll(2, message.data(), message.size());  // standard error: nowhere to report its failure
 }
 
 }  // namespace
@@ -186,22 +199,42 @@ void WriteRaw(std::string_view bytes) {
   FlushBuffer();
 }
 
+// Without allocating: this also reports that memory ran out.
 void WriteErrorLine(std::string_view cp437_text) {
   EnsureConfigured();
   FlushBuffer();
-  std::string line;
-  if (state.settings.charset == Charset::kUtf8) {
-    Cp437::AppendUtf8(line, cp437_text);
-  } else {
-    line.append(cp437_text);
+  char line[1024];
+  std::size_t used = 0;
+  auto put = [&](std::string_view bytes) {
+    if (sizeof line - used < bytes.size()) {
+      WriteAll(2, line, used);
+      used = 0;
+    }
+    std::memcpy(line + used, bytes.data(), bytes.size());
+    used += bytes.size();
+  };
+  for (char c : cp437_text) {
+    put(state.settings.charset == Charset::kUtf8 ? Cp437::ToUtf8(static_cast<unsigned char>(c))
+                                                 : std::string_view(&c, 1));
   }
-  line.push_back('\n');
-  WriteAll(2, line.data(), line.size());
+  put("\n");
+  WriteAll(2, line, used);
 }
 
 void Flush() {
   EnsureConfigured();
   FlushBuffer();
+}
+
+int Finish() {
+  EnsureConfigured();
+  FlushBuffer();
+  if (!state.stopped) {
+    state.stopped = true;
+    // A file system may report a failed write only at the close (NFS).
+    if (close(state.settings.fd) != 0 && errno != EINTR) state.error = errno;
+  }
+  return state.error;
 }
 
 }  // namespace ConsoleOutput

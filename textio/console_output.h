@@ -36,4 +36,12 @@ void WriteRaw(std::string_view bytes);
 void WriteErrorLine(std::string_view cp437_text);
 void Flush();
 
+// The end of a run's console text: writes out what is pending and closes
+// standard output. Returns 0 when all of it was written, also when the only
+// trouble was a reader that went away (EPIPE, as with `| head`); otherwise
+// the errno of the first write (or the close) that failed: a full disk, a
+// file-size limit, an I/O error. After the first failure nothing more is
+// written, and after Finish nothing at all.
+int Finish();
+
 }  // namespace ConsoleOutput
