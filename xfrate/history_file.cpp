@@ -19,6 +19,13 @@ constexpr FieldReader::FileChannel kBackupChannel = kLogChannel;
 
 constexpr std::string_view kLeftAsItIs = " (file left as it is)";
 
+// The message, and the reason for a refusal when there is one.
+std::string Explained(const RunFailure& failure) {
+  std::string text(failure.message);
+  if (!failure.detail.empty()) text += " (" + std::string(failure.detail) + ")";
+  return text;
+}
+
 // --- the from-date in the file ----------------------------------------------
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -61,7 +68,7 @@ std::string OpenProblem(const RunFailure& failure) {
   if (failure.message == FailureMessage::kFileNotFound) {
     return "The XFRATE.DAT File was not found in current path; xfsetup creates it";
   }
-  return "The XFRATE.DAT File can't be opened: " + std::string(failure.message);
+  return "The XFRATE.DAT File can't be opened: " + Explained(failure);
 }
 
 std::string RateNumber(int rates_read) {
@@ -212,7 +219,9 @@ void GiveBackupTheHistorysAccess(const struct stat& history) {
 std::string LoadHistory(RatingTables& tables, RunState& state) {
   try {
     FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    state.loaded_history = FieldReader::Snapshot(kFileChannel);
   } catch (const RunFailure& failure) {
+    CloseQuietly(kFileChannel);
     return OpenProblem(failure);
   }
   Progress progress;
@@ -254,11 +263,15 @@ void WriteHistory(const BestTable& best, std::string_view from_date) {
 std::string SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
     WriteHistory(tables.best, state.from_date);
+    if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
     CloseQuietly(kFileChannel);
-    return "The XFRATE.DAT File could not be saved: " + std::string(failure.message) +
-           "; it keeps its previous content";
+    if (failure.detail == FailureDetail::kChangedMeanwhile) {
+      return "The XFRATE.DAT File was replaced or changed by another program during this run; "
+             "this run's rates were not saved, and it keeps the newer content";
+    }
+    return "The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content";
   }
   return {};
 }
@@ -268,13 +281,15 @@ bool HistoryExists() {
   return stat(HistoryPath().c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void BackUpHistory() {
+FileReplace::Snapshot BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
-  if (!HistoryExists()) return;
+  if (!HistoryExists()) return {};
   FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
   std::string old_bytes;
   struct stat history {};
+  FileReplace::Snapshot copied;
   try {
+    copied = FieldReader::Snapshot(kFileChannel);
     old_bytes = FieldReader::ReadAllBytes(kFileChannel);
     if (stat(HistoryPath().c_str(), &history) != 0) RaiseFailure(FailureMessage::kPathFileAccess);
     // While XFRATE.DAT is open, a backup name that leads to it (a link) is
@@ -292,4 +307,5 @@ void BackUpHistory() {
   }
   FieldReader::Close(kBackupChannel);
   GiveBackupTheHistorysAccess(history);
+  return copied;
 }

@@ -16,16 +16,22 @@ inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
 // The history that xfsetup replaced; renaming it back undoes the setup.
 inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 
+// Both tools hold the lock of the history's directory (file_lock.h) from
+// before they read XFRATE.DAT until they have replaced it.
+
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
-// SpeedTotals as one sample. Returns the empty text when the whole history
-// was read; otherwise the line telling the sysop what is wrong, and the
-// tables must not be saved.
+// SpeedTotals as one sample; keeps what the file was in the state's
+// loaded_history. Returns the empty text when the whole history was read;
+// otherwise the line telling the sysop what is wrong, and the tables must
+// not be saved.
 std::string LoadHistory(RatingTables& tables, RunState& state);
 
 // Replaces XFRATE.DAT with BestTable and the from-date. The file is replaced
-// only once completely written, so on failure the old one stays; returns the
-// empty text, or the line telling the sysop why it could not be saved.
+// only once completely written, and only while it is still the file that
+// LoadHistory read into `state` (same file, same bytes), so on failure the
+// file in place stays; returns the empty text, or the line telling the
+// sysop why it was not saved.
 std::string SaveHistory(const RatingTables& tables, const RunState& state);
 
 // Opens XFRATE.DAT for writing on channel 1 and writes the history; the
@@ -49,4 +55,6 @@ bool HistoryExists();
 // safely), with the history's owner and permissions; nothing to do when
 // there is no XFRATE.DAT. Uses channels 1 and 2 and leaves both free. Raises
 // RunFailure when the copy can't be made; XFRATE.BAK then stays as it was.
-void BackUpHistory();
+// Returns what XFRATE.DAT was when it was copied (no file, when there was
+// none), so that the new one replaces only that (FieldReader::ReplaceOnlyIf).
+FileReplace::Snapshot BackUpHistory();

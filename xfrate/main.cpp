@@ -3,11 +3,17 @@
 // only print.
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "console_output.h"
+#include "field_reader.h"
+#include "memory_reserve.h"
 #include "rating_tables.h"
 #include "run_driver.h"
+#include "run_failure.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -25,26 +31,42 @@ constexpr std::string_view kHelp =
     "XFRATE.DAT (created by xfsetup). It asks nothing.\n"
     "\n"
     "Environment:\n"
-    "  XFRATE_CHARSET  utf-8, or cp437 for raw code page 437 with CR LF line ends\n"
-    "  XFRATE_DRIVE_C  the directory that stands for drive C: in DOS names\n"
-    "                  (likewise for any drive letter)\n"
+    "  XFRATE_CHARSET    utf-8, or cp437 for raw code page 437 with CR LF line ends\n"
+    "  XFRATE_DRIVE_C    the directory that stands for drive C: in DOS names\n"
+    "                    (likewise for any drive letter)\n"
+    "  XFRATE_LOCK_WAIT  seconds to wait for another run that holds XFRATE.DAT\n"
+    "                    (default 300)\n"
     "\n"
-    "Exit status: 0 after a run, 1 when XFRATE.CFG or XFRATE.DAT can't be used,\n"
-    "2 for a bad argument. See man xfrate.\n";
+    "Exit status: 0 after a run, 1 when XFRATE.CFG or XFRATE.DAT can't be used\n"
+    "or the report could not be written whole, 2 for a bad argument.\n"
+    "See man xfrate.\n";
 
-void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+int PrintOnly(std::string_view text) {
+  if (StandardStreams::WriteOut(text)) return 0;
+  std::fputs("xfrate: standard output could not be written\n", stderr);
+  return 1;
+}
+
+// Memory ran out: whatever was being written keeps its old content.
+int ReportOutOfMemory() {
+  FieldReader::AbandonAll();
+  ConsoleOutput::WriteErrorLine("xfrate: Out of string space");
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    Print(stdout, kHelp);
-    return 0;
+  // Before any file is opened, so that none gets descriptor 0, 1 or 2.
+  if (!StandardStreams::OpenClosedOnes()) return 1;
+  if (!MemoryReserve::Install()) {
+    std::fputs("xfrate: Out of string space\n", stderr);
+    return 1;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--help") return PrintOnly(kHelp);
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    Print(stdout, "xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
-                      std::string(kVersionDate) + ")\n");
-    return 0;
+    return PrintOnly("xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
+                     std::string(kVersionDate) + ")\n");
   }
   if (argc > 1) {
     // "--help extra" complains about the extra argument, not the option.
@@ -59,5 +81,9 @@ int main(int argc, char** argv) {
   // Nor may a closed standard output (xfrate | head): the report is lost,
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
-  return RunRatingTool();
+  try {
+    return RunRatingTool();
+  } catch (const std::bad_alloc&) {
+    return ReportOutOfMemory();
+  }
 }

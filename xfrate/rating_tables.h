@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "file_replace.h"
 
 inline constexpr int kSpeedColumnCount = 9;
 inline constexpr int kProtocolRowCount = 26;
@@ -79,6 +82,8 @@ struct RunState {
   std::array<std::string, kLogSlotCount> log_slots;  // empty: nothing to scan
   std::string node_list;     // last character and a blank per configured log
   std::string from_date;     // last item of XFRATE.DAT, shown and written back as is
+  // XFRATE.DAT as it was loaded, if it was: the save replaces only that file.
+  std::optional<FileReplace::Snapshot> loaded_history;
   std::string to_date;       // first 8 characters of the last dated log line
   std::string speed_label;   // current connection's speed; carries across logs
 };

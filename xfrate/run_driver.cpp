@@ -1,28 +1,54 @@
 #include "run_driver.h"
 
+#include <cstring>
 #include <string>
 
 #include "caller_log_scanner.h"
 #include "config_file.h"
+#include "console_output.h"
 #include "console_writer.h"
 #include "drive_hints.h"
 #include "field_reader.h"
+#include "file_lock.h"
 #include "history_file.h"
 #include "protocol_legend.h"
 #include "rating_report.h"
 #include "rating_tables.h"
 #include "run_failure.h"
+#include "test_hook.h"
+#include "warning.h"
 
 namespace {
 
 constexpr int kRunFailed = 1;
 
+void SayWaiting(int seconds) {
+  Warn("XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
+       std::to_string(seconds) + " s)");
+}
+
+// Empty once the history's directory is locked for this run.
+std::string LockHistory() {
+  try {
+    if (FileLock::Acquire(kHistoryFileName, SayWaiting)) return {};
+  } catch (const RunFailure& failure) {
+    return "The XFRATE.DAT File can't be locked: " + std::string(failure.message) + " (file left as it is)";
+  }
+  return "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
+         std::to_string(FileLock::WaitSeconds()) + " s (XFRATE_LOCK_WAIT) (file left as it is)";
+}
+
+// A report or legend that did not reach standard output whole fails the
+// run, after everything else was done (the history saved).
 int EndRun(int status) {
   try {
     FieldReader::CloseAll();
   } catch (const RunFailure&) {
   }
-  ConsoleWriter::Flush();
+  if (const int error = ConsoleOutput::Finish(); error != 0) {
+    Warn("the report could not be written whole to standard output: " + std::string(std::strerror(error)));
+    return kRunFailed;
+  }
   return status;
 }
 
@@ -44,14 +70,19 @@ int RunRatingTool() {
   WarnAboutUnmappedDrives(state);
 
   PrintTitle(state);
-  // A history that was not read whole is never written back.
-  if (const std::string problem = LoadHistory(tables, state); !problem.empty()) {
+  // One run at a time, from the load to the save; and a history that was
+  // not read whole is never written back.
+  std::string problem = LockHistory();
+  if (problem.empty()) problem = LoadHistory(tables, state);
+  if (!problem.empty()) {
     ConsoleWriter::WriteLine(problem);
     return EndRun(kRunFailed);
   }
+  TestHook::StopAt("history-loaded");
   ScanCallerLogs(tables, state);
   PrintRatingReport(tables, state);
   const std::string save_problem = SaveHistory(tables, state);
+  FileLock::Release();
   if (!save_problem.empty()) ConsoleWriter::WriteLine(save_problem);
   PrintProtocolLegend(state);
   return EndRun(save_problem.empty() ? 0 : kRunFailed);

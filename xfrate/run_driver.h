@@ -2,10 +2,15 @@
 // own answer to a failure.
 //
 // Exit status: 0 for a run that went through, also when caller logs or the
-// protocol file were missing; 1 when XFRATE.CFG is missing, when XFRATE.DAT
-// can't be loaded (nothing is scanned or saved then, the file is not touched)
-// or can't be saved (the old file stays). Those messages are console lines,
-// in order with the report.
+// protocol file were missing, or when the reader of standard output went
+// away (xfrate | head); 1 when XFRATE.CFG is missing, when XFRATE.DAT can't
+// be loaded (nothing is scanned or saved then, the file is not touched:
+// missing, damaged, or in use by another run past the lock's wait) or can't
+// be saved (the file in place stays: a write failed, it was refused, or
+// another program replaced it during the run), and when the console text
+// could not be written whole (the history is saved all the same). Those
+// messages are console lines, in order with the report, but for the last,
+// which goes to standard error.
 #pragma once
 
 int RunRatingTool();

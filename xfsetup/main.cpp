@@ -3,9 +3,15 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 
+#include "console_output.h"
+#include "memory_reserve.h"
 #include "setup_dialogue.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -23,8 +29,10 @@ constexpr std::string_view kHelp =
     "  --version  show the version and exit\n"
     "\n"
     "Environment:\n"
-    "  XFRATE_CHARSET  utf-8 or cp437: how the console shows and reads\n"
-    "                  code page 437 text (default: from the locale)\n"
+    "  XFRATE_CHARSET    utf-8 or cp437: how the console shows and reads\n"
+    "                    code page 437 text (default: from the locale)\n"
+    "  XFRATE_LOCK_WAIT  seconds to wait for a run of xfrate that holds\n"
+    "                    XFRATE.DAT (default 300)\n"
     "\n"
     "Exit status: 0 when the file was written or the setup was declined,\n"
     "1 after a failure, 130 after Ctrl+C, 2 for a bad command line.\n"
@@ -32,21 +40,41 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kUsage = "Usage: xfsetup [--help | --version]";
 
-void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+int PrintOnly(std::string_view text) {
+  if (StandardStreams::WriteOut(text)) return kExitSuccess;
+  std::fputs("xfsetup: standard output could not be written\n", stderr);
+  return kExitFailure;
+}
+
+// Memory that runs out where the dialogue can't catch it (in its own
+// failure report) still ends with the failure report.
+int RunCatchingOutOfMemory() {
+  try {
+    return RunSetupTool();
+  } catch (const std::bad_alloc&) {
+    return ReportOutOfMemory();
+  }
+}
+
+// A console that failed never stops the save, nor changes the status: the
+// history is what the tool is for. It is said on standard error.
+void CheckOutput() {
+  if (const int error = ConsoleOutput::Finish(); error != 0) {
+    ConsoleOutput::WriteErrorLine("xfsetup: the dialogue could not be written whole to standard output: " +
+                                  std::string(std::strerror(error)));
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened, so that none gets descriptor 0, 1 or 2.
+  if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
+  if (!MemoryReserve::Install()) return ReportOutOfMemory();
   if (argc > 1) {
     std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-      Print(stdout, kHelp);
-      return kExitSuccess;
-    }
-    if (argc == 2 && argument == "--version") {
-      Print(stdout, "xfsetup " XFSETUP_VERSION "\n");
-      return kExitSuccess;
-    }
+    if (argc == 2 && argument == "--help") return PrintOnly(kHelp);
+    if (argc == 2 && argument == "--version") return PrintOnly("xfsetup " XFSETUP_VERSION "\n");
     // "--help extra" complains about the extra argument, not the option.
     bool known_option = argument == "--help" || argument == "--version";
     std::fprintf(stderr, "%.*s (unexpected argument '%s')\n", static_cast<int>(kUsage.size()), kUsage.data(),
@@ -58,5 +86,7 @@ int main(int argc, char** argv) {
   // Nor may a closed or failing console (xfsetup | head): the dialogue's
   // text is lost, but the confirmed history is still written.
   signal(SIGPIPE, SIG_IGN);
-  return RunSetupTool();
+  const int status = RunCatchingOutOfMemory();
+  CheckOutput();
+  return status;
 }

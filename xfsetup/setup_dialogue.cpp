@@ -2,9 +2,13 @@
 
 #include <initializer_list>
 #include <new>
+#include <string>
 
+#include "console_output.h"
 #include "console_writer.h"
 #include "field_reader.h"
+#include "file_channels.h"
+#include "file_lock.h"
 #include "history_file.h"
 #include "line_editor.h"
 #include "rating_tables.h"
@@ -77,16 +81,15 @@ void RunDialogue() {
   // to commit is reported after it.
   ConsoleWriter::Flush();
   FieldReader::CloseAll();
+  FileLock::Release();
 }
 
 // Steps shared by a failure and a break: release the file, then let the
 // operator read the screen before it returns to the shell.
 void FinishFailureReport() {
-  try {
-    FieldReader::CloseAll();
-  } catch (const RunFailure&) {
-    // Already reporting a failure; the history file stays as it was.
-  }
+  // Nothing half written is committed: the history file stays as it was.
+  FieldReader::AbandonAll();
+  FileLock::Release();
   if (Terminal::IsInteractive()) {
     // Raw mode and the discard come before the line, so that the key that
     // ends the wait is one typed after it was shown, and isn't echoed.
@@ -99,11 +102,22 @@ void FinishFailureReport() {
   ConsoleWriter::Flush();
 }
 
-int ReportFailure(std::string_view message, std::string_view detail = {}) {
+// The message, the reason for a refusal in parentheses, then `note`.
+int ReportFailure(std::string_view message, std::string_view detail = {}, std::string_view note = {}) {
   ConsoleWriter::EndLine();
-  ConsoleWriter::WriteLine(std::string(message) + std::string(detail));
+  if (detail.empty() && note.empty()) {
+    ConsoleWriter::WriteLine(message);  // without allocating: also for memory that ran out
+  } else {
+    ConsoleWriter::WriteLine(std::string(message) + (detail.empty() ? "" : " (" + std::string(detail) + ")") +
+                             std::string(note));
+  }
   FinishFailureReport();
   return kExitFailure;
+}
+
+void SayWaiting(int seconds) {
+  ConsoleOutput::WriteErrorLine("xfsetup: XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
+                                std::to_string(seconds) + " s)");
 }
 
 }  // namespace
@@ -147,13 +161,23 @@ std::string PromptForText(std::string_view prompt) {
 }
 
 void WriteInitialHistory(std::string_view from_date) {
+  // Only now, once the date is confirmed: the lock is never held while the
+  // operator is being asked.
+  if (!FileLock::Acquire(kHistoryFileName, SayWaiting)) {
+    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kInUse);
+  }
+  FileReplace::Snapshot backed_up;
   try {
-    BackUpHistory();
+    backed_up = BackUpHistory();
   } catch (const RunFailure& failure) {
-    throw BackupFailure{failure.message};
+    throw BackupFailure{failure.message, failure.detail};
   }
   WriteHistory(BestTable{}, from_date);
+  // What was kept as XFRATE.BAK is what the new history replaces, or nothing.
+  FieldReader::ReplaceOnlyIf(kFileChannel, backed_up);
 }
+
+int ReportOutOfMemory() { return ReportFailure(FailureMessage::kOutOfStringSpace); }
 
 int RunSetupTool() {
   try {
@@ -161,11 +185,11 @@ int RunSetupTool() {
     ConsoleWriter::Flush();
     return kExitSuccess;
   } catch (const RunFailure& failure) {
-    return ReportFailure(failure.message);
+    return ReportFailure(failure.message, failure.detail);
   } catch (const BackupFailure& failure) {
-    return ReportFailure(failure.message, kBackupNotWritten);
+    return ReportFailure(failure.message, failure.detail, kBackupNotWritten);
   } catch (const std::bad_alloc&) {
-    return ReportFailure(FailureMessage::kOutOfStringSpace);
+    return ReportOutOfMemory();
   } catch (const BreakRequest&) {
     // "*Break*" stands after the typed text; the report's message line is
     // left out.

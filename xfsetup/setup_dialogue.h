@@ -14,6 +14,10 @@ inline constexpr int kExitBreak = 130;  // Ctrl+C while typing an answer
 // Runs the whole dialogue and, when the date is confirmed, writes the file.
 // Every failure ends with a failure report; returns the exit status.
 int RunSetupTool();
+// The failure report for memory that ran out ("Out of string space"), which
+// needs no memory of its own; whatever was being written keeps its old
+// content. Returns the exit status.
+int ReportOutOfMemory();
 
 // Shows the prompt and "? ", reads one line and returns its one item; asks
 // again after "Redo from start" while the line holds more than one item.
@@ -35,9 +39,13 @@ bool MeansNo(std::string_view answer);
 // Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
 // zeros, then the from-date in the form that reads back as it is. An
 // existing XFRATE.DAT is first copied to XFRATE.BAK (BackupFailure when that
-// fails, with XFRATE.DAT untouched). The new file stays open on channel 1
-// and replaces the old one when FieldReader::CloseAll commits it.
+// fails, with XFRATE.DAT untouched). Before any of it, the history's
+// directory is locked against a run of xfrate (waiting for one that holds
+// it, see file_lock.h). The new file stays open on channel 1 and replaces
+// the old one when FieldReader::CloseAll commits it, unless another program
+// replaced or changed the old one since it was copied.
 void WriteInitialHistory(std::string_view from_date);
 struct BackupFailure {
   std::string_view message;  // the RunFailure's
+  std::string_view detail;
 };

@@ -1,0 +1,108 @@
+#include "file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "dos_path.h"
+#include "run_failure.h"
+#include "system_failure.h"
+#include "test_hook.h"
+
+namespace FileLock {
+namespace {
+
+constexpr long kRetryMilliseconds = 50;
+constexpr long kMaxWaitSeconds = 24L * 60 * 60;
+
+struct HeldLock {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+HeldLock held;
+
+// Errors by which a file system says it has no directory locks.
+bool LocksUnsupported(int error) { return error == EBADF || error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
+
+void Pause() {
+  timespec pause{0, kRetryMilliseconds * 1000 * 1000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// LOCK_EX without blocking, across interruptions: 0, or the errno.
+int TryLock(int fd) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int WaitSeconds() {
+  const char* value = std::getenv(kWaitVariable);
+  if (value == nullptr || *value == '\0') return kDefaultWaitSeconds;
+  long seconds = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefaultWaitSeconds;
+    seconds = seconds * 10 + (*c - '0');
+    if (seconds > kMaxWaitSeconds) seconds = kMaxWaitSeconds;
+  }
+  return static_cast<int>(seconds);
+}
+
+bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
+  const std::string path = DosPath::MapToLocal(name);
+  const std::string directory = SystemFailure::DirectoryOf(path);
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
+  struct stat status {};
+  fstat(fd, &status);
+  if (held.fd >= 0 && held.device == status.st_dev && held.inode == status.st_ino) {
+    close(fd);
+    return true;
+  }
+  Release();
+
+  int error = TryLock(fd);
+  if (error == EWOULDBLOCK) {
+    const int bound = WaitSeconds();
+    if (bound == 0) {
+      close(fd);
+      return false;
+    }
+    on_wait(bound);
+    TestHook::StopAt("lock-busy");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
+    while (error == EWOULDBLOCK) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        close(fd);
+        return false;
+      }
+      Pause();
+      error = TryLock(fd);
+    }
+  }
+  if (error != 0 && !LocksUnsupported(error)) {
+    close(fd);
+    RaiseFailure(SystemFailure::ForOpen(error, path, true));
+  }
+  held = {fd, status.st_dev, status.st_ino};
+  return true;
+}
+
+void Release() {
+  if (held.fd >= 0) close(held.fd);
+  held = {};
+}
+
+}  // namespace FileLock

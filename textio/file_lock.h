@@ -1,0 +1,33 @@
+// One writer at a time: an exclusive advisory lock (flock) on the directory
+// that holds a file, which both tools take on the history's directory before
+// they read or replace it and keep until it is saved. A second run waits for
+// the first, for at most XFRATE_LOCK_WAIT seconds (default 300; 0: not at
+// all). The lock goes with the process, however it ends.
+//
+// A process holds one such lock at a time; taking it again for the same
+// directory is a no-op. On a file system that can't lock directories (some
+// network file systems) runs are not kept apart, and the safe replace's
+// check before the rename is what still refuses to overwrite a newer file.
+#pragma once
+
+#include <string_view>
+
+namespace FileLock {
+
+inline constexpr const char* kWaitVariable = "XFRATE_LOCK_WAIT";
+inline constexpr int kDefaultWaitSeconds = 300;
+
+// Seconds a run waits for the lock: XFRATE_LOCK_WAIT when it holds a whole
+// number (digits only), else the default.
+int WaitSeconds();
+
+// Locks the directory that holds the file `name` (a DOS-style or POSIX name,
+// mapped as the field reader maps it). When another process holds it,
+// calls `on_wait` once (with the seconds it will wait, unless that is 0)
+// and waits. True once held; false when the wait passed its bound. Raises
+// RunFailure when the directory can't be opened.
+bool Acquire(std::string_view name, void (*on_wait)(int seconds));
+// Gives the lock up; nothing when none is held.
+void Release();
+
+}  // namespace FileLock
