@@ -398,4 +398,66 @@ TEST(FieldReaderTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
+TEST(FieldReaderTest, AbandonedWritingLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  const std::string history = dir.File("XFRATE.DAT");
+  WriteFile(history, "old\r\n");
+  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::WriteText(kChannel, std::string(100000, 'n'));  // past the first block: some on disk
+  FieldReader::AbandonAll();
+  EXPECT_EQ(ReadFile(history), "old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+  FieldReader::Close(kChannel);  // the channel is free again
+}
+
+// What another program does to the history between its load and its save.
+TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
+  const std::string loaded = "loaded\r\n";
+  const struct {
+    const char* what;
+    std::function<void(const std::string& history)> change;
+    bool replaced;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}, true},
+      {"rewritten with the same bytes", [&](const std::string& history) { WriteFile(history, loaded); }, true},
+      {"rewritten in place", [](const std::string& history) { WriteFile(history, "LOADED\r\n"); }, false},
+      {"grown", [](const std::string& history) { TestFiles::AppendFile(history, "x"); }, false},
+      {"another file put in its place",
+       [&](const std::string& history) {
+         WriteFile(history + ".new", loaded);
+         std::filesystem::rename(history + ".new", history);
+       },
+       false},
+      {"removed", [](const std::string& history) { std::filesystem::remove(history); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string history = dir.File("XFRATE.DAT");
+    WriteFile(history, loaded);
+    FieldReader::OpenForReading(kChannel, history);
+    const FileReplace::Snapshot snapshot = FieldReader::Snapshot(kChannel);
+    FieldReader::Close(kChannel);
+    c.change(history);
+    const std::string before = TestFiles::FileExists(history) ? ReadFile(history) : "<none>";
+    FieldReader::OpenForWriting(kChannel, history);
+    FieldReader::ReplaceOnlyIf(kChannel, snapshot);
+    FieldReader::WriteText(kChannel, "saved");
+    if (c.replaced) {
+      FieldReader::Close(kChannel);
+      EXPECT_EQ(ReadFile(history), "saved");
+    } else {
+      try {
+        FieldReader::Close(kChannel);
+        ADD_FAILURE() << "replaced";
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.message, FailureMessage::kPermissionDenied);
+        EXPECT_EQ(failure.detail, FailureDetail::kChangedMeanwhile);
+      }
+      EXPECT_EQ(TestFiles::FileExists(history) ? ReadFile(history) : "<none>", before);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), TestFiles::FileExists(history) ? 1 : 0);
+  }
+}
+
 }  // namespace

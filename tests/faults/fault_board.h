@@ -30,6 +30,24 @@ inline FaultFiles::Table SomeRates() {
   return table;
 }
 
+// A log with one transfer that raises X at 2400 from 229 to 241, and the
+// history a run over it saves.
+inline std::string RaisingLog() {
+  return FaultFiles::SessionStart("04-17-91", "ODA PRUITT", "2400") +
+         FaultFiles::TransferLine("ORBIT.ZIP", 'X', 0, 241);
+}
+inline std::string RaisedHistory() {
+  FaultFiles::Table table = SomeRates();
+  table['X' - 'A'][3] = 241;
+  return FaultFiles::HistoryText(table, "04-16-91");
+}
+
+// What xfsetup writes for the from-date 05-07-91, the answers that give it,
+// and its completion line.
+inline const std::string kSetupAnswers = "Y\n05-07-91\nY\n";
+inline const std::string kSetupHistory = FaultFiles::HistoryText(FaultFiles::Table{}, "05-07-91");
+inline const std::string kSetupCompleted = "PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED";
+
 struct Board {
   TestFiles::TempDir dir;
   TestFiles::TempDir output;
@@ -58,6 +76,20 @@ struct Board {
   FaultProcess::Outcome RunAndKill(std::chrono::microseconds delay) const {
     return FaultProcess::RunAndKill(Options(), output.File("xfrate"), delay);
   }
+  // Started, not waited for: its output goes to `stem` in the output directory.
+  FaultProcess::Running Start(const ChildProcess::Options& options, std::string_view stem = "xfrate") const {
+    return FaultProcess::Start(options, output.File(stem));
+  }
+
+#ifdef XFSETUP_BINARY
+  // xfsetup in the board's directory, answering from `answers`.
+  ChildProcess::Options SetupOptions(std::string answers = kSetupAnswers) const {
+    ChildProcess::Options options = Options();
+    options.program = XFSETUP_BINARY;
+    options.input = std::move(answers);
+    return options;
+  }
+#endif
 };
 
 }  // namespace FaultBoard

@@ -22,6 +22,10 @@ double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 
 Running Start(const ChildProcess::Options& options, const std::string& output_stem) {
   Running running{-1, output_stem + ".out", output_stem + ".err"};
+  if (!options.output_file.empty()) {
+    running.out_path = options.output_file;
+    running.own_output = false;
+  }
   std::string in_path = "/dev/null";
   if (!options.input.empty()) {
     in_path = output_stem + ".in";
@@ -29,7 +33,8 @@ Running Start(const ChildProcess::Options& options, const std::string& output_st
   }
   // Opened here, so that they exist however early the child is killed.
   int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = open(running.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = running.own_output ? open(running.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                               : open(running.out_path.c_str(), O_WRONLY | O_CLOEXEC);
   int err = open(running.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (in < 0 || out < 0 || err < 0) throw std::runtime_error("can't open " + output_stem + ".in/.out/.err");
   if (in_path != "/dev/null") unlink(in_path.c_str());
@@ -43,9 +48,9 @@ Running Start(const ChildProcess::Options& options, const std::string& output_st
 }
 
 Outcome Finish(const Running& running) {
-  int status = 0;
+  int status = running.status;
   rusage usage{};
-  while (wait4(running.pid, &status, 0, &usage) < 0) {
+  while (!running.ended && wait4(running.pid, &status, 0, &usage) < 0) {
     if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   Outcome outcome;
@@ -53,12 +58,27 @@ Outcome Finish(const Running& running) {
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   outcome.max_rss_kib = usage.ru_maxrss;
   outcome.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  outcome.out = TestFiles::ReadFile(running.out_path);
+  if (running.own_output) {
+    outcome.out = TestFiles::ReadFile(running.out_path);
+    unlink(running.out_path.c_str());
+  }
   outcome.err = TestFiles::ReadFile(running.err_path);
-  unlink(running.out_path.c_str());
   unlink(running.err_path.c_str());
   return outcome;
 }
+
+bool WaitUntilStopped(Running& running) {
+  int status = 0;
+  while (waitpid(running.pid, &status, WUNTRACED) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (WIFSTOPPED(status)) return true;
+  running.ended = true;
+  running.status = status;
+  return false;
+}
+
+void Continue(const Running& running) { kill(running.pid, SIGCONT); }
 
 Outcome Run(const ChildProcess::Options& options, const std::string& output_stem) {
   // Through the small helper, so that the peak is the program's alone.

@@ -28,6 +28,9 @@ struct Running {
   pid_t pid = -1;
   std::string out_path;
   std::string err_path;
+  bool own_output = true;  // out_path is the run's own file, read and removed by Finish
+  bool ended = false;      // reaped already (by WaitUntilStopped), with `status`
+  int status = 0;
 };
 
 // Starts `options.program` as ChildProcess::Run would (directory,
@@ -36,6 +39,11 @@ struct Running {
 Running Start(const ChildProcess::Options& options, const std::string& output_stem);
 // Waits for the child and collects its outcome and output.
 Outcome Finish(const Running& running);
+// Waits until the child stops itself at a test hook (see textio/test_hook.h,
+// XFRATE_TEST_STOP). False when it ended instead; Finish then reports how.
+bool WaitUntilStopped(Running& running);
+// Lets a stopped child go on.
+void Continue(const Running& running);
 // Start, then Finish; the peak memory is the program's own, measured by a
 // small helper process between.
 Outcome Run(const ChildProcess::Options& options, const std::string& output_stem);

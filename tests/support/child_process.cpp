@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -60,6 +61,17 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
 }  // namespace
 
 [[noreturn]] void ExecInChild(const Options& options, int in_fd, int out_fd, int err_fd) {
+  // Everything that allocates comes first: under RLIMIT_AS the forked copy
+  // of a test process may not get any more memory.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(options.program.c_str()));
+  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (options.environment) {
+    for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+  }
   dup2(in_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
@@ -69,14 +81,16 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(options.program.c_str()));
-  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  if (options.environment) {
-    for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
+  if (const auto& user = options.credentials) {
+    if (setgroups(user->groups.size(), user->groups.data()) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
+        setresuid(user->uid, user->uid, user->uid) != 0) {
+      _exit(126);
+    }
+  }
+  for (int fd : options.closed_descriptors) close(fd);
+  if (options.address_space_limit) {
+    rlimit limit{*options.address_space_limit, *options.address_space_limit};
+    setrlimit(RLIMIT_AS, &limit);
   }
   execve(options.program.c_str(), argv.data(), options.environment ? envp.data() : environ);
   _exit(127);

@@ -11,6 +11,13 @@
 
 namespace ChildProcess {
 
+// Another user to run as (root only): numeric ids need no passwd entry.
+struct Credentials {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
 struct Options {
   std::string program;
   std::vector<std::string> arguments;  // without the program name
@@ -19,6 +26,12 @@ struct Options {
   std::optional<std::vector<std::string>> environment;
   std::string input;  // fed to standard input, which is then closed
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes
+  std::optional<Credentials> credentials;
+  std::vector<int> closed_descriptors;  // of 0, 1, 2: closed before the program starts
+  // FaultProcess::Start only: standard output to this existing file (such
+  // as /dev/full) instead of a file of its own.
+  std::string output_file;
 };
 
 struct Result {
@@ -31,8 +44,9 @@ struct Result {
 Result Run(const Options& options);
 
 // In a freshly forked child: makes `in`, `out` and `err` its standard
-// streams, applies the directory, environment and file size limit of
-// `options`, and executes the program (exit 126/127 when that fails).
+// streams, applies the directory, environment, limits, credentials and
+// closed descriptors of `options`, and executes the program (exit 126/127
+// when that fails).
 [[noreturn]] void ExecInChild(const Options& options, int in, int out, int err);
 
 // A minimal environment for the tools: PATH, a UTF-8-free locale, plus `extra`.

@@ -1,0 +1,210 @@
+// Runs that meet: a second run while the first holds the history's lock, a
+// sysop who restores the history by cp or mv while a run scans, a signal
+// that ends a run during its save, and the temporaries that killed runs
+// left. The first run is held at a named point (XFRATE_TEST_STOP: it stops
+// itself there), so that nothing depends on timing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fault_board.h"
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace {
+
+using FaultBoard::Board;
+using FaultProcess::Running;
+
+ChildProcess::Options With(ChildProcess::Options options, const std::vector<std::string>& variables) {
+  options.environment->insert(options.environment->end(), variables.begin(), variables.end());
+  return options;
+}
+
+// Started, and stopped at `point` before the test goes on.
+Running StartStopped(const Board& board, const ChildProcess::Options& options, std::string_view point,
+                     std::string_view stem) {
+  Running running = board.Start(With(options, {"XFRATE_TEST_STOP=" + std::string(point)}), stem);
+  EXPECT_TRUE(FaultProcess::WaitUntilStopped(running)) << stem << " ended before " << point;
+  return running;
+}
+
+FaultProcess::Outcome ContinueToEnd(const Running& running) {
+  FaultProcess::Continue(running);
+  return FaultProcess::Finish(running);
+}
+
+bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
+  Board board(FaultBoard::RaisingLog());
+  Running first = StartStopped(board, board.Options(), "history-loaded", "first");
+
+  FaultProcess::Outcome rating = FaultProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=0"})));
+  EXPECT_EQ(rating.exit_status, 1);
+  EXPECT_TRUE(Holds(rating.out,
+                    "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not "
+                    "end within 0 s (XFRATE_LOCK_WAIT) (file left as it is)"))
+      << rating.out;
+  EXPECT_FALSE(Holds(rating.out, FaultBoard::kLegendHead)) << "nothing scanned or reported";
+
+  FaultProcess::Outcome setup =
+      FaultProcess::Finish(board.Start(With(board.SetupOptions(), {"XFRATE_LOCK_WAIT=0"}), "xfsetup"));
+  EXPECT_EQ(setup.exit_status, 1);
+  EXPECT_TRUE(Holds(setup.out, "\r\nPermission denied (the file is in use by another run of xfrate or xfsetup)\r\n"))
+      << setup.out;
+  EXPECT_EQ(board.History(), board.old_history);
+
+  FaultProcess::Outcome first_outcome = ContinueToEnd(first);
+  EXPECT_EQ(first_outcome.exit_status, 0) << first_outcome.out;
+  EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+  EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+}
+
+TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
+  Board board(FaultBoard::RaisingLog());
+  const std::vector<std::string> patient = {"XFRATE_LOCK_WAIT=600"};
+  const std::string waiting =
+      "XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most 600 s)\n";
+
+  // xfsetup while xfrate scans: it waits, and its history replaces the one
+  // xfrate saved instead of being undone by it.
+  Running rating = StartStopped(board, board.Options(), "history-loaded", "first");
+  Running setup = StartStopped(board, With(board.SetupOptions(), patient), "lock-busy", "second");
+  FaultProcess::Outcome outcome = ContinueToEnd(rating);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+  outcome = ContinueToEnd(setup);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  EXPECT_EQ(outcome.err, "xfsetup: " + waiting);
+  EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+
+  // xfrate while xfsetup writes: it waits, then rates on the new history.
+  TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
+  setup = StartStopped(board, board.SetupOptions(), "before-rename", "first");
+  rating = StartStopped(board, With(board.Options(), patient), "lock-busy", "second");
+  outcome = ContinueToEnd(setup);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  outcome = ContinueToEnd(rating);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  EXPECT_EQ(outcome.err, "xfrate: " + waiting);
+  FaultFiles::Table expected{};
+  expected['X' - 'A'][3] = 241;
+  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "05-07-91"));
+  EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+}
+
+TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
+  FaultFiles::Table restored_table{};
+  restored_table['G' - 'A'][4] = 284;
+  const std::string restored = FaultFiles::HistoryText(restored_table, "01-02-91");
+  struct Case {
+    const char* what;
+    const char* tool;  // cp rewrites the file in place, mv puts another in its place
+    bool same_bytes;   // the "restore" holds the bytes that were loaded
+  };
+  for (const Case& c :
+       {Case{"cp", "/bin/cp", false}, Case{"mv", "/bin/mv", false}, Case{"cp of the same bytes", "/bin/cp", true}}) {
+    SCOPED_TRACE(c.what);
+    Board board(FaultBoard::RaisingLog());
+    const std::string backup = board.output.File("XFRATE.OLD");
+    TestFiles::WriteFile(backup, c.same_bytes ? board.old_history : restored);
+    Running rating = StartStopped(board, board.Options(), "history-loaded", "xfrate");
+
+    ChildProcess::Options restore;
+    restore.program = c.tool;
+    restore.arguments = {backup, board.dir.File("XFRATE.DAT")};
+    ASSERT_EQ(ChildProcess::Run(restore).exit_status, 0);
+
+    FaultProcess::Outcome outcome = ContinueToEnd(rating);
+    if (c.same_bytes) {
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+      EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+    } else {
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_TRUE(Holds(outcome.out,
+                        "The XFRATE.DAT File was replaced or changed by another program during this "
+                        "run; this run's rates were not saved, and it keeps the newer content\r\n"))
+          << outcome.out;
+      EXPECT_TRUE(Holds(outcome.out, FaultBoard::kLegendHead)) << "the legend is still printed";
+      EXPECT_EQ(board.History(), restored);
+    }
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
+  // A signal ignored here would stay ignored in the runs (nohup keeps it so).
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool rating : {true, false}) {
+      SCOPED_TRACE(std::string(rating ? "xfrate, " : "xfsetup, ") + strsignal(signal_number));
+      Board board(FaultBoard::RaisingLog());
+      Running running =
+          StartStopped(board, rating ? board.Options() : board.SetupOptions(), "before-rename", "stopped");
+      // The complete temporary, named for the run's process.
+      std::vector<std::string> names = board.Listing();
+      ASSERT_EQ(names.size(), FaultBoard::kBoardFiles.size() + 1);
+      EXPECT_EQ(names.front().rfind(".XFRATE.DAT." + std::to_string(running.pid) + ".", 0), 0u) << names.front();
+
+      kill(running.pid, signal_number);
+      FaultProcess::Outcome outcome = ContinueToEnd(running);
+      EXPECT_EQ(outcome.signal, signal_number) << "dies of the signal";
+      EXPECT_EQ(board.History(), board.old_history);
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "the temporary was removed";
+    }
+  }
+}
+
+// A pid that no process can have: above the largest pid_max Linux allows.
+constexpr long kNoSuchProcess = 4194305;
+
+void WriteAged(const std::string& path, long seconds_old) {
+  TestFiles::WriteFile(path, "part of a history\r\n");
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds_old;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(ConcurrencyFault, StaleTemporariesGoWhenTheNextSaveBegins) {
+  const std::string dead = std::to_string(kNoSuchProcess);
+  const std::string live = std::to_string(getpid());
+  constexpr long kTwoHours = 2 * 60 * 60;
+  const struct {
+    std::string name;
+    long age;
+    bool stays;
+  } files[] = {
+      {".XFRATE.DAT." + dead + ".AbC123", 0, false},          // its process is gone
+      {".XFRATE.DAT." + live + ".XyZ789", 0, true},           // its run may still be saving
+      {".XFRATE.DAT." + live + ".Old001", kTwoHours, false},  // older than an hour: the pid was reused
+      {".XFRATE.DAT.q1W2e3", 0, true},                        // the older form, without a pid: by age only
+      {".XFRATE.DAT.r4T5y6", kTwoHours, false},
+      {".XFRATE.DAT.notes", kTwoHours, true},                // not a temporary's name
+      {".XFRATE.CFG." + dead + ".AbC123", kTwoHours, true},  // another file's
+  };
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    std::vector<std::string> expected = FaultBoard::kBoardFiles;
+    for (const auto& file : files) {
+      WriteAged(board.dir.File(file.name), file.age);
+      if (file.stays) expected.push_back(file.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    FaultProcess::Outcome outcome = FaultProcess::Finish(board.Start(rating ? board.Options() : board.SetupOptions()));
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+    EXPECT_EQ(board.Listing(), expected);
+  }
+}
+
+}  // namespace

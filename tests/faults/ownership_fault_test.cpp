@@ -1,0 +1,277 @@
+// Other users' files, as a board shared by several users and root's crontab
+// has them: symbolic links in place of XFRATE.DAT, a history with an access
+// ACL, a group member who runs the tools, a read-only history. Tests that
+// give files to other users or run the tools as them need root, and skip
+// without it; the users are bare numeric ids.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fault_board.h"
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace {
+
+using FaultBoard::Board;
+
+constexpr uid_t kBob = 64201;
+constexpr uid_t kAlice = 64202;
+constexpr gid_t kBobGroup = 64201;
+constexpr gid_t kAliceGroup = 64202;
+constexpr gid_t kBoardGroup = 64300;  // "bbs": the board's users
+
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: gives files to other users and runs the tools as them"
+
+const ChildProcess::Credentials kAliceInBoardGroup{kAlice, kAliceGroup, {kBoardGroup}};
+
+FaultProcess::Outcome RunToEnd(const Board& board, ChildProcess::Options options,
+                               std::optional<ChildProcess::Credentials> user = std::nullopt) {
+  options.credentials = std::move(user);
+  return FaultProcess::Finish(board.Start(options));
+}
+
+bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// Another board's history, which a link might name.
+const std::string kOtherHistory = FaultFiles::HistoryText(FaultFiles::Table{}, "12-24-90");
+
+TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
+  SKIP_UNLESS_ROOT();
+  struct Case {
+    const char* what;
+    uid_t link_owner;
+    std::optional<ChildProcess::Credentials> user;  // the tools run as root without
+    bool target_exists;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link, root runs", kBob, std::nullopt, true, false},
+      {"root's own link", 0, std::nullopt, true, true},
+      {"the running user's own link", kAlice, kAliceInBoardGroup, true, true},
+      {"another user's link, a user runs", kBob, kAliceInBoardGroup, true, false},
+      {"a dangling own link", 0, std::nullopt, false, true},
+      {"a dangling link of another user", kBob, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    for (bool rating : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
+      Board board(FaultBoard::RaisingLog());
+      // The board and the linked file's directory belong to the user who
+      // runs the tools.
+      const uid_t owner = c.user ? c.user->uid : 0;
+      ASSERT_EQ(chown(board.dir.path.c_str(), owner, kBoardGroup), 0);
+      ASSERT_EQ(chmod(board.output.path.c_str(), 0755), 0);
+      const std::string data = board.output.File("data");
+      std::filesystem::create_directory(data);
+      ASSERT_EQ(chown(data.c_str(), owner, kBoardGroup), 0);
+      const std::string target = data + "/linked.dat";
+      if (c.target_exists) {
+        TestFiles::WriteFile(target, board.old_history);
+        ASSERT_EQ(chown(target.c_str(), owner, kBoardGroup), 0);
+      }
+      const std::string history = board.dir.File("XFRATE.DAT");
+      std::filesystem::remove(history);
+      std::filesystem::create_symlink(target, history);
+      ASSERT_EQ(lchown(history.c_str(), c.link_owner, kBoardGroup), 0);
+
+      FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), c.user);
+      EXPECT_TRUE(S_ISLNK(StatusOf(history).st_mode)) << "the link stays";
+      if (!c.target_exists && rating) {
+        // Nothing to load, whoever owns the link.
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_TRUE(Holds(outcome.out, "The XFRATE.DAT File was not found")) << outcome.out;
+        EXPECT_FALSE(TestFiles::FileExists(target));
+      } else if (!c.followed) {
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_TRUE(Holds(outcome.out, "Path/File access error (the file is a symbolic link owned by another user)"))
+            << outcome.out;
+        EXPECT_EQ(TestFiles::FileExists(target) ? TestFiles::ReadFile(target) : "<none>",
+                  c.target_exists ? board.old_history : "<none>");
+      } else {
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+        EXPECT_EQ(TestFiles::ReadFile(target), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
+      }
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
+TEST(OwnershipFault, LinkSwappedInDuringTheScanIsNotFollowed) {
+  SKIP_UNLESS_ROOT();
+  // Root's run has loaded the board's own history; then a link to some
+  // other file takes its place. Whoever owns the link, the save must not go
+  // through it.
+  for (uid_t link_owner : {kBob, uid_t{0}}) {
+    SCOPED_TRACE(link_owner == 0 ? "root's link" : "another user's link");
+    Board board(FaultBoard::RaisingLog());
+    const std::string victim = board.output.File("victim.dat");
+    TestFiles::WriteFile(victim, kOtherHistory);
+    FaultProcess::Running rating = board.Start([&] {
+      ChildProcess::Options options = board.Options();
+      options.environment->push_back("XFRATE_TEST_STOP=history-loaded");
+      return options;
+    }());
+    ASSERT_TRUE(FaultProcess::WaitUntilStopped(rating));
+    const std::string history = board.dir.File("XFRATE.DAT");
+    std::filesystem::remove(history);
+    std::filesystem::create_symlink(victim, history);
+    ASSERT_EQ(lchown(history.c_str(), link_owner, link_owner), 0);
+    FaultProcess::Continue(rating);
+    FaultProcess::Outcome outcome = FaultProcess::Finish(rating);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_TRUE(Holds(outcome.out, "The XFRATE.DAT File ")) << outcome.out;
+    EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
+    EXPECT_TRUE(S_ISLNK(StatusOf(history).st_mode));
+  }
+}
+
+// A POSIX access ACL as the kernel stores it in system.posix_acl_access:
+// version 2, then (tag, permissions, id) entries in tag order.
+std::string AccessAcl(uid_t named_user) {
+  constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::string bytes;
+  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(std::uint32_t{2});
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {
+      {kUserObj, 6, kNoId}, {kUser, 6, named_user}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}};
+  for (const auto& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  ssize_t size = lgetxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? "<none: " + std::string(std::strerror(errno)) + ">"
+                  : value.substr(0, static_cast<std::size_t>(size));
+}
+
+TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
+  // user:bob:rw-, group:---, mask:rw-, other:--- on a history root owns.
+  const std::string acl = AccessAcl(kBob);
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    const std::string history = board.dir.File("XFRATE.DAT");
+    if (setxattr(history.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "no POSIX ACLs on this file system: " << std::strerror(errno);
+    }
+    const bool user_attributes = setxattr(history.c_str(), "user.board", "main", 4, 0) == 0;
+    const struct stat before = StatusOf(history);
+    ASSERT_EQ(before.st_mode & 07777, 0660u) << "the group bits show the mask";
+
+    FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+    EXPECT_EQ(board.History(), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
+    const struct stat after = StatusOf(history);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(Attribute(history, "system.posix_acl_access"), acl);
+    if (user_attributes) {
+      EXPECT_EQ(Attribute(history, "user.board"), "main");
+    }
+  }
+}
+
+TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
+  SKIP_UNLESS_ROOT();
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool saved;
+    gid_t new_group;  // the owner becomes alice, who can't give the file away
+  };
+  const Case cases[] = {
+      {"660 bob:bbs: the group is kept alone", kBob, kBoardGroup, 0660, true, kBoardGroup},
+      {"666 bob:bob: alice may write, but the group can't be kept and has access", kBob, kBobGroup, 0666, false, 0},
+      {"606 bob:bob: the group has no access to lose", kBob, kBobGroup, 0606, true, kAliceGroup},
+  };
+  for (const Case& c : cases) {
+    for (bool rating : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
+      Board board(FaultBoard::RaisingLog());
+      ASSERT_EQ(chown(board.dir.path.c_str(), 0, kBoardGroup), 0);
+      ASSERT_EQ(chmod(board.dir.path.c_str(), 0770), 0);
+      const std::string history = board.dir.File("XFRATE.DAT");
+      ASSERT_EQ(chown(history.c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(chmod(history.c_str(), c.mode), 0);
+
+      FaultProcess::Outcome outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
+      const struct stat after = StatusOf(history);
+      if (c.saved) {
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+        EXPECT_EQ(board.History(), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
+        EXPECT_EQ(after.st_uid, kAlice);
+        EXPECT_EQ(after.st_gid, c.new_group);
+      } else {
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_TRUE(Holds(outcome.out,
+                          "Path/File access error (the file's group, which has access to it, can't be "
+                          "kept)"))
+            << outcome.out;
+        EXPECT_EQ(board.History(), board.old_history);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+      }
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
+TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
+  SKIP_UNLESS_ROOT();
+  for (bool as_root : {true, false}) {
+    for (bool rating : {true, false}) {
+      SCOPED_TRACE(std::string(as_root ? "root" : "the file's owner") + (rating ? ", xfrate" : ", xfsetup"));
+      Board board(FaultBoard::RaisingLog());
+      const std::string history = board.dir.File("XFRATE.DAT");
+      std::optional<ChildProcess::Credentials> user;
+      if (!as_root) {
+        user = kAliceInBoardGroup;
+        ASSERT_EQ(chown(board.dir.path.c_str(), kAlice, kAliceGroup), 0);
+        ASSERT_EQ(chown(history.c_str(), kAlice, kAliceGroup), 0);
+      }
+      ASSERT_EQ(chmod(history.c_str(), 0444), 0);
+      FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), user);
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_TRUE(Holds(outcome.out, rating ? "The XFRATE.DAT File could not be saved: Permission denied (the file is "
+                                              "read-only); it keeps its previous content"
+                                            : "\r\nPermission denied (the file is read-only)\r\n"))
+          << outcome.out;
+      EXPECT_EQ(board.History(), board.old_history);
+      EXPECT_EQ(StatusOf(history).st_mode & 07777, 0444u);
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
+}  // namespace

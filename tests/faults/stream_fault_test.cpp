@@ -1,0 +1,224 @@
+// Both tools with the standard streams that a careless cron line or a
+// pipeline gives them: closed descriptors, an output that fails part-way (a
+// full disk, a file-size limit) or whose reader goes away, and too little
+// memory to run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fault_board.h"
+#include "fault_files.h"
+#include "fault_process.h"
+#include "test_files.h"
+
+namespace {
+
+using FaultBoard::Board;
+
+FaultProcess::Outcome RunToEnd(const Board& board, const ChildProcess::Options& options) {
+  return FaultProcess::Finish(board.Start(options));
+}
+
+std::string Closed(const std::vector<int>& fds) {
+  std::string names;
+  for (int fd : fds) names += std::to_string(fd) + " ";
+  return "closed " + names;
+}
+
+TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
+  // A closed descriptor 1 used to be taken by the temporary, which then got
+  // the console's text before the history's bytes.
+  for (const std::vector<int>& closed : {std::vector<int>{0}, {1}, {2}, {0, 1, 2}}) {
+    SCOPED_TRACE(Closed(closed));
+    Board board(FaultBoard::RaisingLog());
+    ChildProcess::Options rating = board.Options();
+    rating.closed_descriptors = closed;
+    FaultProcess::Outcome outcome = RunToEnd(board, rating);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+    EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+
+    ChildProcess::Options setup = board.SetupOptions();
+    setup.closed_descriptors = closed;
+    outcome = RunToEnd(board, setup);
+    const bool no_answers = closed.front() == 0;
+    if (no_answers) {
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(board.History(), FaultBoard::RaisedHistory()) << "no answers: nothing written";
+    } else {
+      EXPECT_EQ(outcome.exit_status, 0);
+      EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+    }
+    if (closed.size() == 1 && no_answers) {
+      EXPECT_NE(outcome.out.find("Input past end of file"), std::string::npos) << outcome.out;
+    }
+    if (closed.size() == 1 && !no_answers && closed.front() != 1) {
+      EXPECT_NE(outcome.out.find(FaultBoard::kSetupCompleted), std::string::npos) << outcome.out;
+    }
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
+  struct Case {
+    const char* what;
+    const char* output_file;      // standard output, else a file of the run's own
+    std::optional<rlim_t> limit;  // on every file the run writes, the history too
+    int error;
+  };
+  // The history (770 bytes) fits under the limit, the report (2 KiB) doesn't.
+  const Case cases[] = {{"/dev/full", "/dev/full", std::nullopt, ENOSPC},
+                        {"RLIMIT_FSIZE 1000", "", rlim_t{1000}, EFBIG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(FaultBoard::RaisingLog());
+    ChildProcess::Options rating = board.Options();
+    rating.output_file = c.output_file;
+    rating.file_size_limit = c.limit;
+    FaultProcess::Outcome outcome = RunToEnd(board, rating);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.err, "xfrate: the report could not be written whole to standard output: " +
+                               std::string(std::strerror(c.error)) + "\n");
+    if (c.limit) {
+      EXPECT_EQ(outcome.out.size(), *c.limit);
+    }
+    EXPECT_EQ(board.History(), FaultBoard::RaisedHistory()) << "the rates are saved all the same";
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+
+    // The dialogue (747 bytes) is shorter than the history it writes: under
+    // the limit both fail, and the history stays.
+    ChildProcess::Options setup = board.SetupOptions();
+    setup.output_file = c.output_file;
+    setup.file_size_limit = c.limit ? std::optional<rlim_t>(200) : std::nullopt;
+    outcome = RunToEnd(board, setup);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.err, "xfsetup: the dialogue could not be written whole to standard output: " +
+                               std::string(std::strerror(c.error)) + "\n");
+    EXPECT_EQ(board.History(), c.limit ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+// xfrate with standard output into a pipe: `head -c 1` as its reader, or a
+// reader that went away before the run began.
+FaultProcess::Outcome RunIntoPipe(const Board& board, bool head_reads) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  pid_t head = -1;
+  if (head_reads) {
+    head = fork();
+    if (head == 0) {
+      ChildProcess::Options options;
+      options.program = "/usr/bin/head";
+      options.arguments = {"-c", "1"};
+      int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      ChildProcess::ExecInChild(options, pipe_fds[0], null, 2);
+    }
+  }
+  close(pipe_fds[0]);
+  const std::string err_path = board.output.File("piped.err");
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t run = fork();
+  if (run == 0) ChildProcess::ExecInChild(board.Options(), in, pipe_fds[1], err);
+  close(pipe_fds[1]);
+  close(err);
+  close(in);
+  int status = 0;
+  waitpid(run, &status, 0);
+  if (head > 0) waitpid(head, nullptr, 0);
+  FaultProcess::Outcome outcome;
+  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  outcome.err = TestFiles::ReadFile(err_path);
+  return outcome;
+}
+
+TEST(StreamFault, AReaderThatGoesAwayIsNoFailure) {
+  // A legend of 20000 entries (about 700 KiB) overfills the pipe, so that
+  // the run is still writing when head has read its byte and gone.
+  std::string protocols;
+  for (int i = 0; i < 20000; ++i) protocols += "Z,D,1024,Zmodem (batch) entry " + std::to_string(i) + ",Y,Y,N\r\n";
+  for (bool head_reads : {true, false}) {
+    SCOPED_TRACE(head_reads ? "| head -c 1" : "reader gone before the run");
+    Board board(FaultBoard::RaisingLog());
+    TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), protocols);
+    FaultProcess::Outcome outcome = RunIntoPipe(board, head_reads);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+  }
+}
+
+// Runs under RLIMIT_AS from `high` down, until the program can't even be
+// loaded: each run either goes through, or reports that memory ran out with
+// exit 1 and no file harmed, or never starts (127). Never a crash or an
+// abort. Returns how many runs reported it.
+template <typename Check>
+int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Check check_files) {
+  constexpr rlim_t kStep = 64 * 1024;
+  int reported = 0, completed = 0, not_started = 0;
+  for (rlim_t limit = 16u << 20; limit > kStep && not_started < 4; limit -= kStep) {
+    SCOPED_TRACE("RLIMIT_AS " + std::to_string(limit));
+    TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
+    ChildProcess::Options options = base;
+    options.address_space_limit = limit;
+    FaultProcess::Outcome outcome = RunToEnd(board, options);
+    EXPECT_EQ(outcome.signal, 0) << outcome.err;
+    if (outcome.exit_status == 127) {
+      ++not_started;
+      continue;
+    }
+    not_started = 0;
+    if (outcome.exit_status == 0) {
+      ++completed;
+    } else {
+      EXPECT_EQ(outcome.exit_status, 1) << outcome.err;
+      ++reported;
+    }
+    check_files(outcome);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(completed, 0);
+  return reported;
+}
+
+TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
+#ifdef XFRATE_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#else
+  Board board(FaultBoard::RaisingLog());
+  int reported = RunShortOfMemory(board, board.Options(), [&](const FaultProcess::Outcome& outcome) {
+    if (outcome.exit_status == 0) {
+      EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+    } else {
+      EXPECT_EQ(outcome.err, "xfrate: Out of string space\n");
+      // Memory ran out before the save, or after it.
+      EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::RaisedHistory());
+    }
+  });
+  EXPECT_GT(reported, 0);
+
+  reported = RunShortOfMemory(board, board.SetupOptions(), [&](const FaultProcess::Outcome& outcome) {
+    if (outcome.exit_status == 0) {
+      EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+    } else {
+      // The failure report: an empty line, then the message.
+      EXPECT_NE(outcome.out.find("\r\nOut of string space\r\n"), std::string::npos) << outcome.out;
+      EXPECT_EQ(board.History(), board.old_history);
+    }
+  });
+  EXPECT_GT(reported, 0);
+#endif
+}
+
+}  // namespace
