@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run_failure.h"
+#include "signal_chain.h"
 #include "system_failure.h"
 #include "test_hook.h"
 
@@ -30,8 +31,6 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 // --- pending temporaries, removed by the signal handlers -----------------
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 constexpr int kSlotCount = 16;
 
 // Plain data in static storage: all the handler touches.
@@ -42,22 +41,14 @@ struct PendingTemporary {
 };
 PendingTemporary pending[kSlotCount];
 int pending_count = 0;
-struct sigaction previous_actions[kSignalCount];
-bool handler_installed[kSignalCount];
+SignalChain::Chain cleanup_chain = {{SIGINT, SIGTERM, SIGHUP}, 3, {}, {}};
 
-// Async-signal-safe: unlinkat, sigaction and raise only. The signal, blocked
-// while the handler runs, is delivered again with its previous action (the
-// default: the process dies of it) as soon as the handler returns.
+// Async-signal-safe: unlinkat, then the signal's previous course.
 void RemovePendingAndDie(int signal_number) {
   for (PendingTemporary& slot : pending) {
     if (slot.in_use) unlinkat(slot.directory_fd, slot.name, 0);
   }
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kCleanupSignals[i] == signal_number && handler_installed[i]) {
-      sigaction(signal_number, &previous_actions[i], nullptr);
-    }
-  }
-  raise(signal_number);
+  SignalChain::PassOn(cleanup_chain, signal_number);
 }
 
 // Keeps the cleanup signals out while a temporary is registered, renamed or
@@ -67,36 +58,13 @@ struct CleanupSignalsBlocked {
   CleanupSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : kCleanupSignals) sigaddset(&set, signal_number);
+    for (int i = 0; i < cleanup_chain.count; ++i) sigaddset(&set, cleanup_chain.signals[i]);
     sigprocmask(SIG_BLOCK, &set, &previous);
   }
   ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
   CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
   CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
 };
-
-void InstallHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    struct sigaction current {};
-    sigaction(kCleanupSignals[i], nullptr, &current);
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemovePendingAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
-    sigaction(kCleanupSignals[i], &action, &previous_actions[i]);
-    handler_installed[i] = true;
-  }
-}
-
-void RemoveHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (!handler_installed[i]) continue;
-    sigaction(kCleanupSignals[i], &previous_actions[i], nullptr);
-    handler_installed[i] = false;
-  }
-}
 
 // With the cleanup signals blocked. -1 when every slot is taken: that
 // temporary is then left to the next run's cleanup.
@@ -107,7 +75,7 @@ int Register(int directory_fd, const std::string& name) {
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.directory_fd = directory_fd;
     slot.in_use = 1;
-    if (pending_count++ == 0) InstallHandlers();
+    if (pending_count++ == 0) SignalChain::Install(cleanup_chain, RemovePendingAndDie);
     return i;
   }
   return -1;
@@ -116,7 +84,7 @@ int Register(int directory_fd, const std::string& name) {
 void Unregister(int slot) {
   if (slot < 0) return;
   pending[slot].in_use = 0;
-  if (--pending_count == 0) RemoveHandlers();
+  if (--pending_count == 0) SignalChain::Remove(cleanup_chain);
 }
 
 // --- temporaries ----------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "signal_chain.h"
+
 namespace Terminal {
 namespace {
 
@@ -19,46 +21,18 @@ constexpr int kOutputFd = 1;
 termios g_saved_settings{};
 volatile sig_atomic_t g_raw_active = 0;
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kSignalCount = sizeof kTerminatingSignals / sizeof kTerminatingSignals[0];
-struct sigaction g_previous_actions[kSignalCount];
-bool g_handler_installed[kSignalCount] = {};
+SignalChain::Chain terminating_signals = {{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 4, {}, {}};
 
 // Puts the terminal back, then lets the signal do what it would have done
-// without raw mode: its previous action is restored, and the signal, blocked
-// while the handler runs, is delivered again as soon as the handler returns.
+// without raw mode.
 void RestoreAndReraise(int signal_number) {
   if (g_raw_active) tcsetattr(kInputFd, TCSANOW, &g_saved_settings);
   g_raw_active = 0;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (kTerminatingSignals[i] == signal_number && g_handler_installed[i]) {
-      sigaction(signal_number, &g_previous_actions[i], nullptr);
-    }
-  }
-  raise(signal_number);
+  SignalChain::PassOn(terminating_signals, signal_number);
 }
 
-void InstallSignalHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction previous {};
-    sigaction(kTerminatingSignals[i], nullptr, &previous);
-    // A signal the caller chose to ignore (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RestoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(kTerminatingSignals[i], &action, &g_previous_actions[i]);
-    g_handler_installed[i] = true;
-  }
-}
-
-void RemoveSignalHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (!g_handler_installed[i]) continue;
-    sigaction(kTerminatingSignals[i], &g_previous_actions[i], nullptr);
-    g_handler_installed[i] = false;
-  }
-}
+void InstallSignalHandlers() { SignalChain::Install(terminating_signals, RestoreAndReraise); }
+void RemoveSignalHandlers() { SignalChain::Remove(terminating_signals); }
 
 // Bytes read from standard input and not yet handed out.
 struct InputBuffer {
