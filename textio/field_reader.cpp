@@ -374,6 +374,11 @@ void OpenForWriting(FileChannel number, std::string_view name) {
   channel.replacement = std::move(replacement);
 }
 
+void CheckReplaceable(std::string_view name) {
+  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  FileReplace::CheckReplaceable(FileReplace::Resolve(DosPath::MapToLocal(name)));
+}
+
 FileReplace::Snapshot Snapshot(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   // The name must lead to the file that was read, by the links that a

@@ -46,6 +46,11 @@ void CloseAll();
 // of memory) while a file may be half written.
 void AbandonAll();
 
+// Raises RunFailure for a file that OpenForWriting would refuse to replace
+// (another user's link, a read-only file, a group that can't be kept...),
+// without touching anything: for a caller that writes other files first.
+void CheckReplaceable(std::string_view name);
+
 // For a file that is read and later replaced: what the file open for
 // reading on `channel` is now, identity and content. Raises RunFailure
 // when its name leads elsewhere by the links a replacement would follow (a

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -249,6 +250,16 @@ void CopyExtendedAttributes(Replacement& replacement, int old_fd) {
   if (!had_acl) fremovexattr(replacement.file.fd, kAccessAcl);
 }
 
+// Whether a file of this user's may get `group`: root's may, and so may a
+// member's. (KeepOwnership's fchown has the last word.)
+bool MayGiveGroup(gid_t group) {
+  if (geteuid() == 0 || getegid() == group) return true;
+  const int count = getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(count > 0 ? count : 0));
+  if (count <= 0 || getgroups(count, groups.data()) != count) return false;
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
 // Owner and group when allowed (root), else the group alone; when neither
 // can be kept and the group has access, the file would change hands: no.
 void KeepOwnership(Replacement& replacement) {
@@ -396,21 +407,30 @@ Target Resolve(const std::string& path) {
   }
 }
 
+void CheckReplaceable(const Target& target) {
+  if (!target.exists) return;
+  const struct stat& status = target.status;
+  // A directory, a device or a FIFO is never replaced by a file.
+  if (!S_ISREG(status.st_mode)) RaiseFailure(FailureMessage::kPathFileAccess);
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
+  }
+  if (faccessat(target.directory.fd, target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    RaiseFailure(SystemFailure::ForOpen(errno, target.path, true));
+  }
+  if ((status.st_mode & S_IRWXG) != 0 && !MayGiveGroup(status.st_gid)) {
+    RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
+  }
+}
+
 Replacement Begin(Target target) {
+  CheckReplaceable(target);
   Replacement replacement;
   replacement.target = std::move(target);
   const Target& place = replacement.target;
   UniqueFd old;
   if (place.exists) {
     const struct stat& status = place.status;
-    // A directory, a device or a FIFO is never replaced by a file.
-    if (!S_ISREG(status.st_mode)) RaiseFailure(FailureMessage::kPathFileAccess);
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
-    }
-    if (faccessat(place.directory.fd, place.name.c_str(), W_OK, AT_EACCESS) != 0) {
-      RaiseFailure(SystemFailure::ForOpen(errno, place.path, true));
-    }
     old = UniqueFd(
         openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     replacement.expected = old ? SnapshotOf(old.fd) : FromStatus(status);
@@ -438,7 +458,7 @@ void Commit(Replacement& replacement) {
   const int fd = replacement.file.fd;
   replacement.file.fd = -1;
   if (close(fd) != 0) Fail(replacement, SystemFailure::ForTransfer(errno, true));
-  TestHook::StopAt("before-rename");
+  TestHook::StopAt("before-rename", replacement.target.name);
   const Target& target = replacement.target;
   {
     CleanupSignalsBlocked blocked;

@@ -76,6 +76,10 @@ struct Replacement {
   int slot = -1;          // in the signal handlers' list of pending temporaries
 };
 
+// Raises RunFailure for a target that Begin would refuse to replace (a
+// directory or device, a read-only file, one this user may not write, a
+// group that can't be kept), without touching anything.
+void CheckReplaceable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target
 // that can't be replaced.

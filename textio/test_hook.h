@@ -7,13 +7,15 @@
 // The points: "history-loaded" (xfrate, the history read and locked, before
 // the scan), "lock-busy" (either tool, the history's lock found held by
 // another run, before waiting for it) and "before-rename" (the safe replace,
-// the temporary complete and synced, before it is checked and renamed).
+// the temporary complete and synced, before it is checked and renamed; with
+// the file's name as "before-rename:XFRATE.DAT", for that file only).
 #pragma once
 
 #include <string_view>
 
 namespace TestHook {
 
-void StopAt(std::string_view point);
+// Stops when XFRATE_TEST_STOP is `point`, or `point`:`qualifier`.
+void StopAt(std::string_view point, std::string_view qualifier = {});
 
 }  // namespace TestHook

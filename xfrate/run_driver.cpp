@@ -23,8 +23,8 @@ namespace {
 constexpr int kRunFailed = 1;
 
 void SayWaiting(int seconds) {
-  Warn("XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
-       std::to_string(seconds) + " s)");
+  Warn("XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " + std::to_string(seconds) +
+       " s)");
 }
 
 // Empty once the history's directory is locked for this run.

@@ -116,8 +116,9 @@ int ReportFailure(std::string_view message, std::string_view detail = {}, std::s
 }
 
 void SayWaiting(int seconds) {
-  ConsoleOutput::WriteErrorLine("xfsetup: XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
-                                std::to_string(seconds) + " s)");
+  ConsoleOutput::WriteErrorLine(
+      "xfsetup: XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
+      std::to_string(seconds) + " s)");
 }
 
 }  // namespace
@@ -166,6 +167,9 @@ void WriteInitialHistory(std::string_view from_date) {
   if (!FileLock::Acquire(kHistoryFileName, SayWaiting)) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kInUse);
   }
+  // A history that can't be replaced is said before its backup replaces an
+  // older one.
+  FieldReader::CheckReplaceable(kHistoryFileName);
   FileReplace::Snapshot backed_up;
   try {
     backed_up = BackUpHistory();

@@ -85,10 +85,11 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   EXPECT_EQ(outcome.err, "xfsetup: " + waiting);
   EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+  EXPECT_EQ(board.Backup(), FaultBoard::RaisedHistory()) << "what it replaced is what xfrate saved";
 
   // xfrate while xfsetup writes: it waits, then rates on the new history.
   TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
-  setup = StartStopped(board, board.SetupOptions(), "before-rename", "first");
+  setup = StartStopped(board, board.SetupOptions(), "before-rename:XFRATE.DAT", "first");
   rating = StartStopped(board, With(board.Options(), patient), "lock-busy", "second");
   outcome = ContinueToEnd(setup);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
@@ -98,7 +99,7 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   FaultFiles::Table expected{};
   expected['X' - 'A'][3] = 241;
   EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "05-07-91"));
-  EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  EXPECT_EQ(board.Listing(), FaultBoard::kBoardFilesAndBackup);
 }
 
 TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
@@ -148,17 +149,18 @@ TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
       SCOPED_TRACE(std::string(rating ? "xfrate, " : "xfsetup, ") + strsignal(signal_number));
       Board board(FaultBoard::RaisingLog());
       Running running =
-          StartStopped(board, rating ? board.Options() : board.SetupOptions(), "before-rename", "stopped");
-      // The complete temporary, named for the run's process.
+          StartStopped(board, rating ? board.Options() : board.SetupOptions(), "before-rename:XFRATE.DAT", "stopped");
+      // The complete temporary, named for the run's process (xfsetup has
+      // kept the old history as XFRATE.BAK by then).
       std::vector<std::string> names = board.Listing();
-      ASSERT_EQ(names.size(), FaultBoard::kBoardFiles.size() + 1);
+      ASSERT_EQ(names.size(), FaultBoard::BoardFiles(!rating).size() + 1);
       EXPECT_EQ(names.front().rfind(".XFRATE.DAT." + std::to_string(running.pid) + ".", 0), 0u) << names.front();
 
       kill(running.pid, signal_number);
       FaultProcess::Outcome outcome = ContinueToEnd(running);
       EXPECT_EQ(outcome.signal, signal_number) << "dies of the signal";
       EXPECT_EQ(board.History(), board.old_history);
-      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "the temporary was removed";
+      EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!rating)) << "the temporary was removed";
     }
   }
 }
@@ -195,7 +197,7 @@ TEST(ConcurrencyFault, StaleTemporariesGoWhenTheNextSaveBegins) {
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
     Board board(FaultBoard::RaisingLog());
-    std::vector<std::string> expected = FaultBoard::kBoardFiles;
+    std::vector<std::string> expected = FaultBoard::BoardFiles(!rating);
     for (const auto& file : files) {
       WriteAged(board.dir.File(file.name), file.age);
       if (file.stays) expected.push_back(file.name);

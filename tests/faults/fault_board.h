@@ -15,6 +15,12 @@
 namespace FaultBoard {
 
 inline const std::vector<std::string> kBoardFiles = {"CALLER1", "PCBPROT.DAT", "XFRATE.CFG", "XFRATE.DAT"};
+// With the copy of the old history that xfsetup keeps when it replaces one.
+inline const std::vector<std::string> kBoardFilesAndBackup = {"CALLER1", "PCBPROT.DAT", "XFRATE.BAK", "XFRATE.CFG",
+                                                              "XFRATE.DAT"};
+inline const std::vector<std::string>& BoardFiles(bool backed_up) {
+  return backed_up ? kBoardFilesAndBackup : kBoardFiles;
+}
 
 inline const std::string kProtocols =
     "X,I,128,Xmodem (Checksum),N,N,N\r\n"
@@ -61,6 +67,7 @@ struct Board {
   }
 
   std::string History() const { return TestFiles::ReadFile(dir.File("XFRATE.DAT")); }
+  std::string Backup() const { return TestFiles::ReadFile(dir.File("XFRATE.BAK")); }
   std::vector<std::string> Listing() const { return FaultFiles::ListDirectory(dir.path); }
 
   ChildProcess::Options Options(std::string_view charset = "cp437") const {

@@ -109,7 +109,9 @@ TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
         EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
         EXPECT_EQ(TestFiles::ReadFile(target), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
       }
-      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+      // xfsetup keeps a history it replaced (through the link) beside the link.
+      const bool backed_up = !rating && c.followed && c.target_exists;
+      EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(backed_up));
     }
   }
 }
@@ -242,7 +244,7 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
         EXPECT_EQ(after.st_gid, c.group);
       }
       EXPECT_EQ(after.st_mode & 07777, c.mode);
-      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+      EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!rating && c.saved)) << "no backup for a refused setup";
     }
   }
 }
@@ -269,7 +271,7 @@ TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
           << outcome.out;
       EXPECT_EQ(board.History(), board.old_history);
       EXPECT_EQ(StatusOf(history).st_mode & 07777, 0444u);
-      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "no backup for a refused setup";
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
     } else {
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+      EXPECT_EQ(board.Backup(), FaultBoard::RaisedHistory());
     }
     if (closed.size() == 1 && no_answers) {
       EXPECT_NE(outcome.out.find("Input past end of file"), std::string::npos) << outcome.out;
@@ -62,11 +64,13 @@ TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
     if (closed.size() == 1 && !no_answers && closed.front() != 1) {
       EXPECT_NE(outcome.out.find(FaultBoard::kSetupCompleted), std::string::npos) << outcome.out;
     }
-    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!no_answers));
   }
 }
 
 TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
+  // xfsetup's dialogue is incidental: a console that fails is said, but the
+  // history is written and the status stays.
   struct Case {
     const char* what;
     const char* output_file;      // standard output, else a file of the run's own
@@ -92,17 +96,17 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
     EXPECT_EQ(board.History(), FaultBoard::RaisedHistory()) << "the rates are saved all the same";
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
 
-    // The dialogue (747 bytes) is shorter than the history it writes: under
-    // the limit both fail, and the history stays.
+    // The dialogue (747 bytes) is shorter than the backup and the history
+    // it writes: under the limit all fail, and the history stays.
     ChildProcess::Options setup = board.SetupOptions();
     setup.output_file = c.output_file;
     setup.file_size_limit = c.limit ? std::optional<rlim_t>(200) : std::nullopt;
     outcome = RunToEnd(board, setup);
-    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.exit_status, c.limit ? 1 : 0);
     EXPECT_EQ(outcome.err, "xfsetup: the dialogue could not be written whole to standard output: " +
                                std::string(std::strerror(c.error)) + "\n");
     EXPECT_EQ(board.History(), c.limit ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
-    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!c.limit));
   }
 }
 
@@ -158,10 +162,10 @@ TEST(StreamFault, AReaderThatGoesAwayIsNoFailure) {
   }
 }
 
-// Runs under RLIMIT_AS from `high` down, until the program can't even be
+// Runs under RLIMIT_AS from 16 MiB down, until the program can't even be
 // loaded: each run either goes through, or reports that memory ran out with
-// exit 1 and no file harmed, or never starts (127). Never a crash or an
-// abort. Returns how many runs reported it.
+// exit 1 and no file harmed (`check_files`), or never starts (127). Never a
+// crash or an abort. Returns how many runs reported it.
 template <typename Check>
 int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Check check_files) {
   constexpr rlim_t kStep = 64 * 1024;
@@ -169,6 +173,7 @@ int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Chec
   for (rlim_t limit = 16u << 20; limit > kStep && not_started < 4; limit -= kStep) {
     SCOPED_TRACE("RLIMIT_AS " + std::to_string(limit));
     TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
+    std::remove(board.dir.File("XFRATE.BAK").c_str());
     ChildProcess::Options options = base;
     options.address_space_limit = limit;
     FaultProcess::Outcome outcome = RunToEnd(board, options);
@@ -185,7 +190,6 @@ int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Chec
       ++reported;
     }
     check_files(outcome);
-    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(completed, 0);
@@ -205,17 +209,21 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
       // Memory ran out before the save, or after it.
       EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::RaisedHistory());
     }
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
   });
   EXPECT_GT(reported, 0);
 
   reported = RunShortOfMemory(board, board.SetupOptions(), [&](const FaultProcess::Outcome& outcome) {
     if (outcome.exit_status == 0) {
       EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+      EXPECT_EQ(board.Backup(), board.old_history);
     } else {
       // The failure report: an empty line, then the message.
       EXPECT_NE(outcome.out.find("\r\nOut of string space\r\n"), std::string::npos) << outcome.out;
       EXPECT_EQ(board.History(), board.old_history);
     }
+    // A backup may be made before memory runs out; no temporary is left.
+    for (const std::string& name : board.Listing()) EXPECT_NE(name.front(), '.') << name;
   });
   EXPECT_GT(reported, 0);
 #endif
