@@ -11,8 +11,12 @@ namespace ByteSearch {
 // outside the range.
 const char* FindEither(const char* from, const char* end, char a, char b);
 
-// The same with two memchr calls, the second stopping where the first found
-// its byte: what FindEither is on machines without SSE2.
+// The first byte of [from, end) that is `a`, `b` or `c`, or `end`.
+const char* FindAnyOfThree(const char* from, const char* end, char a, char b, char c);
+
+// The same with memchr calls, each stopping where the one before found its
+// byte: what the two are on machines without SSE2.
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b);
+const char* FindAnyOfThreeByMemchr(const char* from, const char* end, char a, char b, char c);
 
 }  // namespace ByteSearch

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "byte_search.h"
 #include "dos_path.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 enum class Mode { kFree, kReading, kWriting };
@@ -47,8 +49,12 @@ struct Channel {
   std::unique_ptr<char[], AlignedDelete> buffer;
   std::size_t pos = 0;
   std::size_t end = 0;
-  bool exhausted = false;  // the file gave its last byte (or a Ctrl-Z): never read again
-  bool owe_lf = false;     // a line end's CR was taken; an LF next still belongs to it
+  bool exhausted = false;      // the file gave its last byte (or a Ctrl-Z): never read again
+  bool at_file_start = false;  // no block read yet: a byte-order mark may come
+  // The partner of the line end taken last, when it may still come next: it
+  // is looked for only when the next byte is taken, so that a file that
+  // grows right after a line end is still read right.
+  char owed = 0;
   // First NUL at or after nul_from within [nul_from, end), or `end` when none.
   std::size_t nul_from = kNoPosition;
   std::size_t next_nul = 0;
@@ -101,7 +107,8 @@ void Release(Channel& channel) {
   channel.replacement = {};
   channel.mode = Mode::kFree;
   channel.pos = channel.end = 0;
-  channel.exhausted = channel.owe_lf = false;
+  channel.exhausted = channel.at_file_start = false;
+  channel.owed = 0;
   channel.nul_from = kNoPosition;
   channel.path.clear();
   channel.pending.clear();
@@ -116,20 +123,22 @@ void Release(Channel& channel) {
 // --- reading --------------------------------------------------------------
 
 // Reads the next block once everything buffered is taken. False at the end:
-// the physical end, a Ctrl-Z (nothing after it is ever read) or a failed read.
+// the physical end, a Ctrl-Z (nothing after it is ever read) or a failed
+// read. A byte-order mark that starts the file is passed over, so the
+// block may hold nothing to take.
 bool Refill(Channel& channel) {
   if (channel.exhausted) return false;
   channel.pos = channel.end = 0;
   channel.nul_from = kNoPosition;
+  char* const data = channel.buffer.get();
   ssize_t count;
   do {
-    count = read(channel.fd, channel.buffer.get(), kReadBlock);
+    count = read(channel.fd, data, kReadBlock);
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     channel.exhausted = true;
     RaiseFailure(SystemFailure::ForTransfer(errno, false));
   }
-  const char* const data = channel.buffer.get();
   const char* const read_end = data + count;
   // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
   // before it, which the line reads need; a NUL first (rare) leaves the
@@ -147,17 +156,22 @@ bool Refill(Channel& channel) {
   channel.end = size;
   channel.nul_from = 0;
   channel.next_nul = std::min(static_cast<std::size_t>(first_nul - data), size);
+  if (std::exchange(channel.at_file_start, false) && std::string_view(data, size).starts_with(kByteOrderMark)) {
+    channel.pos = kByteOrderMark.size();
+  }
   return true;
 }
 
-// Makes the next character available (dropping an LF that belongs to the
+// Makes the next character available (dropping the partner byte of the
 // previous line end); false at the end of the file.
 bool NextAvailable(Channel& channel) {
   for (;;) {
-    if (channel.pos == channel.end && !Refill(channel)) return false;
-    if (!channel.owe_lf) return true;
-    channel.owe_lf = false;
-    if (channel.buffer[channel.pos] != '\n') return true;
+    if (channel.pos == channel.end) {
+      if (!Refill(channel)) return false;
+      continue;
+    }
+    const char owed = std::exchange(channel.owed, 0);
+    if (owed == 0 || channel.buffer[channel.pos] != owed) return true;
     ++channel.pos;
   }
 }
@@ -174,8 +188,10 @@ void GiveBack(Channel& channel, int taken) {
   if (taken != kEnd) --channel.pos;
 }
 
-// After a CR that ends an item or a line.
-void EndAtCarriageReturn(Channel& channel) { channel.owe_lf = true; }
+bool EndsLine(int c) { return c != kEnd && IsLineEnd(static_cast<char>(c)); }
+
+// After the byte that ends an item or a line: its partner may follow.
+void EndLineAt(Channel& channel, int line_end) { channel.owed = PartnerOf(static_cast<char>(line_end)); }
 
 int TakePastBlanks(Channel& channel) {
   int c;
@@ -195,8 +211,8 @@ void Gather(std::string& text, int c) {
 // anything else starts the next item.
 void TakeItemSeparator(Channel& channel) {
   int c = TakePastBlanks(channel);
-  if (c == '\r') {
-    EndAtCarriageReturn(channel);
+  if (EndsLine(c)) {
+    EndLineAt(channel, c);
   } else if (c != ',') {
     GiveBack(channel, c);
   }
@@ -227,33 +243,24 @@ std::string TrimUnquotedItem(std::string text) {
   return text;
 }
 
-// Text and integer items are gathered alike but for blanks and LFs.
+// Text and integer items are gathered alike but for blanks.
 enum class ItemKind { kText, kInteger };
 
-// An unquoted item's text from `first` on, up to a comma, a CR or the end; a
-// CR right after LFs doesn't end it and is dropped. A text item drops its
-// LFs; an integer item keeps them, and also ends at a blank, taking the
-// blanks and one separator after it.
+// An unquoted item's text from `first` on, up to a comma, a line end or the
+// end. An integer item also ends at a blank, taking the blanks and one
+// separator after it.
 std::string GatherItem(Channel& channel, int first, ItemKind kind) {
   std::string text;
-  bool after_lf = false;
   for (int c = first; c != kEnd && c != ','; c = Take(channel)) {
-    if (c == '\r') {
-      if (!after_lf) {
-        EndAtCarriageReturn(channel);
-        break;
-      }
-      after_lf = false;
-    } else if (c == ' ' && kind == ItemKind::kInteger) {
+    if (EndsLine(c)) {
+      EndLineAt(channel, c);
+      break;
+    }
+    if (c == ' ' && kind == ItemKind::kInteger) {
       TakeItemSeparator(channel);
       break;
-    } else if (c == '\n') {
-      if (kind == ItemKind::kInteger) Gather(text, c);
-      after_lf = true;
-    } else if (c != 0) {
-      Gather(text, c);
-      after_lf = false;
     }
+    if (c != 0) Gather(text, c);
   }
   return text;
 }
@@ -271,27 +278,30 @@ std::size_t NextNul(Channel& channel, std::size_t from) {
   return channel.next_nul;
 }
 
-// A line gathered across buffer refills, or one holding NUL bytes.
+// A line gathered across buffer refills, or one holding NUL bytes. One too
+// long for a text is passed over to its line end without being kept, and
+// then refused.
 std::string_view GatherLine(Channel& channel) {
   std::string& line = channel.line;
   line.clear();
+  bool too_long = false;
   while (channel.pos < channel.end || Refill(channel)) {
-    const char* start = channel.buffer.get() + channel.pos;
-    std::size_t available = channel.end - channel.pos;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', available));
-    std::size_t piece = cr ? static_cast<std::size_t>(cr - start) : available;
-    for (std::size_t i = 0; i < piece; ++i) {
-      if (start[i] != 0) Gather(line, static_cast<unsigned char>(start[i]));
+    const char* const data = channel.buffer.get();
+    const char* const start = data + channel.pos;
+    const char* const stop = data + channel.end;
+    const char* const line_end = ByteSearch::FindEither(start, stop, '\r', '\n');
+    for (const char* at = start; at != line_end && !too_long; ++at) {
+      if (*at == 0) continue;
+      too_long = line.size() == kMaxTextLength;
+      if (!too_long) line.push_back(*at);
     }
-    channel.pos += piece;
-    if (cr == nullptr) continue;
+    channel.pos = static_cast<std::size_t>(line_end - data);
+    if (line_end == stop) continue;
     ++channel.pos;
-    if (line.empty() || line.back() != '\n') {
-      EndAtCarriageReturn(channel);
-      break;
-    }
-    Gather(line, '\r');  // LF CR stays in the line
+    EndLineAt(channel, static_cast<unsigned char>(*line_end));
+    break;
   }
+  if (too_long) RaiseFailure(FailureMessage::kIllegalFunctionCall);
   return line;
 }
 
@@ -347,6 +357,7 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
   Release(channel);
   channel.mode = Mode::kReading;
+  channel.at_file_start = true;
   channel.fd = fd;
   channel.device = status.st_dev;
   channel.inode = status.st_ino;
@@ -443,39 +454,41 @@ std::string_view ReadLine(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   if (!NextAvailable(channel)) RaiseFailure(FailureMessage::kInputPastEnd);
   // Common case: the whole line is in the buffer, without NUL bytes.
-  const char* data = channel.buffer.get();
-  std::size_t scan = channel.pos;
-  while (const void* found = std::memchr(data + scan, '\r', channel.end - scan)) {
-    std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    if (cr > channel.pos && data[cr - 1] == '\n') {  // LF CR stays in the line
-      scan = cr + 1;
-      continue;
-    }
-    if (NextNul(channel, channel.pos) < cr || cr - channel.pos > kMaxTextLength) break;
-    std::string_view line(data + channel.pos, cr - channel.pos);
-    channel.pos = cr + 1;
-    EndAtCarriageReturn(channel);
-    return line;
+  const char* const data = channel.buffer.get();
+  const char* const line_end = ByteSearch::FindEither(data + channel.pos, data + channel.end, '\r', '\n');
+  const auto end_at = static_cast<std::size_t>(line_end - data);
+  if (end_at == channel.end || NextNul(channel, channel.pos) < end_at || end_at - channel.pos > kMaxTextLength) {
+    return GatherLine(channel);
   }
-  return GatherLine(channel);
+  std::string_view line(data + channel.pos, end_at - channel.pos);
+  channel.pos = end_at + 1;
+  EndLineAt(channel, static_cast<unsigned char>(*line_end));
+  return line;
 }
 
 std::string_view BufferedLines(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   if (!NextAvailable(channel)) return {};
-  const char* data = channel.buffer.get();
+  const char* const data = channel.buffer.get();
   // Lines with NUL bytes are gathered by ReadLine, which drops the NULs.
-  std::size_t stop = NextNul(channel, channel.pos);
-  while (stop > channel.pos && data[stop - 1] != '\r') --stop;
+  const std::size_t nul = NextNul(channel, channel.pos);
+  std::size_t stop = nul;
+  if (nul == channel.end && IsLineEnd(data[nul - 1])) {
+    // The block ends in line ends. They pair from the first of them on; a
+    // last one that is no partner may still get its partner from the file.
+    std::size_t first = nul - 1;
+    while (first > channel.pos && IsLineEnd(data[first - 1])) --first;
+    std::size_t at = first;
+    while (at + 1 < nul) at += data[at + 1] == PartnerOf(data[at]) ? 2u : 1u;
+    if (at + 1 == nul) stop = nul - 1;
+  }
   return {data + channel.pos, stop - channel.pos};
 }
 
 void SkipBuffered(FileChannel number, std::size_t count) {
   Channel& channel = ReadingChannel(number);
-  if (count == 0) return;
+  // The view ends at a known line end, so nothing is owed after it.
   channel.pos += std::min(count, channel.end - channel.pos);
-  // A CR taken last may still have its LF to come.
-  channel.owe_lf = channel.buffer[channel.pos - 1] == '\r';
 }
 
 std::string ReadAllBytes(FileChannel number) {
@@ -485,7 +498,7 @@ std::string ReadAllBytes(FileChannel number) {
   channel.pos = channel.end = 0;
   channel.nul_from = kNoPosition;
   channel.exhausted = true;
-  channel.owe_lf = false;
+  channel.owed = 0;
   if (lseek(channel.fd, 0, SEEK_SET) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
   std::string bytes;
   for (;;) {

@@ -3,10 +3,13 @@
 // written, and closed. Every condition that stops an open, a read or a write
 // raises RunFailure with its message.
 //
-// Reading: a CR ends a line (an LF right after it belongs to the line end),
-// a Ctrl-Z or the physical end ends the file, NUL bytes are dropped. Reads on
-// a channel form one stream; once a channel has met the end, every later read
-// raises "Input past end of file", even if the file has grown since.
+// Reading: a CR or an LF ends a line, and the other of the two right after
+// it belongs to the same line end, so CR LF, LF CR, CR and LF each end one
+// line (and LF LF two). A UTF-8 byte-order mark at the start of the file is
+// passed over; a Ctrl-Z or the physical end ends the file; NUL bytes are
+// dropped. Reads on a channel form one stream; once a channel has met the
+// end, every later read raises "Input past end of file", even if the file
+// has grown since.
 //
 // Writing never touches the target until Close: bytes go to a temporary
 // file in the same directory that Close flushes, syncs and renames over the
@@ -18,14 +21,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "byte_search.h"
 #include "file_replace.h"
 #include "run_failure.h"
 
 namespace FieldReader {
+
+// The line-end rules, for every read: either byte ends a line, and its
+// partner right after it belongs to the same line end.
+inline constexpr bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+inline constexpr char PartnerOf(char line_end) { return line_end == '\r' ? '\n' : '\r'; }
 
 using FileChannel = int;
 inline constexpr FileChannel kMaxChannel = 15;  // channels are 1..kMaxChannel
@@ -72,18 +80,20 @@ std::int32_t ReadInteger(FileChannel channel);
 // text, which ReadInteger reads as 0.
 std::string ReadIntegerText(FileChannel channel);
 // One line without its line end. The view stays valid until the next
-// operation on the same channel.
+// operation on the same channel. A line longer than a text may be is passed
+// over whole, to its line end, and then raises "Illegal function call", so
+// that the next read starts on the next line.
 std::string_view ReadLine(FileChannel channel);
 
 // Line reading for a caller that goes through a large file a buffer at a
-// time, searching many lines at once. BufferedLines gives the bytes that the
-// next reads on the channel will see and that are in its buffer already, up
-// to and including the last CR before any NUL: possibly none (at the end, or
-// when no such CR is buffered). TakeBufferedLine splits lines off its front;
-// SkipBuffered then marks the bytes taken as read. A line that only ReadLine
-// can take apart (one that holds an LF CR, is too long, or doesn't end in
-// the view) is left to ReadLine, so the lines are exactly ReadLine's. The
-// view stays valid until the next operation on the channel.
+// time. BufferedLines gives the bytes that the next reads on the channel
+// will see and that are in its buffer already, up to the first NUL, and
+// without a last line end whose partner may still come from the file:
+// possibly none. TakeBufferedLine splits lines off its front; SkipBuffered
+// then marks the bytes taken (whole lines) as read. A line that only
+// ReadLine can take apart (one that is too long or doesn't end in the view)
+// is left to ReadLine, so the lines are exactly ReadLine's. The view stays
+// valid until the next operation on the channel.
 std::string_view BufferedLines(FileChannel channel);
 void SkipBuffered(FileChannel channel, std::size_t count);
 
@@ -92,20 +102,36 @@ void SkipBuffered(FileChannel channel, std::size_t count);
 // the channel is at its end afterwards.
 std::string ReadAllBytes(FileChannel channel);
 
-// Takes the next line from the front of `ahead` (without its CR and an LF
-// right after it) into `line`; false, changing nothing, when the next line
-// is one for ReadLine.
-inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
-  if (ahead.empty()) return false;
-  const void* cr = std::memchr(ahead.data(), '\r', ahead.size());
-  if (cr == nullptr) return false;
-  const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - ahead.data());
-  // An LF right before the CR keeps the CR in the line.
-  if ((length > 0 && ahead[length - 1] == '\n') || length > kMaxTextLength) return false;
+// Splits the line that ends at `line_end` (a line end in `ahead`, or the
+// end of `ahead`) off the front of `ahead`; false when it is one for ReadLine.
+inline bool SplitBufferedLine(std::string_view& ahead, const char* line_end, std::string_view& line) {
+  const auto length = static_cast<std::size_t>(line_end - ahead.data());
+  if (length == ahead.size() || length > kMaxTextLength) return false;
   line = ahead.substr(0, length);
   std::size_t used = length + 1;
-  if (used < ahead.size() && ahead[used] == '\n') ++used;
+  if (used < ahead.size() && ahead[used] == PartnerOf(*line_end)) ++used;
   ahead.remove_prefix(used);
+  return true;
+}
+
+// Takes the next line from the front of `ahead` (without its line end) into
+// `line`; false, changing nothing, when the next line is one for ReadLine.
+inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
+  return SplitBufferedLine(ahead, ByteSearch::FindEither(ahead.data(), ahead.data() + ahead.size(), '\r', '\n'), line);
+}
+
+// The same for a caller that looks into lines holding `mark` (no line end)
+// only: `first_mark` is the offset of the first `mark` in `line`, or its
+// size when it holds none. One search finds both.
+inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line, char mark, std::size_t& first_mark) {
+  const char* const start = ahead.data();
+  const char* const end = start + ahead.size();
+  const char* const found = ByteSearch::FindAnyOfThree(start, end, '\r', '\n', mark);
+  const bool marked = found != end && *found == mark;
+  if (!SplitBufferedLine(ahead, marked ? ByteSearch::FindEither(found + 1, end, '\r', '\n') : found, line)) {
+    return false;
+  }
+  first_mark = static_cast<std::size_t>(found - start);
   return true;
 }
 

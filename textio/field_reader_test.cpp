@@ -59,6 +59,15 @@ struct ReadCase {
 
 using namespace std::string_literals;
 
+std::string_view FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RunFailure& failure) {
+    return failure.message;
+  }
+  return "no failure";
+}
+
 TEST(FieldReaderTest, TextItems) {
   const ReadCase cases[] = {
       {"a.dat,b.dat\r\n", {"a.dat", "b.dat"}},
@@ -66,10 +75,19 @@ TEST(FieldReaderTest, TextItems) {
       {"name   \r\n\ttabbed\t \r\n", {"name", "tabbed\t"}},
       {"\r\n   \r\nx", {"", "", "x"}},
       {"", {}},
-      {"\x1A" "after\r\n", {}},
+      {"\x1A"
+       "after\r\n",
+       {}},
       {"last", {"last"}},
-      {"ab\x1A" "cd\r\n", {"ab"}},
-      {"ab\n\rcd\r\n", {"abcd"}},
+      {"ab\x1A"
+       "cd\r\n",
+       {"ab"}},
+      {"ab\n\rcd\r\n", {"ab", "cd"}},
+      {"a.dat\nb.dat\n\nc\n", {"a.dat", "b.dat", "", "c"}},
+      {"a\rb\r\r\nc", {"a", "b", "", "c"}},
+      {"a\n\r\n\rb", {"a", "", "b"}},
+      {"\"q\"  \nnext\n", {"q", "next"}},
+      {"\"two\nlines\"\r\n", {"two\nlines"}},
       {"\"ab\"cd\r\n", {"ab", "cd"}},
       {"\"open\r\nmore", {"open\r\nmore"}},
       {"a\0b\r\n"s, {"ab"}},
@@ -91,11 +109,13 @@ TEST(FieldReaderTest, IntegerItems) {
       {"12abc\r\nabc", {"12", "0"}},
       {"2.5,3.5,-2.5", {"2", "4", "-2"}},
       {"2147483647,2147483648,5", {"2147483647"}, FailureMessage::kOverflow},
-      {"12\t34,12\n34", {"1234", "1234"}},
+      {"12\t34,12\n34", {"1234", "12", "34"}},
+      {" 1  2 \n 3 \n\r 4\r 5", {"1", "2", "3", "4", "5"}},
       {"\r\n", {"0"}},
       {"   ", {}},
       {" -5 ,7 1,", {"-5", "7", "1"}},
-      {"1\n\r2", {"12"}},
+      {"1\n\r2", {"1", "2"}},
+      {"1\n\n2", {"1", "0", "2"}},
   };
   for (const auto& c : cases) {
     Reading reading = ReadUntilFailure(c.bytes, ReadIntegerItem);
@@ -108,22 +128,40 @@ TEST(FieldReaderTest, IntegerItemTextsAreGatheredAsForIntegers) {
   // The texts behind the integer items above, so that a caller can tell
   // "abc" (read as 0) from a number.
   Reading reading = ReadUntilFailure("12abc\r\nabc, -5 ,7 1\n2,,", [] { return FieldReader::ReadIntegerText(kChannel); });
-  EXPECT_EQ(reading.values, (std::vector<std::string>{"12abc", "abc", "-5", "7", "1\n2", ""}));
+  EXPECT_EQ(reading.values, (std::vector<std::string>{"12abc", "abc", "-5", "7", "1", "2", ""}));
   EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd);
 }
 
 const ReadCase kLineCases[] = {
     {"one\r\ntwo\r\n", {"one", "two"}},
     {"  lead, \"q\"\r\n", {"  lead, \"q\""}},
-    {"a\nb\nc", {"a\nb\nc"}},
-    {"ab\n\rcd\r\n", {"ab\n\rcd"}},
-    {"ab\x1A" "rest\r\n", {"ab"}},
+    {"a\nb\nc", {"a", "b", "c"}},
+    {"ab\n\rcd\n\r", {"ab", "cd"}},
+    {"one\rtwo\r", {"one", "two"}},
+    {"ab\x1A"
+     "rest\r\n",
+     {"ab"}},
     {"x\0y\r\n\0\r\n"s, {"xy", ""}},
     {"last", {"last"}},
     {"\r\n\r\n", {"", ""}},
+    {"\n\n", {"", ""}},
     {"a\r\rb", {"a", "", "b"}},
-    {"a\r\n\nb", {"a", "\nb"}},
-    {"\n\0\rz\r\n"s, {"\n\rz"}},
+    {"a\r\n\nb", {"a", "", "b"}},
+    {"a\n\r\n\r\r\nb", {"a", "", "", "b"}},
+    {"a\r\n\rb\n\nc\r", {"a", "", "b", "", "c"}},
+    // The partner is the very next byte: a NUL between parts the pair.
+    {"\n\0\rz\r\n"s, {"", "", "z"}},
+    {"\xEF\xBB\xBFone\ntwo\n", {"one", "two"}},
+    {"\xEF\xBB\xBF\r\nx", {"", "x"}},
+    {"\xEF\xBB\xBF", {}},
+    {"\xEF\xBB"
+     "x\r\n",
+     {"\xEF\xBBx"}},
+    {"a\r\n\xEF\xBB\xBF"
+     "b",
+     {"a",
+      "\xEF\xBB\xBF"
+      "b"}},
 };
 
 TEST(FieldReaderTest, Lines) {
@@ -132,6 +170,30 @@ TEST(FieldReaderTest, Lines) {
     EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
     EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
   }
+}
+
+TEST(FieldReaderTest, ByteOrderMarkIsPassedOverByEveryRead) {
+  EXPECT_EQ(ReadUntilFailure("\xEF\xBB\xBF"
+                             "a,b\n",
+                             ReadTextItem)
+                .values,
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ReadUntilFailure("\xEF\xBB\xBF"
+                             "7 8\n",
+                             ReadIntegerItem)
+                .values,
+            (std::vector<std::string>{"7", "8"}));
+  EXPECT_EQ(ReadUntilFailure("\xEF\xBB\xBF"
+                             "\"q\"\n",
+                             ReadTextItem)
+                .values,
+            (std::vector<std::string>{"q"}));
+  // Only at the start: later, the bytes are a text like any other.
+  EXPECT_EQ(ReadUntilFailure("x\n\xEF\xBB\xBF"
+                             "5\n",
+                             ReadIntegerItem)
+                .values,
+            (std::vector<std::string>{"0", "0"}));
 }
 
 TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
@@ -175,6 +237,17 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   EXPECT_EQ(reading.values, expected);
   EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
 
+  // A line too long is passed over whole, across read blocks: the next read
+  // gives the line after it.
+  TempDir dir;
+  WriteFile(dir.File("long"), "before\n" + std::string(600 * 1024, 'z') + "\r\nafter\n");
+  FieldReader::OpenForReading(kChannel, dir.File("long"));
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "before");
+  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kIllegalFunctionCall);
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "after");
+  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
+  FieldReader::Close(kChannel);
+
   // NULs don't count towards the limit.
   std::string padded = std::string(kMaxTextLength, 'z');
   padded.insert(100, std::string(50, '\0'));
@@ -205,7 +278,8 @@ std::function<std::string()> BufferedLineReader() {
 // Bytes that put every kind of line end, NULs, LF CR pairs and long lines
 // at every offset of the read blocks.
 std::string AwkwardLines(std::size_t size, std::uint32_t seed) {
-  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\r\n\n", "\0"};
+  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n",   "\r\n",   "\r",     "\n",
+                                                  "\n\r", "\r\n\n", "\n\r\n", "\r\r\n", "\0"};
   std::string bytes;
   std::uint32_t state = seed;
   auto next = [&state](std::uint32_t bound) {
@@ -238,6 +312,11 @@ TEST(FieldReaderTest, BufferedLinesAreTheLinesOfReadLine) {
   }
   inputs.push_back(records.substr(0, records.size() - 100) + "\x1A" + records.substr(records.size() - 100));
   inputs.push_back(std::string(kMaxTextLength, 'x') + "\r\n" + std::string(kMaxTextLength + 1, 'y') + "\r\n");
+  // Blocks of nothing but line ends, which pair across the whole block.
+  inputs.push_back(std::string(700 * 1024, '\n'));
+  std::string pairs;
+  for (int i = 0; i < 350 * 1024; ++i) pairs += "\r\n";
+  inputs.push_back("x" + pairs + "\r");
 
   for (const std::string& bytes : inputs) {
     Reading expected = ReadUntilFailure(bytes, ReadWholeLine);
@@ -253,9 +332,9 @@ TEST(FieldReaderTest, BufferedLinesAtTheEndAndOnOtherChannels) {
   WriteFile(dir.File("one"), "only\r\n");
   FieldReader::OpenForReading(kChannel, dir.File("one"));
   std::string_view ahead = FieldReader::BufferedLines(kChannel);
-  EXPECT_EQ(ahead, "only\r");
+  EXPECT_EQ(ahead, "only\r\n");  // the LF pairs with the CR before it
   FieldReader::SkipBuffered(kChannel, ahead.size());
-  EXPECT_EQ(FieldReader::BufferedLines(kChannel), "");  // the LF after the CR belonged to it
+  EXPECT_EQ(FieldReader::BufferedLines(kChannel), "");
   EXPECT_THROW(FieldReader::ReadLine(kChannel), RunFailure);
   EXPECT_EQ(FieldReader::BufferedLines(kChannel), "");
   FieldReader::Close(kChannel);
@@ -264,6 +343,26 @@ TEST(FieldReaderTest, BufferedLinesAtTheEndAndOnOtherChannels) {
   FieldReader::OpenForWriting(kChannel, dir.File("out"));
   EXPECT_THROW(FieldReader::BufferedLines(kChannel), RunFailure);
   FieldReader::Close(kChannel);
+}
+
+TEST(FieldReaderTest, BufferedLinesLeaveALastLineEndWhosePartnerMayCome) {
+  const struct {
+    std::string bytes;
+    std::string view;
+  } cases[] = {
+      {"a\r\nb\n", "a\r\nb"},        // the LF may get a CR
+      {"a\n\r\n", "a\n\r"},          // LF CR, then an LF that may get a CR
+      {"a\r\n\r\n", "a\r\n\r\n"},    // pairs to the end
+      {"a\r\rb", "a\r\rb"},          // a last line without its end yet
+      {"a\r\nb\0c\r\n"s, "a\r\nb"},  // up to the NUL
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("log"), c.bytes);
+    FieldReader::OpenForSharedReading(kChannel, dir.File("log"));
+    EXPECT_EQ(FieldReader::BufferedLines(kChannel), c.view) << testing::PrintToString(c.bytes);
+    FieldReader::Close(kChannel);
+  }
 }
 
 TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
@@ -285,13 +384,22 @@ TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
   FieldReader::Close(kChannel);
 }
 
-std::string_view FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunFailure& failure) {
-    return failure.message;
-  }
-  return "no failure";
+TEST(FieldReaderTest, PartnerThatArrivesLaterStillBelongsToItsLineEnd) {
+  // A log written a piece at a time: each line end's partner comes only
+  // after the reader took what was there.
+  TempDir dir;
+  const std::string log = dir.File("CALLER1");
+  WriteFile(log,
+            "\xEF\xBB\xBF"
+            "one\r");
+  FieldReader::OpenForSharedReading(kChannel, log);
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "one");
+  TestFiles::AppendFile(log, "\ntwo\n");
+  EXPECT_EQ(FieldReader::BufferedLines(kChannel), "two");  // the LF after "one\r" went with it
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "two");
+  TestFiles::AppendFile(log, "\rthree\n");
+  EXPECT_EQ(FieldReader::ReadLine(kChannel), "three");
+  FieldReader::Close(kChannel);
 }
 
 TEST(FieldReaderTest, OpenAndChannelFailures) {

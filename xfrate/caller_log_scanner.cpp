@@ -1,5 +1,6 @@
 #include "caller_log_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,23 +23,58 @@ constexpr std::string_view kRate = "CPS=";
 constexpr std::size_t kRateWidth = 5;
 constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::size_t kToDateLength = 8;
+constexpr std::size_t kListedSpeedLabels = 40;
 
-// What the scan of a log changes. The to-date is kept here while the lines
-// go by and written to RunState when the scan stops; the speed label's
-// column is looked up again only when the label changes.
+// What the scan of a log changes, and what it tells about the log. The
+// to-date is kept here while the lines go by and written to RunState when
+// the scan stops; the speed label's column is looked up again only when the
+// label changes.
 struct Scan {
   RatingTables& tables;
   RunState& state;
+  LogScanReport& report;
+  const bool detailed;
   int column = 0;
+  // Where a transfer at the current speed is counted when the speed has no
+  // column: in the report's list of such speeds for a detailed scan (once
+  // a transfer came, so that only speeds with transfers take room there).
+  std::uint64_t unlisted = 0;
+  std::uint64_t* no_column_count = &unlisted;
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
 
-  Scan(RatingTables& t, RunState& s) : tables(t), state(s), column(SpeedColumnForLabel(s.speed_label)) {}
+  Scan(RatingTables& t, RunState& s, LogScanReport& r, bool d) : tables(t), state(s), report(r), detailed(d) {
+    SpeedLabelChanged();
+  }
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
   ~Scan() {
     if (to_date_seen) state.to_date.assign(to_date, to_date_length);
+  }
+
+  void SpeedLabelChanged() {
+    column = SpeedColumnForLabel(state.speed_label);
+    if (detailed) no_column_count = nullptr;
+  }
+
+  void CountWithoutColumn() {
+    if (no_column_count == nullptr) {
+      auto& speeds = report.no_column;
+      const auto listed = speeds.find(state.speed_label);
+      if (listed != speeds.end()) {
+        no_column_count = &listed->second;
+      } else if (speeds.size() < kListedSpeedLabels) {
+        no_column_count = &speeds[state.speed_label];
+      } else {
+        no_column_count = &report.no_column_other;
+      }
+    }
+    ++*no_column_count;
+  }
+
+  void SkipLine() {
+    if (report.skipped_lines++ == 0) report.first_skipped_line = report.lines;
   }
 };
 
@@ -134,7 +170,7 @@ void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
   }
   if (label != scan.state.speed_label) {
     scan.state.speed_label.assign(label);
-    scan.column = SpeedColumnForLabel(label);
+    scan.SpeedLabelChanged();
   }
 }
 
@@ -145,6 +181,7 @@ void ReadDatedLine(std::string_view line, Scan& scan) {
   scan.to_date_length = std::min(line.size(), kToDateLength);
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
+  ++scan.report.logon_lines;
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
   if (open == 0 && close == 0) return;
@@ -164,7 +201,11 @@ struct TransferMarks {
 };
 
 void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& scan) {
-  if (ErrorCountValue(Piece(line, marks.errors + kErrors.size(), 1)) > 1) return;
+  LogScanReport& report = scan.report;
+  if (ErrorCountValue(Piece(line, marks.errors + kErrors.size(), 1)) > 1) {
+    ++report.many_errors;
+    return;
+  }
 
   // Without "CPS=" the window is taken from position 4, without
   // "Completed using " the letter from position 16, as the offsets fall.
@@ -174,128 +215,105 @@ void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   const int row = RowForLetter(static_cast<unsigned char>(line[letter_at]));
 
   const int column = scan.column;
-  if (column == 0) return;  // a speed without a column counts nowhere
+  if (column == 0) {  // a speed without a column counts nowhere
+    scan.CountWithoutColumn();
+    return;
+  }
   scan.tables.totals.At(column) += rate;
   scan.tables.counts.At(column) += 1;
-  if (rate > CapForColumn(column)) rate = 0;
-  if (row < 1 || row > kProtocolRowCount) return;  // counted, but no row to hold it
+  ++report.credited;
+  if (rate > CapForColumn(column)) {
+    rate = 0;
+    ++report.over_cap;
+  }
+  if (row < 1 || row > kProtocolRowCount) {  // counted, but no row to hold it
+    ++report.no_row;
+    return;
+  }
   std::int32_t& best = scan.tables.best.At(column, row);
   if (best < rate) best = rate;
 }
 
-// One line on its own, every keyword searched in it.
-void Classify(std::string_view line, Scan& scan) {
+// The one judgement of a line, however the scan came to it. No "=" stands
+// before `no_equals_before` (a search went over those bytes already).
+void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   if (IsDatedLine(line)) {
     ReadDatedLine(line, scan);
-  } else if (line.find(kSeparator) != kNone) {
     return;
-  } else if (line.find(kCompleted) != kNone) {
-    const std::size_t errors = line.find(kErrors);
-    if (errors != kNone) ReadTransferLine(line, {errors, line.find(kRate), line.find(kCompletedUsing)}, scan);
   }
-}
-
-// A line that holds "T/E=", given its first "=".
-void ReadLineWithEquals(std::string_view line, const char* equals, Scan& scan) {
+  // A transfer line holds "T/E=" and "Completed", and no "******".
+  const char* const end = line.data() + line.size();
+  const char* const equals = Find(line.data() + std::min(no_equals_before, line.size()), end, '=');
+  if (equals == end) return;
   const std::size_t errors = FindMark(line, equals, kErrors);
   if (errors == kNone) return;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
-  if (completed == kNone) return;
+  if (completed == kNone || line.find(kSeparator) != kNone) return;
   const std::size_t completed_using = FindKeyword(line, kCompletedUsing, 3, completed);
   ReadTransferLine(line, {errors, FindMark(line, equals, kRate), completed_using}, scan);
 }
 
-enum class LineStart { kNo, kYes, kUnsure };
-
-// Whether the "-" at `dash` (at or after `from`, a line start) is the third
-// character of a line, so that the line may be dated: the line must start
-// right after a CR that ends a line (one without an LF right before it) and
-// the LF that belongs to it, if any. After LF CR pairs only reading the
-// lines one by one tells.
-LineStart DashStartsDatedLine(const char* from, const char* dash) {
-  if (dash - from < 2) return LineStart::kNo;
-  const char* start = dash - 2;
-  if (start == from) return LineStart::kYes;
-  const char* before = start - 1;  // >= from
-  if (*before == '\r') {
-    if (before != from && before[-1] == '\n') return LineStart::kUnsure;
-    return *start == '\n' ? LineStart::kNo : LineStart::kYes;  // an LF here ends the line before
-  }
-  if (*before != '\n') return LineStart::kNo;  // inside a line
-  if (before == from || before[-1] != '\r') return LineStart::kNo;  // an LF that belongs to its line
-  const char* cr = before - 1;
-  return cr == from || cr[-1] != '\n' ? LineStart::kYes : LineStart::kUnsure;
-}
-
-// The first "-" (which may start a dated line) or "=" (which a line with
-// "T/E=" holds) in [from, end), or `end`: both in one pass, since in a log
-// they are only a line or two apart.
-const char* FindDashOrEquals(const char* from, const char* end) { return ByteSearch::FindEither(from, end, '-', '='); }
-
-// The first "=" of the line that ends at `line_end` (or `line_end`), given
-// the first "-" or "=" at or after the line's start.
-const char* FirstEquals(const char* next, const char* line_end) {
-  if (next >= line_end) return line_end;
-  return *next == '=' ? next : Find(next + 1, line_end, '=');
-}
-
-// Classifies the lines at the front of `ahead` until one needs ReadLine.
-// Only dated lines and lines holding "T/E=" can count, and "-" and "=" are
-// rare in a log: the next place of either is searched once for all the
-// lines before it. Lines before a dated line that hold no "=" are passed
-// over at once (when they are few enough that none can be too long), so
-// most lines cost nothing at all; the others their line-end search and a
-// few comparisons.
-void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
-  if (ahead.empty()) return;
-  const char* const end = ahead.data() + ahead.size();
-  const char* next = FindDashOrEquals(ahead.data(), end);  // no "-" or "=" between the front of `ahead` and this
-  std::string_view line;
-  for (;;) {
-    const char* const from = ahead.data();
-    if (next == end) {
-      // No line left that can count; the last CR must end a line.
-      const auto rest = static_cast<std::size_t>(end - from);
-      if (rest <= kMaxTextLength && (rest < 2 || end[-2] != '\n')) {
-        ahead.remove_prefix(rest);
-        return;
-      }
-    } else if (*next == '-') {
-      const LineStart dated = DashStartsDatedLine(from, next);
-      if (dated == LineStart::kNo) {
-        next = FindDashOrEquals(next + 1, end);
-        continue;
-      }
-      const auto passed = static_cast<std::size_t>(next - 2 - from);
-      if (dated == LineStart::kYes && passed <= kMaxTextLength) ahead.remove_prefix(passed);
-    }
-    if (!FieldReader::TakeBufferedLine(ahead, line)) return;
-    const char* const line_end = line.data() + line.size();
-    if (IsDatedLine(line)) {
-      ReadDatedLine(line, scan);
-    } else if (next < line_end) {
-      const char* const equals = FirstEquals(next, line_end);
-      if (equals != line_end && line.find(kSeparator) == kNone) ReadLineWithEquals(line, equals, scan);
-    }
-    if (next < line_end) next = FindDashOrEquals(line_end, end);
-  }
-}
-
-void ScanLog(std::string_view path, RatingTables& tables, RunState& state) {
+// One line of the log: a line that can't be taken apart costs that line.
+void JudgeLine(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   try {
-    Scan scan(tables, state);
+    Classify(line, no_equals_before, scan);
+  } catch (const RunFailure&) {
+    scan.SkipLine();
+  }
+}
+
+// Takes the lines at the front of `ahead` until one needs ReadLine. Only a
+// dated line or a line holding an "=" (a transfer's "T/E=") can count: the
+// others are passed over once split, and the search that splits a line
+// finds its first "=" too.
+void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
+  std::string_view line;
+  std::size_t equals = 0;
+  while (FieldReader::TakeBufferedLine(ahead, line, '=', equals)) {
+    ++scan.report.lines;
+    if (equals < line.size() || IsDatedLine(line)) JudgeLine(line, equals, scan);
+  }
+}
+
+// A line that the buffered pass leaves, read on its own. One too long for a
+// text has been passed over whole, and is a line skipped.
+void ScanOneLine(Scan& scan) {
+  std::string_view line;
+  try {
+    line = FieldReader::ReadLine(kLogChannel);
+  } catch (const RunFailure& failure) {
+    if (failure.message != FailureMessage::kIllegalFunctionCall) throw;  // the end, or a read error
+    ++scan.report.lines;
+    scan.SkipLine();
+    return;
+  }
+  ++scan.report.lines;
+  JudgeLine(line, 0, scan);
+}
+
+void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
+  if (path.empty()) return;
+  try {
     FieldReader::OpenForSharedReading(kLogChannel, path);
+  } catch (const RunFailure& failure) {
+    report.outcome = LogScanReport::Outcome::kNotOpened;
+    report.failure = failure.message;
+    return;
+  }
+  report.outcome = LogScanReport::Outcome::kScanned;
+  Scan scan(tables, state, report, detailed);
+  try {
     for (;;) {
       std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
       const std::size_t buffered = ahead.size();
       ScanBufferedLines(ahead, scan);
       FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
       // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
-      if (buffered == 0 || !ahead.empty()) Classify(FieldReader::ReadLine(kLogChannel), scan);
+      if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
     }
-  } catch (const RunFailure&) {
-    // The end of the log, or a line that can't be taken apart: either ends
-    // this log.
+  } catch (const RunFailure& failure) {
+    // The end of the log, or a read error that cuts it short.
+    if (failure.message != FailureMessage::kInputPastEnd) report.failure = failure.message;
   }
   CloseQuietly(kLogChannel);
 }
@@ -303,10 +321,15 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state) {
 }  // namespace
 
 void ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) {
-  Scan scan(tables, state);
-  Classify(line, scan);
+  LogScanReport report;
+  Scan scan(tables, state, report, false);
+  Classify(line, 0, scan);
 }
 
-void ScanCallerLogs(RatingTables& tables, RunState& state) {
-  for (const std::string& path : state.log_slots) ScanLog(path, tables, state);
+ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail) {
+  ScanReport report;
+  for (std::size_t slot = 0; slot < state.log_slots.size(); ++slot) {
+    ScanLog(state.log_slots[slot], tables, state, report[slot], detail == ScanDetail::kEverything);
+  }
+  return report;
 }

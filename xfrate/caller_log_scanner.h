@@ -13,17 +13,49 @@
 //     characters after "CPS=", its letter the character after
 //     "Completed using ";
 //   - anything else: ignored.
+// A line that can't be taken apart (a ")" before the "(", a number too
+// large, no letter, more than 32767 bytes) is skipped; what it changed
+// before that stays, and the scan goes on with the next line.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "rating_tables.h"
 
-// Scans the logs of slots 1 to 10 in order, each from its start to its end or
-// to its first line that can't be taken apart (the rest of that log is not
-// read; what it credited stays). Missing logs are skipped. Never fails.
-void ScanCallerLogs(RatingTables& tables, RunState& state);
+// What the scan of one log slot came to, for the sysop's notes.
+struct LogScanReport {
+  enum class Outcome { kEmptySlot, kNotOpened, kScanned };
+  Outcome outcome = Outcome::kEmptySlot;
+  std::string_view failure;  // why it couldn't be opened, or the read error that cut it short
+  std::uint64_t lines = 0;
+  std::uint64_t skipped_lines = 0;  // lines that couldn't be taken apart
+  std::uint64_t first_skipped_line = 0;
 
-// Applies one log line to the tables and the to-date and speed label. Raises
-// RunFailure for a line that ends the scan of its log.
+  // Counted only for a detailed scan:
+  std::uint64_t logon_lines = 0;  // dated lines that set the to-date
+  std::uint64_t credited = 0;     // transfers counted in a speed's averages
+  std::uint64_t over_cap = 0;     // of those, rates not believed for the best-rate table
+  std::uint64_t no_row = 0;       // of those, letters outside A to Z
+  std::uint64_t many_errors = 0;  // transfers ignored for two or more errors
+  // Transfers at speeds without a column, by speed label; past a few dozen
+  // labels (only a damaged log has that many) the rest count together.
+  std::map<std::string, std::uint64_t> no_column;
+  std::uint64_t no_column_other = 0;
+};
+
+using ScanReport = std::array<LogScanReport, kLogSlotCount>;
+
+enum class ScanDetail { kProblems, kEverything };
+
+// Scans the logs of slots 1 to 10 in order, each from its start to its end
+// (or to a read error). Empty slots and logs that can't be opened are
+// skipped. Never fails.
+ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail = ScanDetail::kProblems);
+
+// Applies one log line to the tables and the to-date and speed label, as the
+// scan does. Raises RunFailure for a line that can't be taken apart.
 void ClassifyLine(std::string_view line, RatingTables& tables, RunState& state);

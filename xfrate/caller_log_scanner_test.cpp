@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ struct LineCase {
   std::string_view label_before;
   std::string line;
   // Expected afterwards:
-  bool ends_log = false;
+  bool skipped = false;  // the line can't be taken apart
   std::string_view to_date = kEarlierDate;
   std::string_view label;  // speed label
   int column = 0;          // the column the transfer counted in, 0: none
@@ -41,12 +43,12 @@ const LineCase kLineCases[] = {
      "04-20-91", "2400E"},
     {"logon, plain", "2400E", Record("04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS"), false, "04-20-91",
      "2400"},
-    {"logon, no column for plain 9600", "2400E", Record("04-20-91 (13:05) (2) ROY DELACROIX (9600) TAOS, NM"),
-     false, "04-20-91", "9600"},
-    {"logon, speed beyond the columns", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (14400E) TAOS, NM"),
-     false, "04-20-91", "14400E"},
-    {"logon with (G)", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (2400E) (G) TAOS, NM"), false,
-     "04-20-91", "2400E"},
+    {"logon, no column for plain 9600", "2400E", Record("04-20-91 (13:05) (2) ROY DELACROIX (9600) TAOS, NM"), false,
+     "04-20-91", "9600"},
+    {"logon, speed beyond the columns", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (14400E) TAOS, NM"), false,
+     "04-20-91", "14400E"},
+    {"logon with (G)", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (2400E) (G) TAOS, NM"), false, "04-20-91",
+     "2400E"},
     {"blanks inside the speed", "2400", Record("04-20-91 (13:05) (2) ROY DELACROIX (2400 E) TAOS, NM"), false,
      "04-20-91", "2400E"},
     {"logoff holds Off", "2400", Record("04-20-91 (12:46) (1) MARTHA QUILLEN (9600E) Off Normally"), false,
@@ -54,14 +56,14 @@ const LineCase kLineCases[] = {
     {"dated, shorter than position 22", "2400", "04-21-91 (00:01)", false, "04-21-91", "2400"},
     {"dated, parentheses only before position 22", "2400", Record("04-21-91 (00:01) (2) LOCAL EVENT"), false,
      "04-21-91", "2400"},
-    {"\")\" before \"(\" ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX"), true,
-     "04-21-91", "2400"},
-    {"\"(\" without \")\" ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER (2400 WACO, TX"), true,
-     "04-21-91", "2400"},
+    {"\")\" before \"(\": skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX"), true, "04-21-91",
+     "2400"},
+    {"\"(\" without \")\": skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER (2400 WACO, TX"), true, "04-21-91",
+     "2400"},
     {"\")\" alone: the speed is read from the line's start", "2400",
      Record("04-21-91 (09:10) (1) JO BAKER 9600E) WACO"), false, "04-21-91", "4E"},
-    {"a speed too large ends the log", "2400", Record("04-21-91 (09:10) (1) JO BAKER (1E10) WACO"), true,
-     "04-21-91", "2400"},
+    {"a speed too large: skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER (1E10) WACO"), true, "04-21-91",
+     "2400"},
     {"too short to be dated", "2400", "04-2", false, kEarlierDate, "2400"},
     {"connect string", "2400", Record("      => CONNECT 9600/ARQ"), false, kEarlierDate, "2400"},
     {"transfer", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229"), false, kEarlierDate,
@@ -83,31 +85,29 @@ const LineCase kLineCases[] = {
      kEarlierDate, "2400", 4, 229, 'Z', 229},
     {"nothing after T/E= passes", "2400", "      (D) ZOO.ARC      Completed using X  CPS=200  T/E=", false,
      kEarlierDate, "2400", 4, 200, 'X', 200},
-    {"a type mark after T/E= ends the log", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=%  CPS=200"),
+    {"a type mark after T/E=: skipped", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=%  CPS=200"),
      true, kEarlierDate, "2400"},
     {"a blank inside the rate window joins the digits", "38400E",
      Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=235 1"), false, kEarlierDate, "38400E", 9, 2351},
-    {"a bad rate ends the log", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=1.5%"), true,
+    {"a bad rate: skipped", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=1.5%"), true,
      kEarlierDate, "2400"},
-    {"negative rate", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=-40"), false,
-     kEarlierDate, "2400", 4, -40},
-    {"no CPS=: the window starts at position 4", "2400", Record("   123 Completed using X  T/E=0"), false,
-     kEarlierDate, "2400", 4, 123, 'X', 123},
+    {"negative rate", "2400", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=-40"), false, kEarlierDate,
+     "2400", 4, -40},
+    {"no CPS=: the window starts at position 4", "2400", Record("   123 Completed using X  T/E=0"), false, kEarlierDate,
+     "2400", 4, 123, 'X', 123},
     {"speed without a column counts nowhere", "9600",
      Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=990"), false, kEarlierDate, "9600"},
-    {"no speed seen yet counts nowhere", "", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=200"),
-     false, kEarlierDate, ""},
+    {"no speed seen yet counts nowhere", "", Record("      (D) ZOO.ARC      Completed using X  T/E=0  CPS=200"), false,
+     kEarlierDate, ""},
     {"lower-case letter counts in the totals only", "2400",
      Record("      (D) ZOO.ARC      Completed using z  T/E=0  CPS=229"), false, kEarlierDate, "2400", 4, 229},
     {"no \"Completed using \": the letter at position 16", "2400",
      Record("      (U) NEWS.TXT    Completed  T/E=0  CPS=230"), false, kEarlierDate, "2400", 4, 230, 'T', 230},
-    {"no letter position ends the log before counting", "2400", "Completed T/E=0", true, kEarlierDate, "2400"},
-    {"aborted", "2400", Record("      (D) SPACEWAR.ZIP  Aborted using Z  T/E=0  CPS=229"), false, kEarlierDate,
-     "2400"},
+    {"no letter position: skipped before counting", "2400", "Completed T/E=0", true, kEarlierDate, "2400"},
+    {"aborted", "2400", Record("      (D) SPACEWAR.ZIP  Aborted using Z  T/E=0  CPS=229"), false, kEarlierDate, "2400"},
     {"Completed without T/E=", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  CPS=229"), false,
      kEarlierDate, "2400"},
-    {"batch summary", "2400", Record("      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877"), false, kEarlierDate,
-     "2400"},
+    {"batch summary", "2400", Record("      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877"), false, kEarlierDate, "2400"},
 };
 
 TEST(CallerLogScannerTest, ClassifiesLines) {
@@ -117,13 +117,13 @@ TEST(CallerLogScannerTest, ClassifiesLines) {
     RunState state;
     state.to_date = kEarlierDate;
     state.speed_label = c.label_before;
-    bool ended = false;
+    bool skipped = false;
     try {
       ClassifyLine(c.line, tables, state);
     } catch (const RunFailure&) {
-      ended = true;
+      skipped = true;
     }
-    EXPECT_EQ(ended, c.ends_log);
+    EXPECT_EQ(skipped, c.skipped);
     EXPECT_EQ(state.to_date, c.to_date);
     EXPECT_EQ(state.speed_label, c.label);
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
@@ -173,9 +173,7 @@ TEST(CallerLogScannerTest, TotalsHoldMoreThanThirtyTwoBits) {
 std::vector<std::string> LinePool() {
   std::vector<std::string> pool;
   for (const LineCase& c : kLineCases) {
-    // Not the dated line with a ")" but no "(": joined by an LF CR to a line
-    // with a "(", it would end the log.
-    if (!c.ends_log && c.line.find(')', 21) >= c.line.find('(', 21)) pool.push_back(c.line);
+    pool.push_back(c.line);
   }
   using namespace std::string_literals;
   for (std::string line : {
@@ -227,32 +225,57 @@ std::string MixedLog(int lines, std::uint32_t seed) {
 struct ScanResult {
   RatingTables tables;
   RunState state;
+  std::uint64_t lines = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t first_skipped = 0;
 };
 
 bool operator==(const ScanResult& a, const ScanResult& b) {
   return a.tables.best.rate == b.tables.best.rate && a.tables.totals.value == b.tables.totals.value &&
          a.tables.counts.value == b.tables.counts.value && a.state.to_date == b.state.to_date &&
-         a.state.speed_label == b.state.speed_label;
+         a.state.speed_label == b.state.speed_label && a.lines == b.lines && a.skipped == b.skipped &&
+         a.first_skipped == b.first_skipped;
 }
 
-// The log read with ReadLine and classified one line at a time.
+// The log read with ReadLine and classified one line at a time; a line that
+// can't be read or taken apart is skipped.
 ScanResult ClassifyOneByOne(const std::string& path) {
   ScanResult result;
   result.state.speed_label = "2400";
   FieldReader::OpenForSharedReading(2, path);
-  try {
-    for (;;) ClassifyLine(FieldReader::ReadLine(2), result.tables, result.state);
-  } catch (const RunFailure&) {
+  const auto skip = [&result] {
+    if (result.skipped++ == 0) result.first_skipped = result.lines;
+  };
+  for (;;) {
+    std::string_view line;
+    try {
+      line = FieldReader::ReadLine(2);
+      ++result.lines;
+    } catch (const RunFailure& failure) {
+      if (failure.message != FailureMessage::kIllegalFunctionCall) break;
+      ++result.lines;  // a line too long, passed over
+      skip();
+      continue;
+    }
+    try {
+      ClassifyLine(line, result.tables, result.state);
+    } catch (const RunFailure&) {
+      skip();
+    }
   }
   FieldReader::Close(2);
   return result;
 }
 
-ScanResult Scan(const std::string& path) {
+ScanResult Scan(const std::string& path, ScanDetail detail = ScanDetail::kProblems, LogScanReport* log = nullptr) {
   ScanResult result;
   result.state.speed_label = "2400";
   result.state.log_slots[0] = path;
-  ScanCallerLogs(result.tables, result.state);
+  const ScanReport report = ScanCallerLogs(result.tables, result.state, detail);
+  result.lines = report[0].lines;
+  result.skipped = report[0].skipped_lines;
+  result.first_skipped = report[0].first_skipped_line;
+  if (log != nullptr) *log = report[0];
   return result;
 }
 
@@ -266,30 +289,122 @@ TEST(CallerLogScannerTest, ScanOfALogIsItsLinesClassifiedOneByOne) {
     ScanResult whole = Scan(path);
     EXPECT_TRUE(whole == ClassifyOneByOne(path));
     EXPECT_GT(whole.tables.counts.At(4) + whole.tables.counts.At(5), 100);
+    EXPECT_GT(whole.skipped, 100u);  // the pool holds lines that can't be taken apart
 
-    // A line that ends the log part-way: what came before it still counts.
-    std::size_t line_end = log.find("\r\n", log.size() / 3 * 2);
-    while (log[line_end - 1] == '\n') line_end = log.find("\r\n", line_end + 2);  // not an LF CR
-    log.insert(line_end + 2, Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX") + "\r\n");
-    TestFiles::WriteFile(path, log);
-    ScanResult cut = Scan(path);
-    EXPECT_TRUE(cut == ClassifyOneByOne(path));
-    EXPECT_LT(cut.tables.counts.At(4), whole.tables.counts.At(4));
-
-    // So does a line too long for a text, also among lines that don't count.
-    log.insert(line_end + 2, std::string(40000, 'x') + "\r\n");
-    TestFiles::WriteFile(path, log);
-    ScanResult too_long = Scan(path);
-    EXPECT_TRUE(too_long == ClassifyOneByOne(path));
-    EXPECT_LT(too_long.tables.counts.At(4), whole.tables.counts.At(4));
-
-    // Also when only lines that don't count follow it for a while.
+    // A line too long for a text, also among lines that don't count for a while.
     log = MixedLog(5000, seed) + std::string(40000, 'x') + "\r\n";
     for (int i = 0; i < 6000; ++i) log += Record("      Caller Number: 1,234") + "\r\n";
     log += MixedLog(5000, seed + 10);
     TestFiles::WriteFile(path, log);
     EXPECT_TRUE(Scan(path) == ClassifyOneByOne(path));
   }
+}
+
+// A day's log of the host's records: logons at 2400 and 9600E, transfers.
+std::string HostLog() {
+  std::string log;
+  for (const char* line : {
+           "**************************************************************",
+           "04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS",
+           "      => CONNECT 2400",
+           "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229",
+           "      (D) STARMAP.ARC   Completed using X  T/E=0  CPS=232",
+           "04-20-91 (12:46) (1) MARTHA QUILLEN Off Normally",
+           "**************************************************************",
+           "04-21-91 (08:02) (1) ROY DELACROIX (9600E) TAOS, NM",
+           "      (D) ORBITS.ZIP    Completed using Z  T/E=0  CPS=1050",
+           "04-21-91 (08:20) (1) ROY DELACROIX Off Normally",
+       }) {
+    log += Record(line) + "\r\n";
+  }
+  return log;
+}
+
+TEST(CallerLogScannerTest, EveryLineEndFormGivesTheSameScan) {
+  TestFiles::TempDir dir;
+  const std::string path = dir.File("CALLER1");
+  const std::string crlf = HostLog();
+  TestFiles::WriteFile(path, crlf);
+  const ScanResult expected = Scan(path);
+  ASSERT_EQ(expected.tables.best.At(4, RowForLetter('X')), 232);
+  ASSERT_EQ(expected.lines, 10u);
+
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    SCOPED_TRACE(TestFiles::Describe(variant));
+    TestFiles::WriteFile(path, TestFiles::Converted(crlf, variant));
+    EXPECT_TRUE(Scan(path) == expected);
+  }
+}
+
+TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
+  TestFiles::TempDir dir;
+  const std::string path = dir.File("CALLER1");
+  const std::string log = HostLog();
+  TestFiles::WriteFile(path, log);
+  const ScanResult whole = Scan(path);
+
+  // After line 3: a logon whose ")" comes before its "(" (it still sets the
+  // to-date, but not the speed), a rate too large, and a line too long.
+  const std::size_t after_third = [&] {
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) at = log.find("\r\n", at) + 2;
+    return at;
+  }();
+  const std::string bad = Record("04-22-91 (09:10) (1) JO BAKER 2400) (WACO, TX") + "\r\n" +
+                          Record("      (D) HUGE.ZIP      Completed using Z  T/E=0  CPS=1E400") + "\r\n" +
+                          std::string(100000, 'x') + "\r\n";
+  TestFiles::WriteFile(path, log.substr(0, after_third) + bad + log.substr(after_third));
+  LogScanReport report;
+  const ScanResult cut = Scan(path, ScanDetail::kProblems, &report);
+  EXPECT_TRUE(cut.tables.best.rate == whole.tables.best.rate);
+  EXPECT_TRUE(cut.tables.totals.value == whole.tables.totals.value);
+  EXPECT_EQ(cut.state.to_date, whole.state.to_date);  // later logons set it again
+  EXPECT_EQ(cut.lines, whole.lines + 3);
+  EXPECT_EQ(cut.skipped, 3u);
+  EXPECT_EQ(cut.first_skipped, 4u);
+  EXPECT_TRUE(report.failure.empty());
+
+  // What the bad logon changed stays: it is the last dated line here.
+  TestFiles::WriteFile(path, log + bad);
+  EXPECT_EQ(Scan(path).state.to_date, "04-22-91");
+}
+
+TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
+  TestFiles::TempDir dir;
+  std::string log;
+  for (const char* line : {
+           "04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS",
+           "      (D) A.ZIP  Completed using Z  T/E=0  CPS=229",
+           "      (D) B.ZIP  Completed using Z  T/E=0  CPS=260",  // over the cap
+           "      (D) C.ZIP  Completed using z  T/E=0  CPS=200",  // no row
+           "      (D) D.ZIP  Completed using Z  T/E=3  CPS=200",  // errors
+           "04-20-91 (12:46) (1) MARTHA QUILLEN Off Normally",
+           "04-20-91 (13:00) (2) HAL PRUITT (14400E) OGDEN, UT",
+           "      (D) E.ZIP  Completed using Z  T/E=0  CPS=1400",
+           "      (D) F.ZIP  Completed using Z  T/E=0  CPS=1400",
+           "04-20-91 (14:00) (2) IDA FENWICK (9600) BOISE, ID",
+           "      (D) G.ZIP  Completed using Z  T/E=0  CPS=900",
+       }) {
+    log += Record(line) + "\n";
+  }
+  TestFiles::WriteFile(dir.File("CALLER1"), log);
+  RatingTables tables;
+  RunState state;
+  state.log_slots = {dir.File("CALLER1"), "", dir.File("MISSING")};
+  const ScanReport report = ScanCallerLogs(tables, state, ScanDetail::kEverything);
+  const LogScanReport& scanned = report[0];
+  EXPECT_EQ(scanned.outcome, LogScanReport::Outcome::kScanned);
+  EXPECT_EQ(scanned.lines, 11u);
+  EXPECT_EQ(scanned.logon_lines, 3u);
+  EXPECT_EQ(scanned.credited, 3u);
+  EXPECT_EQ(scanned.over_cap, 1u);
+  EXPECT_EQ(scanned.no_row, 1u);
+  EXPECT_EQ(scanned.many_errors, 1u);
+  EXPECT_EQ(scanned.no_column, (std::map<std::string, std::uint64_t>{{"14400E", 2}, {"9600", 1}}));
+  EXPECT_EQ(report[1].outcome, LogScanReport::Outcome::kEmptySlot);
+  EXPECT_EQ(report[2].outcome, LogScanReport::Outcome::kNotOpened);
+  EXPECT_EQ(report[2].failure, FailureMessage::kFileNotFound);
+  EXPECT_EQ(report[3].outcome, LogScanReport::Outcome::kEmptySlot);
 }
 
 }  // namespace

@@ -91,6 +91,27 @@ TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryBytes(rows, "day one"));
 }
 
+TEST(HistoryFileTest, EveryLineEndFormLoadsTheSame) {
+  // The tools' own layout, and one edited by hand: a number a line, commas.
+  const std::string own = HistoryBytes({" 0  0  0  7  0  0  0  0  0 ", " 0  0  0  0  0  0  1050  0  0 "}, "04-16-91");
+  std::string edited = "0\r\n0\r\n0\r\n7\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0,0,0,0,0,0,1050,0,0\r\n";
+  for (int i = 0; i < 24; ++i) edited += "0 0 0 0 0 0 0 0 0\r\n";
+  edited += "04-16-91";  // no line end at the end
+  for (const std::string& crlf : {own, edited}) {
+    const Loaded expected = Load(crlf);
+    ASSERT_EQ(expected.problem, "");
+    ASSERT_EQ(expected.tables.best.At(7, 2), 1050);
+    for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+      SCOPED_TRACE(TestFiles::Describe(variant));
+      const Loaded loaded = Load(TestFiles::Converted(crlf, variant));
+      EXPECT_EQ(loaded.problem, "");
+      EXPECT_TRUE(loaded.tables.best.rate == expected.tables.best.rate);
+      EXPECT_TRUE(loaded.tables.totals.value == expected.tables.totals.value);
+      EXPECT_EQ(loaded.state.from_date, "04-16-91");
+    }
+  }
+}
+
 TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
   std::string short_file;
   for (int i = 0; i < 57; ++i) short_file += " 0 ";

@@ -48,6 +48,19 @@ TEST(ProtocolLegendTest, OnlyTheItemCountMatters) {
   EXPECT_EQ(Legend(&one_item_a_line), kHead + "A = Ascii\r\n");
 }
 
+TEST(ProtocolLegendTest, EveryLineEndFormGivesTheSameLegend) {
+  const std::string crlf =
+      "X,I,128,Xmodem (Checksum),N,N,N\r\n"
+      "G,I,1024,Ymodem/G (Batch),Y,N,N\r\n"
+      "Z,D,1024,\"Zmodem, batch\",N,Y,N\r\n";
+  const std::string expected = kHead + "X = Xmodem (Checksum)\r\nG = Ymodem/G (Batch)\r\nZ = Zmodem, batch\r\n";
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    SCOPED_TRACE(TestFiles::Describe(variant));
+    const std::string file = TestFiles::Converted(crlf, variant);
+    EXPECT_EQ(Legend(&file), expected);
+  }
+}
+
 TEST(ProtocolLegendTest, HeadOnlyWithoutEntries) {
   const std::string empty;
   EXPECT_EQ(Legend(&empty), kHead);

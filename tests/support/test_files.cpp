@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -44,6 +45,30 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string WithLineEnds(std::string_view crlf_text, std::string_view line_end) {
+  // In this order no two line ends pair up, even around an empty line.
+  static constexpr std::string_view kMix[] = {"\r\n", "\n", "\n\r", "\r"};
+  std::string converted;
+  std::size_t line = 0;
+  for (std::size_t at = 0;;) {
+    const std::size_t next = crlf_text.find("\r\n", at);
+    converted += crlf_text.substr(at, next - at);
+    if (next == std::string_view::npos) return converted;
+    converted += line_end.empty() ? kMix[line++ % std::size(kMix)] : line_end;
+    at = next + 2;
+  }
+}
+
+std::string Converted(std::string_view crlf_text, const Variant& variant) {
+  return (variant.byte_order_mark ? "\xEF\xBB\xBF" : "") + WithLineEnds(crlf_text, variant.line_end);
+}
+
+std::string Describe(const Variant& variant) {
+  std::string text = variant.line_end.empty() ? "mixed" : "";
+  for (char c : variant.line_end) text += c == '\r' ? "CR " : "LF ";
+  return text + (variant.byte_order_mark ? " with a byte-order mark" : "");
+}
 
 DirectoryChange::DirectoryChange(const std::string& dir) : previous(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
