@@ -1,5 +1,7 @@
 #include "rating_report.h"
 
+#include <string>
+
 #include "console_writer.h"
 #include "number_text.h"
 
@@ -18,13 +20,30 @@ using ConsoleWriter::WritePiece;
 constexpr std::string_view kIndent = "       ";
 constexpr std::string_view kTitle = "PCBoard  File Transfer CPS  Ratings for Node(s) ";
 
+constexpr std::size_t kDateWidth = 8;
+
+std::string PaddedDate(std::string_view date) {
+  std::string padded(date);
+  if (padded.size() < kDateWidth) padded.resize(kDateWidth, ' ');
+  return padded;
+}
+
+// The first head line keeps the box's width whatever the dates: short ones
+// are padded, long ones take from the blanks before the border, down to one.
+void PrintHeadDates(const RunState& state) {
+  const std::string from = PaddedDate(state.from_date);
+  const std::string to = PaddedDate(state.to_date);
+  const std::size_t beyond = from.size() + to.size() - 2 * kDateWidth;
+  WritePiece(from);
+  WritePiece("  to  ");
+  WritePiece(to);
+  WriteLine(std::string(beyond < 6 ? 7 - beyond : 1, ' ') + BAR);
+}
+
 void PrintHead(const RunState& state) {
   WritePiece(BAR);
   WritePiece("PROTOCOL   BAUD  BEST--RATE          from ");
-  WritePiece(state.from_date);
-  WritePiece("  to  ");
-  WritePiece(state.to_date);
-  WriteLine("       " BAR);
+  PrintHeadDates(state);
   WritePiece(BAR);
   WritePiece("LETTER     300   1200   1200E  2400  2400E");
   WritePiece("  4800E  9600E  19200E 38400E");

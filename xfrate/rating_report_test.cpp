@@ -154,14 +154,36 @@ TEST(RatingReportTest, EmptyTablesAndEmptyToDate) {
   RunState state = ExampleState();
   state.to_date = "";
   const std::string text = PrintedReport(RatingTables{}, state);
-  EXPECT_EQ(text, FromUtf8(R"(│PROTOCOL   BAUD  BEST--RATE          from 04-16-91  to         │
+  EXPECT_EQ(text, FromUtf8(R"(│PROTOCOL   BAUD  BEST--RATE          from 04-16-91  to                 │
 │LETTER     300   1200   1200E  2400  2400E  4800E  9600E  19200E 38400E│
 ├────────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┤
 │OVERALL ╞══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╡
 │AVERAGES│      │      │      │      │      │      │      │      │      │
 ╘════════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╛
 )"));
-  EXPECT_EQ(Lines(text)[0].size(), 65u);
+}
+
+TEST(RatingReportTest, HeadLineKeepsItsBorderWhateverTheDates) {
+  const struct {
+    std::string_view from;
+    std::string_view to;
+    std::string_view line;  // between "from " and the border: 73 columns while it fits
+  } cases[] = {
+      {"04-16-91", "04-20-91", "04-16-91  to  04-20-91       "},
+      {"", "", "          to                 "},
+      {"4-1-91", "4-20-91", "4-1-91    to  4-20-91        "},
+      {"04-16-1991", "04-20-91", "04-16-1991  to  04-20-91     "},
+      {"April 16th 1991", "04-20-91", "April 16th 1991  to  04-20-91 "},
+      {"April 16th, 1991", "04-20-91", "April 16th, 1991  to  04-20-91 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    RunState state = ExampleState();
+    state.from_date = c.from;
+    state.to_date = c.to;
+    const std::string head = Lines(PrintedReport(ExampleTables(), state))[0];
+    EXPECT_EQ(head, FromUtf8("│PROTOCOL   BAUD  BEST--RATE          from ") + std::string(c.line) + FromUtf8("│"));
+  }
 }
 
 TEST(RatingReportTest, Averages) {
