@@ -123,9 +123,10 @@ void WarnUnknownCharset(std::string_view value, Charset fallback) {
   std::string shown;
   for (char c : value.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
   if (value.size() > 40) shown += "...";
-  std::string message = std::string(kCharsetVariable) + "=\"" + shown +
-                        "\" is not a known character set (use utf-8 or cp437); using " +
-                        CharsetName(fallback) + "\n";
+  // Like every note of the tools on standard error, it starts with the
+  // tool's name.
+  std::string message = std::string(program_invocation_short_name) + ": " + kCharsetVariable + "=\"" + shown +
+                        "\" is not a known character set (use utf-8 or cp437); using " + CharsetName(fallback) + "\n";
   WriteAll(2, message.data(), message.size());  // standard error: nowhere to report its failure
 }
 

@@ -1,12 +1,13 @@
 #include "console_writer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -287,8 +288,9 @@ TEST(ConsoleOutputSettings, UnknownValueWarnsOnceAndUsesTheDefault) {
     ScopedEnv charset("XFRATE_CHARSET", "latin1");
     Detected detected = DetectWithStderr();
     EXPECT_EQ(detected.settings.charset, Charset::kCp437);
-    EXPECT_EQ(detected.warning,
-              "XFRATE_CHARSET=\"latin1\" is not a known character set (use utf-8 or cp437); using cp437\n");
+    EXPECT_EQ(detected.warning, std::string(program_invocation_short_name) +
+                                    ": XFRATE_CHARSET=\"latin1\" is not a known character set (use utf-8 or "
+                                    "cp437); using cp437\n");
   }
   {
     // A hostile value can't drive the terminal through the warning.

@@ -26,7 +26,7 @@ void WarnAboutExtraPaths(std::string first_extra) {
 
 }  // namespace
 
-void ReadConfiguration(RunState& state) {
+int ReadConfiguration(RunState& state) {
   FieldReader::OpenForReading(kFileChannel, kConfigFileName);
   try {
     state.protocol_file_path = FieldReader::ReadText(kFileChannel);
@@ -34,14 +34,17 @@ void ReadConfiguration(RunState& state) {
     CloseQuietly(kFileChannel);
     throw;
   }
+  int filled = 0;
   try {
     for (std::string& slot : state.log_slots) {
       slot = FieldReader::ReadText(kFileChannel);
       AppendNode(state, slot);
+      ++filled;
     }
     WarnAboutExtraPaths(FieldReader::ReadText(kFileChannel));
   } catch (const RunFailure&) {
     // The end of the file ends the list.
   }
   CloseQuietly(kFileChannel);
+  return filled;
 }

@@ -7,8 +7,9 @@
 inline constexpr std::string_view kConfigFileName = "XFRATE.CFG";
 inline constexpr std::string_view kMissingConfigLine = "The XFRATE.CFG File was not found in current path";
 
-// Fills the protocol file path, the log slots and the node list. Raises
-// RunFailure when the file can't be opened or holds no item at all; a later
-// failure just ends the list. Paths beyond the tenth are ignored with one
-// warning.
-void ReadConfiguration(RunState& state);
+// Fills the protocol file path, the log slots and the node list, and
+// returns the number of log slots the file filled (empty items included).
+// Raises RunFailure when the file can't be opened or holds no item at all; a
+// later failure just ends the list. Paths beyond the tenth are ignored with
+// one warning.
+int ReadConfiguration(RunState& state);

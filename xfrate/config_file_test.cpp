@@ -43,12 +43,28 @@ TEST(ConfigFileTest, FillsPathsSlotsAndNodeList) {
     TempDir dir;
     WriteFile(dir.File("XFRATE.CFG"), c.content);
     RunState state;
-    InDirectory(dir.path, [&] { ReadConfiguration(state); });
+    EXPECT_EQ(InDirectory(dir.path, [&] { return ReadConfiguration(state); }), static_cast<int>(c.slots.size()));
     EXPECT_EQ(state.protocol_file_path, c.protocol_path);
     std::vector<std::string> expected = c.slots;
     expected.resize(kLogSlotCount);
     EXPECT_EQ(std::vector<std::string>(state.log_slots.begin(), state.log_slots.end()), expected);
     EXPECT_EQ(state.node_list, c.node_list);
+  }
+}
+
+TEST(ConfigFileTest, EveryLineEndFormReadsTheSame) {
+  // As an editor on Linux, a converter or another host leaves the file.
+  const std::string crlf = "C:\\PCB\\PCBPROT.DAT\r\nCALLER1\r\n\r\n  CALLER3  \r\n\"CALL,ER4\"\r\n";
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    SCOPED_TRACE(TestFiles::Describe(variant));
+    TempDir dir;
+    WriteFile(dir.File("XFRATE.CFG"), TestFiles::Converted(crlf, variant));
+    RunState state;
+    InDirectory(dir.path, [&] { ReadConfiguration(state); });
+    EXPECT_EQ(state.protocol_file_path, "C:\\PCB\\PCBPROT.DAT");
+    EXPECT_EQ(std::vector<std::string>(state.log_slots.begin(), state.log_slots.begin() + 5),
+              (std::vector<std::string>{"CALLER1", "", "CALLER3", "CALL,ER4", ""}));
+    EXPECT_EQ(state.node_list, "1  3 4 ");
   }
 }
 

@@ -1,6 +1,6 @@
 // xfrate: rates the file transfers in a bulletin board's caller logs.
-// With no arguments it runs in the current directory; --help and --version
-// only print.
+// It runs in the current directory, with --verbose telling afterwards what
+// each file gave; --help and --version only print.
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -17,18 +17,26 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: xfrate [--help | --version]";
+constexpr std::string_view kUsage = "usage: xfrate [-v | --verbose | --help | --version]";
 
 constexpr std::string_view kHelp =
-    "Usage: xfrate [--help | --version]\n"
+    "Usage: xfrate [-v | --verbose | --help | --version]\n"
     "\n"
     "Rates the file transfers in a bulletin board's caller logs: the best CPS\n"
     "for every protocol letter at nine connection speeds, kept from run to run\n"
     "in XFRATE.DAT, shown as a boxed table with averages and a protocol legend.\n"
     "\n"
-    "Run it without arguments in the directory that holds XFRATE.CFG (the\n"
-    "protocol file's path, then up to ten caller-log paths, one per line) and\n"
-    "XFRATE.DAT (created by xfsetup). It asks nothing.\n"
+    "Run it in the directory that holds XFRATE.CFG (the protocol file's path,\n"
+    "then up to ten caller-log paths, one per line) and XFRATE.DAT (created by\n"
+    "xfsetup). It asks nothing. Its files may end their lines in CR LF, LF or\n"
+    "CR, and may start with a UTF-8 byte-order mark.\n"
+    "\n"
+    "  -v, --verbose  after the run, tell on standard error what each file gave:\n"
+    "                 lines, logons, transfers credited and why others were not\n"
+    "\n"
+    "Standard error gets a line for every file that can't be opened or read,\n"
+    "for log lines that had to be skipped, and for a failed run; with standard\n"
+    "output not a terminal, also the failure line of the report.\n"
     "\n"
     "Environment:\n"
     "  XFRATE_CHARSET    utf-8, or cp437 for raw code page 437 with CR LF line ends\n"
@@ -38,8 +46,8 @@ constexpr std::string_view kHelp =
     "                    (default 300)\n"
     "\n"
     "Exit status: 0 after a run, 1 when XFRATE.CFG or XFRATE.DAT can't be used\n"
-    "or the report could not be written whole, 2 for a bad argument.\n"
-    "See man xfrate.\n";
+    "or the report could not be written whole or no caller log could be read,\n"
+    "2 for a bad argument. See man xfrate.\n";
 
 int PrintOnly(std::string_view text) {
   if (StandardStreams::WriteOut(text)) return 0;
@@ -68,11 +76,15 @@ int main(int argc, char** argv) {
     return PrintOnly("xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
                      std::string(kVersionDate) + ")\n");
   }
-  if (argc > 1) {
+  RunOptions options;
+  if (argc == 2 && (std::string_view(argv[1]) == "--verbose" || std::string_view(argv[1]) == "-v")) {
+    options.verbose = true;
+  } else if (argc > 1) {
     // "--help extra" complains about the extra argument, not the option.
-    const bool known_option = std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "--version";
-    std::fprintf(stderr, "%.*s (unexpected argument '%s')\n", static_cast<int>(kUsage.size()), kUsage.data(),
-                 known_option ? argv[2] : argv[1]);
+    const std::string_view first = argv[1];
+    const bool known_option = first == "--help" || first == "--version" || first == "--verbose" || first == "-v";
+    std::fprintf(stderr, "xfrate: unexpected argument '%s' (%.*s)\n", known_option ? argv[2] : argv[1],
+                 static_cast<int>(kUsage.size()), kUsage.data());
     return 2;
   }
   // A history write over the file-size limit must fail like a full disk,
@@ -82,7 +94,7 @@ int main(int argc, char** argv) {
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    return RunRatingTool();
+    return RunRatingTool(options);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   }

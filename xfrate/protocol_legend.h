@@ -4,8 +4,17 @@
 // matters, not how the items are spread over lines.
 #pragma once
 
+#include <string_view>
+
 #include "rating_tables.h"
+
+// What the legend came to, for the sysop's notes.
+struct LegendReport {
+  bool opened = false;
+  std::string_view failure;  // why the file couldn't be opened
+  int entries = 0;
+};
 
 // Prints the legend head and one line per whole entry, until the file can't
 // be opened or runs out. Closes every file channel: this is the end of a run.
-void PrintProtocolLegend(const RunState& state);
+LegendReport PrintProtocolLegend(const RunState& state);

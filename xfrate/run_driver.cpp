@@ -15,6 +15,7 @@
 #include "rating_report.h"
 #include "rating_tables.h"
 #include "run_failure.h"
+#include "run_notes.h"
 #include "test_hook.h"
 #include "warning.h"
 
@@ -52,19 +53,28 @@ int EndRun(int status) {
   return status;
 }
 
+int StoredRates(const BestTable& best) {
+  int stored = 0;
+  for (const auto& column : best.rate) {
+    for (const std::int32_t rate : column) stored += rate != 0 ? 1 : 0;
+  }
+  return stored;
+}
+
 }  // namespace
 
-int RunRatingTool() {
+int RunRatingTool(const RunOptions& options) {
   RatingTables tables;
   RunState state;
   state.version = kVersion;
   state.version_date = kVersionDate;
 
   ConsoleWriter::ClearScreen();
+  FilesRead files;
   try {
-    ReadConfiguration(state);
+    files.log_slots = ReadConfiguration(state);
   } catch (const RunFailure&) {
-    ConsoleWriter::WriteLine(kMissingConfigLine);
+    ReportFailure(kMissingConfigLine);
     return EndRun(kRunFailed);
   }
   WarnAboutUnmappedDrives(state);
@@ -75,15 +85,22 @@ int RunRatingTool() {
   std::string problem = LockHistory();
   if (problem.empty()) problem = LoadHistory(tables, state);
   if (!problem.empty()) {
-    ConsoleWriter::WriteLine(problem);
+    ReportFailure(problem);
     return EndRun(kRunFailed);
   }
   TestHook::StopAt("history-loaded");
-  ScanCallerLogs(tables, state);
+  files.stored_rates = StoredRates(tables.best);
+  const ScanReport scan =
+      ScanCallerLogs(tables, state, options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
   PrintRatingReport(tables, state);
   const std::string save_problem = SaveHistory(tables, state);
   FileLock::Release();
-  if (!save_problem.empty()) ConsoleWriter::WriteLine(save_problem);
-  PrintProtocolLegend(state);
-  return EndRun(save_problem.empty() ? 0 : kRunFailed);
+  if (!save_problem.empty()) ReportFailure(save_problem);
+  const LegendReport legend = PrintProtocolLegend(state);
+
+  // Notes that would split the box on a terminal wait until here.
+  WarnAboutUnreadFiles(state, scan, legend);
+  const bool some_log_read = CheckSomeLogWasRead(scan);
+  if (options.verbose) PrintFileStatistics(state, files, scan, legend);
+  return EndRun(save_problem.empty() && some_log_read ? 0 : kRunFailed);
 }

@@ -1,16 +1,22 @@
 // One run of the rating tool: the phases in their fixed order, each with its
-// own answer to a failure.
+// own answer to a failure, then the sysop's notes on standard error.
 //
-// Exit status: 0 for a run that went through, also when caller logs or the
-// protocol file were missing, or when the reader of standard output went
+// Exit status: 0 for a run that went through, also when some caller logs or
+// the protocol file were missing, or when the reader of standard output went
 // away (xfrate | head); 1 when XFRATE.CFG is missing, when XFRATE.DAT can't
 // be loaded (nothing is scanned or saved then, the file is not touched:
 // missing, damaged, or in use by another run past the lock's wait) or can't
 // be saved (the file in place stays: a write failed, it was refused, or
-// another program replaced it during the run), and when the console text
-// could not be written whole (the history is saved all the same). Those
-// messages are console lines, in order with the report, but for the last,
-// which goes to standard error.
+// another program replaced it during the run), when no caller log could be
+// read (after the whole report), and when the console text could not be
+// written whole (the history is saved all the same). Those messages are
+// console lines, in order with the report, and also go to standard error
+// when standard output is not a terminal; but for the last, which goes to
+// standard error only.
 #pragma once
 
-int RunRatingTool();
+struct RunOptions {
+  bool verbose = false;  // per-file statistics on standard error after the run
+};
+
+int RunRatingTool(const RunOptions& options = {});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -87,6 +88,25 @@ TEST(XfrateFault, LogAppendedToWhileScannedCreditsWhatWasRead) {
   EXPECT_GE(best, 1000);
   EXPECT_LE(best, 2100);
   RecordProperty("best_rate_read", best);
+}
+
+TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
+  // 1000 records, then a transfer that the failing disk never gives.
+  std::string log = SessionStart("04-17-91", "ODA PRUITT", "2400");
+  while (log.size() < 1000 * 64) log += TransferLine("ORBIT.ZIP", 'X', 0, 231);
+  log += TransferLine("COMET.ZIP", 'X', 0, 245);
+  Board board(log);
+  const std::string path = std::filesystem::canonical(board.dir.File("CALLER1")).string();
+  ChildProcess::Options options = board.Options();
+  options.environment->push_back("LD_PRELOAD=" READ_FAULT_LIBRARY);
+  options.environment->push_back("XFRATE_TEST_READ_FAULT=64000:" + path);
+  options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  const ChildProcess::Result result = ChildProcess::Run(options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "xfrate: caller log CALLER1 cut short after line 1000 by a read error: Device I/O error\n");
+  FaultFiles::Table expected = FaultBoard::SomeRates();
+  expected['X' - 'A'][3] = 231;
+  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
 }
 
 TEST(XfrateFault, DamagedHistoryIsReportedAndLeftUntouched) {
@@ -182,7 +202,8 @@ TEST_F(XfrateHostileInput, BinaryJunkInEachFile) {
     ExpectBoundedMemory(outcome);
     // Nothing in the junk is a transfer: the history is as it was.
     EXPECT_EQ(board.History(), file == "XFRATE.DAT" ? junk : board.old_history);
-    EXPECT_EQ(outcome.exit_status, file == "XFRATE.DAT" ? 1 : 0) << outcome.out;
+    // Junk as XFRATE.CFG names no log that exists.
+    EXPECT_EQ(outcome.exit_status, file == "XFRATE.DAT" || file == "XFRATE.CFG" ? 1 : 0) << outcome.out;
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
   }
 }
@@ -198,6 +219,9 @@ TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(board.History(), board.old_history);
+  EXPECT_NE(outcome.err.find("xfrate: caller log BIGLINE: 1 line can't be taken apart and was skipped: line 1\n"),
+            std::string::npos)
+      << outcome.err;
 
   ASSERT_EQ(unlink(board.dir.File("XFRATE.CFG").c_str()), 0);
   ASSERT_EQ(link(big.c_str(), board.dir.File("XFRATE.CFG").c_str()), 0);

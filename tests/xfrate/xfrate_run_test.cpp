@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "cp437_text.h"
+#include "pty_session.h"
 #include "test_files.h"
 
 namespace {
@@ -86,7 +87,7 @@ std::string Title(std::string_view nodes) {
               "┌───────────────────────────────────────────────────────────────────────┐\n");
 }
 
-const std::string kEmptyBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          from 04-16-91  to         │
+const std::string kEmptyBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          from 04-16-91  to                 │
 │LETTER     300   1200   1200E  2400  2400E  4800E  9600E  19200E 38400E│
 ├────────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┤
 │OVERALL ╞══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╡
@@ -116,9 +117,10 @@ std::set<std::string> Listing(const std::string& directory) {
 
 // Nodes' logs of one day; node 3 has no log yet. Node 1's log ends with a
 // logon at 2400E whose transfer node 2's log starts with (the speed label
-// carries over); node 2's log ends part-way at a logon line with ")" before
-// "(", after which nothing is credited. Node 4's log holds no dated line, so
-// the to-date stays node 2's; its transfer at 14400E counts nowhere.
+// carries over). Node 2's log has a logon line with ")" before "(": it sets
+// the to-date, but no speed, so the transfer after it is still at 14400E,
+// which has no column. Node 4's log holds no dated line, so the to-date
+// stays node 2's; its transfer at 14400E counts nowhere.
 struct Board {
   TempDir dir;
   Board() {
@@ -188,26 +190,52 @@ const std::string kBoardBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          fr
 
 const std::string kBoardHistoryAfter = History({{'G', 4, 232}, {'X', 4, 232}, {'X', 5, 236}, {'Z', 4, 229}, {'Z', 7, 1050}});
 
+// What the board's run says on standard error.
+std::string BoardNotes(const Board& board) {
+  return "xfrate: caller log CALLER2: 1 line can't be taken apart and was skipped: line 8\n"
+         "xfrate: can't open caller log CALLER3 at " +
+         board.dir.File("CALLER3") + ": File not found\n";
+}
+
 TEST(XfrateRunTest, RatesTheBoardAndKeepsTheHistory) {
   Board board;
   const auto result = RunXfrate(board.dir.path);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, BoardNotes(board));
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
   EXPECT_EQ(Listing(board.dir.path),
             (std::set<std::string>{"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}));
 }
 
-TEST(XfrateRunTest, WithoutReadableLogsTheHistoryIsWrittenBackUnchanged) {
+TEST(XfrateRunTest, WithoutReadableLogsTheRunSaysSoAndFails) {
   TempDir dir;
   WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\nCALLER2\r\n");
   const std::string history = History({});
   WriteFile(dir.File("XFRATE.DAT"), history);
   const auto result = RunXfrate(dir.path);
-  EXPECT_EQ(result.exit_status, 0);
+  // The whole report, the history written back unchanged, status 1.
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, Title("1 2 ") + kEmptyBox + kLegendHeadOnly);
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), history);
+  EXPECT_EQ(result.err, "xfrate: can't open caller log CALLER1 at " + dir.File("CALLER1") +
+                            ": File not found\n"
+                            "xfrate: can't open caller log CALLER2 at " +
+                            dir.File("CALLER2") +
+                            ": File not found\n"
+                            "xfrate: can't open protocol file NOPROT.DAT at " +
+                            dir.File("NOPROT.DAT") +
+                            ": File not found\n"
+                            "xfrate: no caller log could be opened, so no transfer was rated\n");
+
+  // None named at all: the protocol file alone, or followed by empty items.
+  for (const char* config : {"NOPROT.DAT\r\n", "NOPROT.DAT\n\n\n"}) {
+    WriteFile(dir.File("XFRATE.CFG"), config);
+    const auto none = RunXfrate(dir.path);
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_NE(none.err.find("xfrate: XFRATE.CFG names no caller log, so no transfer was rated\n"), std::string::npos)
+        << none.err;
+  }
 }
 
 TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
@@ -220,7 +248,8 @@ TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
     const auto result = RunXfrate(dir.path);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "The XFRATE.CFG File was not found in current path\r\n");
-    EXPECT_EQ(result.err, "");
+    // Standard output is no terminal here: the line goes to standard error too.
+    EXPECT_EQ(result.err, "xfrate: The XFRATE.CFG File was not found in current path\n");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), history);
     EXPECT_EQ(Listing(dir.path), before);
   }
@@ -262,6 +291,7 @@ TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
     const auto result = RunXfrate(board.dir.path);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, Title("1 2 3 4 ") + c.line + "\r\n");
+    EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
     EXPECT_EQ(Listing(board.dir.path), before);
     if (c.bytes != nullptr) {
       EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.bytes);
@@ -283,6 +313,8 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox +
                             "The XFRATE.DAT File could not be saved: Disk full; it keeps its previous content\r\n" +
                             kLegend);
+  EXPECT_EQ(result.err, "xfrate: The XFRATE.DAT File could not be saved: Disk full; it keeps its previous content\n" +
+                            BoardNotes(board));
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
   EXPECT_EQ(Listing(board.dir.path), before);  // no temporary left behind
 }
@@ -322,17 +354,26 @@ TEST(XfrateRunTest, DosNamesOnAMappedDrive) {
 
   const auto mapped = RunXfrate(dir.path, {"XFRATE_DRIVE_C=" + dir.File("drive_c")});
   EXPECT_EQ(mapped.exit_status, 0);
-  EXPECT_EQ(mapped.err, "");
+  EXPECT_EQ(mapped.err, "xfrate: can't open caller log C:\\PCB\\CALLER2 at " + dir.File("drive_c/pcb/CALLER2") +
+                            ": File not found\n");
   EXPECT_EQ(mapped.out, Title("1 2 ") + expected_box + kLegend);
 
   WriteFile(dir.File("XFRATE.DAT"), History({}));
   const auto unmapped = RunXfrate(dir.path);
-  EXPECT_EQ(unmapped.exit_status, 0);
+  EXPECT_EQ(unmapped.exit_status, 1);
   EXPECT_EQ(unmapped.out, Title("1 2 ") + kEmptyBox + kLegendHeadOnly);
-  // One hint for the drive, however many names use it.
+  // One hint for the drive, however many names use it, before the report;
+  // after it, each file that couldn't be opened.
   EXPECT_EQ(unmapped.err,
             "xfrate: C:\\PCB\\PCBPROT.DAT can't be read: drive C: is not mapped; set XFRATE_DRIVE_C to the "
-            "directory that stands for it\n");
+            "directory that stands for it\n"
+            "xfrate: can't open caller log C:\\PCB\\CALLER1 (drive C: is not mapped; set XFRATE_DRIVE_C): Path not "
+            "found\n"
+            "xfrate: can't open caller log C:\\PCB\\CALLER2 (drive C: is not mapped; set XFRATE_DRIVE_C): Path not "
+            "found\n"
+            "xfrate: can't open protocol file C:\\PCB\\PCBPROT.DAT (drive C: is not mapped; set XFRATE_DRIVE_C): "
+            "Path not found\n"
+            "xfrate: no caller log could be opened, so no transfer was rated\n");
 }
 
 TEST(XfrateRunTest, MoreThanTenLogsWarnsOnce) {
@@ -342,7 +383,10 @@ TEST(XfrateRunTest, MoreThanTenLogsWarnsOnce) {
   WriteFile(board.dir.File("XFRATE.CFG"), config);
   const auto result = RunXfrate(board.dir.path);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.err, "xfrate: XFRATE.CFG names more than 10 caller logs; the 11th and later are ignored\n");
+  EXPECT_TRUE(
+      result.err.starts_with("xfrate: XFRATE.CFG names more than 10 caller logs; the 11th and later are ignored\n"))
+      << result.err;
+  EXPECT_EQ(result.err.find("CALLER11"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, Title("1 2 3 4 5 6 7 8 9 0 ") + kBoardBox + kLegend);
 }
 
@@ -352,7 +396,7 @@ TEST(XfrateRunTest, CommandLine) {
 
   const auto help = RunXfrate(board.dir.path, {}, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [--help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-v | --verbose | --help | --version]\n")) << help.out;
   EXPECT_NE(help.out.find("man xfrate"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
@@ -362,14 +406,123 @@ TEST(XfrateRunTest, CommandLine) {
   EXPECT_EQ(version.err, "");
 
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"-h"}, {"report"}, {"--help", "--version"}, {""}}) {
+       std::vector<std::vector<std::string>>{{"-h"}, {"report"}, {"--help", "--version"}, {""}, {"-v", "-v"}}) {
     const auto bad = RunXfrate(board.dir.path, {}, arguments);
     EXPECT_EQ(bad.exit_status, 2);
     EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find("Usage: xfrate [--help | --version]"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.err.starts_with("xfrate: unexpected argument '" + arguments.back() + "'")) << bad.err;
+    EXPECT_NE(bad.err.find("usage: xfrate [-v | --verbose | --help | --version]"), std::string::npos) << bad.err;
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);  // one line
   }
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
+}
+
+// The board's files as a Linux editor, a converter or a modern host's
+// import leaves them: every line-end form, with and without a byte-order
+// mark. The run gives the same report, history and notes as the CR LF board.
+TEST(XfrateRunTest, EveryLineEndFormGivesTheSameRun) {
+  const auto expected = [] {
+    Board board;
+    return RunXfrate(board.dir.path);
+  }();
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    SCOPED_TRACE(TestFiles::Describe(variant));
+    Board board;
+    for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}) {
+      WriteFile(board.dir.File(name), TestFiles::Converted(ReadFile(board.dir.File(name)), variant));
+    }
+    const auto result = RunXfrate(board.dir.path);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.err, BoardNotes(board));
+    EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
+  }
+}
+
+TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
+  Board board;
+  WriteFile(board.dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n\r\n");
+  const auto plain = RunXfrate(board.dir.path);
+  const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
+  WriteFile(board.dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
+  for (const char* option : {"--verbose", "-v"}) {
+    SCOPED_TRACE(option);
+    const auto verbose = RunXfrate(board.dir.path, {}, {option});
+    EXPECT_EQ(verbose.exit_status, plain.exit_status);
+    EXPECT_EQ(verbose.out, plain.out);
+    EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
+    WriteFile(board.dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
+    EXPECT_EQ(verbose.err, BoardNotes(board) + "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
+                               ": a protocol file and 5 caller logs\n"
+                               "xfrate: XFRATE.DAT at " +
+                               board.dir.File("XFRATE.DAT") +
+                               ": 2 best rates, from-date 04-16-91\n"
+                               "xfrate: caller log 1, CALLER1 at " +
+                               board.dir.File("CALLER1") +
+                               ": 23 lines, 3 logon lines, 5 transfers credited\n"
+                               "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
+                               "xfrate:   transfers counted nowhere: 1 with two or more errors\n"
+                               "xfrate: caller log 2, CALLER2 at " +
+                               board.dir.File("CALLER2") +
+                               ": 9 lines, 2 logon lines, 1 transfer credited\n"
+                               "xfrate:   transfers counted nowhere: 2 at speeds without a column (14400E 2)\n"
+                               "xfrate:   1 line skipped\n"
+                               "xfrate: caller log 3, CALLER3 at " +
+                               board.dir.File("CALLER3") +
+                               ": not opened: File not found\n"
+                               "xfrate: caller log 4, CALLER4 at " +
+                               board.dir.File("CALLER4") +
+                               ": 2 lines, 0 logon lines, 0 transfers credited\n"
+                               "xfrate:   transfers counted nowhere: 1 at speeds without a column (14400E 1)\n"
+                               "xfrate: caller log 5: none named (an empty item in XFRATE.CFG)\n"
+                               "xfrate: protocol file PCBPROT.DAT at " +
+                               board.dir.File("PCBPROT.DAT") + ": 5 protocols\n");
+  }
+}
+
+TEST(XfrateRunTest, WarningsForFilesThatCantBeRead) {
+  Board board;
+  std::filesystem::create_directory(board.dir.File("CALLER3"));
+  WriteFile(board.dir.File("XFRATE.CFG"), "\r\nCALLER1\r\nCALLER3\r\n");
+  ChildProcess::Options options;
+  options.program = XFRATE_BINARY;
+  options.directory = board.dir.path;
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=latin1"});
+  const auto result = ChildProcess::Run(options);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "xfrate: XFRATE_CHARSET=\"latin1\" is not a known character set (use utf-8 or cp437); using cp437\n"
+            "xfrate: can't open caller log CALLER3 at " +
+                board.dir.File("CALLER3") +
+                ": Path/File access error\n"
+                "xfrate: XFRATE.CFG names no protocol file: its first item is empty\n");
+}
+
+// Where the failure lines go: once on a terminal, once into a file that
+// takes both standard output and standard error.
+TEST(XfrateRunTest, FailureLinesAreShownOnce) {
+  Board board;
+  std::filesystem::remove(board.dir.File("XFRATE.DAT"));
+  const std::string line = "The XFRATE.DAT File was not found in current path; xfsetup creates it";
+
+  PtySession::Options terminal;
+  terminal.program = XFRATE_BINARY;
+  terminal.directory = board.dir.path;
+  terminal.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437", "TERM=vt100"});
+  PtySession::Session session(terminal);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.exit_status, 1);
+  const std::size_t first = session.output.find(line);
+  ASSERT_NE(first, std::string::npos) << session.output;
+  EXPECT_EQ(session.output.find(line, first + 1), std::string::npos) << session.output;
+
+  ChildProcess::Options both;
+  both.program = "/bin/sh";
+  both.arguments = {"-c", "exec \"$0\" >report.txt 2>&1", XFRATE_BINARY};
+  both.directory = board.dir.path;
+  both.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
+  EXPECT_EQ(ChildProcess::Run(both).exit_status, 1);
+  EXPECT_EQ(ReadFile(board.dir.File("report.txt")), Title("1 2 3 4 ") + line + "\r\n");
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(SetupThenXfrate, NothingToRateKeepsTheFileAsWritten) {
     TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
     ASSERT_EQ(RunTool(XFSETUP_BINARY, dir, "Y\n" + std::string(date) + "\nY\n").exit_status, 0);
     auto rating = RunTool(XFRATE_BINARY, dir);
-    EXPECT_EQ(rating.exit_status, 0) << rating.err;
+    // The log isn't there yet: the run says so, with status 1.
+    EXPECT_EQ(rating.exit_status, 1) << rating.err;
+    EXPECT_NE(rating.err.find("xfrate: no caller log could be opened"), std::string::npos) << rating.err;
     EXPECT_NE(rating.out.find("from " + std::string(date) + " "), std::string::npos) << rating.out;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(date));
   }

@@ -1,0 +1,151 @@
+#include "run_notes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config_file.h"
+#include "dos_path.h"
+#include "history_file.h"
+#include "run_failure.h"
+#include "warning.h"
+
+namespace {
+
+using Outcome = LogScanReport::Outcome;
+
+std::string Count(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The local path a name from XFRATE.CFG stands for, made absolute: none for
+// a drive that no variable maps.
+std::optional<std::string> LocalPath(std::string_view name) {
+  try {
+    std::filesystem::path path = DosPath::MapToLocal(name);
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path.string() : absolute.string();
+  } catch (const RunFailure&) {
+    return std::nullopt;
+  }
+}
+
+// "NAME at PATH", or the name and why it has no path.
+std::string NameAndPath(std::string_view name) {
+  if (std::optional<std::string> path = LocalPath(name)) return std::string(name) + " at " + *path;
+  const char drive = DosPath::DriveOf(name);
+  return std::string(name) + " (drive " + drive + ": is not mapped; set " + DosPath::DriveVariable(drive) + ")";
+}
+
+void WarnAboutLog(std::size_t slot, const RunState& state, const LogScanReport& log) {
+  const std::string& name = state.log_slots[slot];
+  if (log.outcome == Outcome::kNotOpened) {
+    Warn("can't open caller log " + NameAndPath(name) + ": " + std::string(log.failure));
+    return;
+  }
+  if (log.outcome != Outcome::kScanned) return;
+  if (log.skipped_lines == 1) {
+    Warn("caller log " + name + ": 1 line can't be taken apart and was skipped: line " +
+         std::to_string(log.first_skipped_line));
+  } else if (log.skipped_lines > 1) {
+    Warn("caller log " + name + ": " + std::to_string(log.skipped_lines) +
+         " lines can't be taken apart and were skipped; the first is line " + std::to_string(log.first_skipped_line));
+  }
+  if (!log.failure.empty()) {
+    Warn("caller log " + name + " cut short after line " + std::to_string(log.lines) +
+         " by a read error: " + std::string(log.failure));
+  }
+}
+
+// "14400E 20, 9600 3": the speeds without a column, most frequent first.
+std::string SpeedsWithoutColumn(const LogScanReport& log) {
+  std::vector<std::pair<std::string, std::uint64_t>> speeds(log.no_column.begin(), log.no_column.end());
+  std::stable_sort(speeds.begin(), speeds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text;
+  for (const auto& [label, count] : speeds) {
+    if (count == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += (label.empty() ? std::string("no speed yet") : label) + " " + std::to_string(count);
+  }
+  if (log.no_column_other > 0) text += ", other speeds " + std::to_string(log.no_column_other);
+  return text;
+}
+
+std::uint64_t WithoutColumn(const LogScanReport& log) {
+  std::uint64_t total = log.no_column_other;
+  for (const auto& entry : log.no_column) total += entry.second;
+  return total;
+}
+
+void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanReport& log) {
+  const std::string& name = state.log_slots[slot];
+  if (log.outcome == Outcome::kEmptySlot) {
+    Warn("caller log " + std::to_string(slot + 1) + ": none named (an empty item in XFRATE.CFG)");
+    return;
+  }
+  const std::string head = "caller log " + std::to_string(slot + 1) + ", " + NameAndPath(name) + ": ";
+  if (log.outcome == Outcome::kNotOpened) {
+    Warn(head + "not opened: " + std::string(log.failure));
+    return;
+  }
+  Warn(head + Count(log.lines, "line", "lines") + ", " + Count(log.logon_lines, "logon line", "logon lines") + ", " +
+       Count(log.credited, "transfer credited", "transfers credited"));
+  std::vector<std::string> partly;
+  if (log.over_cap > 0) partly.push_back(std::to_string(log.over_cap) + " over the speed's cap");
+  if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");
+  if (!partly.empty()) {
+    Warn("  of those, counted in the averages only: " + partly[0] + (partly.size() > 1 ? ", " + partly[1] : ""));
+  }
+  std::vector<std::string> nowhere;
+  if (const std::uint64_t count = WithoutColumn(log); count > 0) {
+    nowhere.push_back(std::to_string(count) + " at speeds without a column (" + SpeedsWithoutColumn(log) + ")");
+  }
+  if (log.many_errors > 0) nowhere.push_back(std::to_string(log.many_errors) + " with two or more errors");
+  if (!nowhere.empty()) {
+    Warn("  transfers counted nowhere: " + nowhere[0] + (nowhere.size() > 1 ? ", " + nowhere[1] : ""));
+  }
+  if (log.skipped_lines > 0) Warn("  " + Count(log.skipped_lines, "line", "lines") + " skipped");
+}
+
+}  // namespace
+
+void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
+  for (std::size_t slot = 0; slot < scan.size(); ++slot) WarnAboutLog(slot, state, scan[slot]);
+  if (legend.opened) return;
+  if (state.protocol_file_path.empty()) {
+    Warn("XFRATE.CFG names no protocol file: its first item is empty");
+  } else {
+    Warn("can't open protocol file " + NameAndPath(state.protocol_file_path) + ": " + std::string(legend.failure));
+  }
+}
+
+bool CheckSomeLogWasRead(const ScanReport& scan) {
+  const auto outcome_is = [](Outcome outcome) {
+    return [outcome](const LogScanReport& log) { return log.outcome == outcome; };
+  };
+  if (std::any_of(scan.begin(), scan.end(), outcome_is(Outcome::kScanned))) return true;
+  if (std::all_of(scan.begin(), scan.end(), outcome_is(Outcome::kEmptySlot))) {
+    Warn("XFRATE.CFG names no caller log, so no transfer was rated");
+  } else {
+    Warn("no caller log could be opened, so no transfer was rated");
+  }
+  return false;
+}
+
+void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
+                         const LegendReport& legend) {
+  const auto slots = static_cast<std::size_t>(files.log_slots);
+  Warn(NameAndPath(kConfigFileName) + ": a protocol file and " + Count(slots, "caller log", "caller logs"));
+  Warn(NameAndPath(kHistoryFileName) + ": " +
+       Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
+       state.from_date);
+  for (std::size_t slot = 0; slot < slots && slot < scan.size(); ++slot) PrintLogStatistics(slot, state, scan[slot]);
+  if (legend.opened) {
+    Warn("protocol file " + NameAndPath(state.protocol_file_path) + ": " +
+         Count(static_cast<std::uint64_t>(legend.entries), "protocol", "protocols"));
+  }
+}

@@ -1,0 +1,29 @@
+// What a run tells the sysop on standard error once the legend is out: the
+// files it couldn't open or read to the end, the log lines it had to skip,
+// whether any caller log was read at all, and on request what each file
+// gave. Names are shown as XFRATE.CFG writes them, with the path they were
+// looked for at.
+#pragma once
+
+#include "caller_log_scanner.h"
+#include "protocol_legend.h"
+#include "rating_tables.h"
+
+// One warning for each configured log that couldn't be opened or was cut
+// short by a read error, or that had lines skipped; one for a protocol file
+// that couldn't be opened.
+void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend);
+
+// Whether the scan opened at least one caller log; when it didn't, says so.
+bool CheckSomeLogWasRead(const ScanReport& scan);
+
+// What a run read, for the statistics.
+struct FilesRead {
+  int log_slots = 0;     // the log slots XFRATE.CFG filled
+  int stored_rates = 0;  // best rates XFRATE.DAT held
+};
+
+// What the run read, file by file (--verbose): XFRATE.CFG, XFRATE.DAT, each
+// log slot that XFRATE.CFG filled, and the protocol file.
+void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
+                         const LegendReport& legend);
