@@ -42,7 +42,7 @@ substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
     p = index(tail, "("); if (p) p += 21
     q = index(tail, ")"); if (q) q += 21
     if (p == 0 && q == 0) next
-    if (q < p) nextfile               # ")" before "(": the rest of this log is skipped
+    if (q < p) next                   # ")" before "(": the line is skipped
     piece = substr($0, p + 1, q - p)  # "2400E)": the number, its E, the ")"
     gsub(/[ \t]/, "", piece)
     speed = sprintf("%d", piece + 0) (substr($0, q - 1, 1) == "E" ? "E" : "")
@@ -57,7 +57,7 @@ index($0, "Completed") && (t = index($0, "T/E=")) {
     rate = int(rate + 0)
     u = index($0, "Completed using ")
     letter = substr($0, u + 16, 1)
-    if (letter == "") nextfile
+    if (letter == "") next                     # no letter: the line is skipped
     if (!(speed in column)) next               # a speed without a column counts nowhere
     c = column[speed]
     total[c] += rate; count[c]++

@@ -31,8 +31,8 @@ void AddRecord(std::string& log, std::string_view line) {
 // A caller at each speed the host writes, with and without a column in the
 // report, who sends files with protocol Q (which the generator never uses)
 // at every rate from 1 to 2200, more than any cap. Then a dated line with the
-// ")" before the "(", which ends the log's scan: the P transfer after it
-// doesn't count.
+// ")" before the "(", which is skipped: it leaves the speed as it was, so the
+// P transfer after it counts at 38400E.
 std::string CapSweepLog() {
   constexpr std::string_view kSpeeds[] = {"300",  "1200",  "1200E",  "2400",   "2400E", "4800E",
                                           "9600", "9600E", "14400E", "19200E", "38400E"};
@@ -99,7 +99,7 @@ TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
   xfrate.environment = ChildProcess::BaseEnvironment();
   ChildProcess::Result run = ChildProcess::Run(xfrate);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "xfrate: caller log CALLER3: 1 line can't be taken apart and was skipped: line 24234\n");
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), expected);
 
   // The comparison means something: the sweep reached every column, the
@@ -107,6 +107,7 @@ TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
   std::vector<int> sweep = Row(expected, 'Q' - 'A' + 1);
   ASSERT_EQ(sweep.size(), 9u);
   for (int best : sweep) EXPECT_GT(best, 0);
+  EXPECT_EQ(Row(expected, 'P' - 'A' + 1)[8], 200) << "the transfer after the skipped line";
   int raised = 0, kept = 0;
   for (int row = 1; row <= 26; ++row) {
     std::vector<int> before = Row(history, row), after = Row(expected, row);

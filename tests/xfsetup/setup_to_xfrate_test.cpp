@@ -47,19 +47,26 @@ TEST(SetupThenXfrate, NothingToRateKeepsTheFileAsWritten) {
 }
 
 // The head line of xfrate's report on a code page 437 console, for a run
-// without logons.
+// without logons: the dates padded to eight, the blanks before the border
+// fewer (down to one) by what the from-date takes beyond eight.
 std::string HeadLine(std::string_view date) {
-  return "\xB3PROTOCOL   BAUD  BEST--RATE          from " + std::string(date) + "  to         \xB3\r\n";
+  std::string from(date);
+  if (from.size() < 8) from.resize(8, ' ');
+  const std::size_t beyond = from.size() - 8;
+  return "\xB3PROTOCOL   BAUD  BEST--RATE          from " + from + "  to  " + std::string(8, ' ') +
+         std::string(beyond < 6 ? 7 - beyond : 1, ' ') + "\xB3\r\n";
 }
 
 // A date typed at xfsetup is the date that xfrate shows and keeps: the file
 // that xfsetup writes is the one xfrate writes back, byte for byte.
+// The board's log is there but still empty.
 void ExpectRoundTrip(const TestFiles::TempDir& dir, std::string_view date, std::string_view line) {
   const std::string written = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
   EXPECT_EQ(written, InitialHistory(line));
+  TestFiles::WriteFile(dir.File("CALLER1"), "");
   auto rating = RunTool(XFRATE_BINARY, dir, "", "cp437");
   EXPECT_EQ(rating.exit_status, 0) << rating.out;
-  if (date.size() <= 22) {
+  if (date.size() <= 21) {  // the head line fits on one line
     EXPECT_NE(rating.out.find(HeadLine(date)), std::string::npos) << rating.out;
   } else if (date.size() > 36) {
     // Too long for the head's line: the date stands on a line of its own.
