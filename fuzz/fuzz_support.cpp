@@ -47,6 +47,8 @@ struct Cursor {
 
   int Take() {
     if (reader.at_end) return kEnd;
+    // A UTF-8 byte-order mark that starts the file is never seen.
+    if (reader.position == 0 && reader.bytes.starts_with("\xEF\xBB\xBF")) reader.position = 3;
     if (reader.position == reader.bytes.size()) {
       reader.at_end = true;
       return kEnd;
@@ -65,12 +67,15 @@ struct Cursor {
     while (c == ' ') c = Take();
     return c;
   }
-  // After a CR that ends something: an LF right after it belongs to it.
-  void TakeLineFeedAfterCr() {
+  // After a CR or an LF that ends something: the other of the two right
+  // after it belongs to it.
+  void TakePartnerOf(int line_end) {
     int c = Take();
-    if (c != '\n' && c != kEnd) GiveBack();
+    if (c != (line_end == '\r' ? '\n' : '\r') && c != kEnd) GiveBack();
   }
 };
+
+bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 
 ReadOutcome Failure(std::string_view message) {
   ReadOutcome outcome;
@@ -99,8 +104,8 @@ ReadOutcome ReadQuoted(Cursor& cursor) {
   }
   if (closed) {
     int c = cursor.SkipBlanks();
-    if (c == '\r') {
-      cursor.TakeLineFeedAfterCr();
+    if (IsLineEnd(c)) {
+      cursor.TakePartnerOf(c);
     } else if (c != ',' && c != kEnd) {
       cursor.GiveBack();
     }
@@ -127,23 +132,13 @@ ReadOutcome ReadText(Cursor& cursor) {
   if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
   if (c == '"') return ReadQuoted(cursor);
   std::string gathered;
-  bool after_line_feed = false;
   for (; c != kEnd; c = cursor.Take()) {
     if (c == ',') break;
-    if (c == '\r') {
-      if (after_line_feed) {
-        after_line_feed = false;
-        continue;
-      }
-      cursor.TakeLineFeedAfterCr();
+    if (IsLineEnd(c)) {
+      cursor.TakePartnerOf(c);
       break;
     }
-    if (c == '\n') {
-      after_line_feed = true;
-      continue;
-    }
     if (c == 0) continue;
-    after_line_feed = false;
     if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
   }
   ReadOutcome outcome;
@@ -155,28 +150,22 @@ ReadOutcome ReadInteger(Cursor& cursor) {
   int c = cursor.SkipBlanks();
   if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
   std::string gathered;
-  bool after_line_feed = false;
   for (; c != kEnd; c = cursor.Take()) {
     if (c == ',') break;
-    if (c == '\r') {
-      if (after_line_feed) {
-        after_line_feed = false;
-        continue;
-      }
-      cursor.TakeLineFeedAfterCr();
+    if (IsLineEnd(c)) {
+      cursor.TakePartnerOf(c);
       break;
     }
     if (c == ' ') {
       int next = cursor.SkipBlanks();
-      if (next == '\r') {
-        cursor.TakeLineFeedAfterCr();
+      if (IsLineEnd(next)) {
+        cursor.TakePartnerOf(next);
       } else if (next != ',' && next != kEnd) {
         cursor.GiveBack();
       }
       break;
     }
     if (c == 0) continue;
-    after_line_feed = c == '\n';
     if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
   }
   try {
@@ -188,20 +177,20 @@ ReadOutcome ReadInteger(Cursor& cursor) {
   }
 }
 
+// A line too long for a text is taken to its line end, then refused.
 ReadOutcome ReadLine(Cursor& cursor) {
   int c = cursor.Take();
   if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
   std::string line;
-  bool after_line_feed = false;
+  bool too_long = false;
   for (; c != kEnd; c = cursor.Take()) {
-    if (c == '\r' && !after_line_feed) {
-      cursor.TakeLineFeedAfterCr();
+    if (IsLineEnd(c)) {
+      cursor.TakePartnerOf(c);
       break;
     }
-    if (c == 0) continue;
-    after_line_feed = c == '\n';
-    if (!Gather(line, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+    if (c != 0 && !too_long) too_long = !Gather(line, c);
   }
+  if (too_long) return Failure(FailureMessage::kIllegalFunctionCall);
   ReadOutcome outcome;
   outcome.text = std::move(line);
   return outcome;

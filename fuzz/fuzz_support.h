@@ -1,7 +1,9 @@
 // Helpers shared by the fuzz targets: a scratch file that a target fills
 // with its input before opening it on a channel, and a plain, slow model of
 // the field reader's item and line rules over a byte string, that the
-// buffered reader's results are checked against.
+// buffered reader's results are checked against: CR, LF, CR LF and LF CR
+// each end a line or an unquoted item, a byte-order mark at the start is
+// passed over, a Ctrl-Z ends the file, NUL is dropped.
 #pragma once
 
 #include <cstddef>

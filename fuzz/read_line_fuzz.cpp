@@ -1,7 +1,8 @@
 // Line reads over arbitrary bytes, as caller logs are read (with the read
 // block's end placed inside them, chosen by the first byte): every line
 // must agree with the character-by-character model, stay within the text
-// limit, and the end, once met, must stay.
+// limit (a longer one is refused and reading goes on after it), and the
+// end, once met, must stay.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,13 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    FuzzSupport::Describe(expected).c_str(), FuzzSupport::Describe(actual).c_str());
       Check(false, "line read differs from the model");
     }
+    if (actual.failed && actual.message == FailureMessage::kIllegalFunctionCall) continue;  // read on after it
     if (actual.failed) {
       if (actual.message == FailureMessage::kInputPastEnd) {
         FuzzSupport::ReadOutcome after = FuzzSupport::ReadChannel(1, ReadKind::kLine);
         Check(after.failed && after.message == FailureMessage::kInputPastEnd,
               "a read after the end did not fail with Input past end of file");
       }
-      break;  // the scanner ends a log at its first failure
+      break;
     }
   }
   FieldReader::Close(1);

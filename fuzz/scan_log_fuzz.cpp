@@ -1,7 +1,10 @@
 // Arbitrary bytes as a caller log, through the scanner's real path. The scan
-// must never fail, must come to the same tables as reading the lines one by
-// one and classifying each, a best rate only ever lands within its column's
-// cap, and counts and totals stay within what the log's lines can give.
+// must never fail, must come to the same tables and the same count of lines
+// and skipped lines as reading the lines one by one and classifying each
+// (a line that can't be read or taken apart is skipped), a best rate only
+// ever lands within its column's cap, and counts and totals stay within what
+// the log's lines can give. A detailed scan comes to the same, and its
+// counts add up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +17,58 @@
 
 using FuzzSupport::Check;
 
+namespace {
+
+struct LineByLine {
+  RatingTables tables;
+  RunState state;
+  std::uint64_t lines = 0;
+  std::uint64_t skipped = 0;
+  std::uint64_t first_skipped = 0;
+
+  void Skip() {
+    if (skipped++ == 0) first_skipped = lines;
+  }
+};
+
+LineByLine ClassifyOneByOne(const std::string& path) {
+  LineByLine result;
+  FieldReader::OpenForSharedReading(2, path);
+  for (;;) {
+    std::string_view line;
+    try {
+      line = FieldReader::ReadLine(2);
+      ++result.lines;
+    } catch (const RunFailure& failure) {
+      if (failure.message != FailureMessage::kIllegalFunctionCall) break;
+      ++result.lines;
+      result.Skip();
+      continue;
+    }
+    try {
+      ClassifyLine(line, result.tables, result.state);
+    } catch (const RunFailure&) {
+      result.Skip();
+    }
+  }
+  FieldReader::Close(2);
+  return result;
+}
+
+bool SameTables(const RatingTables& a, const RatingTables& b) {
+  return a.best.rate == b.best.rate && a.totals.value == b.totals.value && a.counts.value == b.counts.value;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RatingTables tables;
   RunState state;
   const std::string file = FuzzSupport::FileWithBlockBoundary(data, size);
   state.log_slots[0] = FuzzSupport::WriteScratchFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-  ScanCallerLogs(tables, state);
+  const ScanReport report = ScanCallerLogs(tables, state);
+  const LogScanReport& log = report[0];
+  Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the scratch log was not scanned");
 
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     for (int row = 1; row <= kProtocolRowCount; ++row) {
@@ -32,22 +81,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::llabs(tables.totals.At(column)) <= 2147483648LL * count, "a total larger than its rates");
   }
   Check(state.to_date.size() <= 8, "a to-date longer than eight characters");
+  Check(log.lines <= file.size() && log.skipped_lines <= log.lines, "more lines than bytes, or skipped than read");
 
-  // The scan searches whole buffers at once; it must come to what reading
-  // the lines one by one and classifying each gives.
-  RatingTables expected;
-  RunState expected_state;
-  FieldReader::OpenForSharedReading(2, state.log_slots[0]);
-  try {
-    for (;;) ClassifyLine(FieldReader::ReadLine(2), expected, expected_state);
-  } catch (const RunFailure&) {
-  }
-  FieldReader::Close(2);
-  Check(tables.best.rate == expected.best.rate, "the scan's best rates differ from line by line");
-  Check(tables.totals.value == expected.totals.value && tables.counts.value == expected.counts.value,
-        "the scan's totals differ from line by line");
-  Check(state.to_date == expected_state.to_date && state.speed_label == expected_state.speed_label,
+  // The scan splits whole buffers at once; it must come to what reading the
+  // lines one by one and classifying each gives.
+  const LineByLine expected = ClassifyOneByOne(state.log_slots[0]);
+  Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
+  Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label,
         "the scan's to-date or speed label differs from line by line");
+  Check(log.lines == expected.lines && log.skipped_lines == expected.skipped &&
+            log.first_skipped_line == expected.first_skipped,
+        "the scan's count of lines or skipped lines differs from line by line");
+
+  // Counting everything changes nothing, and the counts add up.
+  RatingTables detailed_tables;
+  RunState detailed_state;
+  detailed_state.log_slots[0] = state.log_slots[0];
+  const LogScanReport detailed = ScanCallerLogs(detailed_tables, detailed_state, ScanDetail::kEverything)[0];
+  Check(SameTables(detailed_tables, tables) && detailed.lines == log.lines &&
+            detailed.skipped_lines == log.skipped_lines,
+        "a detailed scan came to something else");
+  std::uint64_t counted = 0;
+  for (int column = 1; column <= kSpeedColumnCount; ++column) counted += static_cast<std::uint64_t>(tables.counts.At(column));
+  Check(detailed.credited == counted, "credited transfers differ from the counts");
+  Check(detailed.over_cap <= detailed.credited && detailed.no_row <= detailed.credited,
+        "more transfers over the cap or without a row than credited");
+  Check(detailed.logon_lines <= detailed.lines, "more logon lines than lines");
+
   // Every channel is given back.
   FieldReader::OpenForReading(2, state.log_slots[0]);
   FieldReader::Close(2);
