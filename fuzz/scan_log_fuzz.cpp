@@ -1,9 +1,10 @@
 // Arbitrary bytes as a caller log, through the scanner's real path. The scan
-// must never fail, must come to the same tables and the same count of lines
-// and skipped lines as reading the lines one by one and classifying each
-// (a line that can't be read or taken apart is skipped), a best rate only
-// ever lands within its column's cap, and counts and totals stay within what
-// the log's lines can give. A detailed scan comes to the same, and its
+// must never fail, must come to the same tables, the same count of skipped
+// lines and the same number for the first of them as reading the lines one
+// by one and classifying each (a line that can't be read or taken apart is
+// skipped), a best rate only ever lands within its column's cap, and counts
+// and totals stay within what the log's lines can give. A detailed scan,
+// which splits every line, comes to the same, counts every line, and its
 // counts add up.
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::llabs(tables.totals.At(column)) <= 2147483648LL * count, "a total larger than its rates");
   }
   Check(state.to_date.size() <= 8, "a to-date longer than eight characters");
-  Check(log.lines <= file.size() && log.skipped_lines <= log.lines, "more lines than bytes, or skipped than read");
+  Check(log.lines == 0, "a quick scan counted its lines");
 
   // The scan splits whole buffers at once; it must come to what reading the
   // lines one by one and classifying each gives.
@@ -89,20 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
   Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label,
         "the scan's to-date or speed label differs from line by line");
-  Check(log.lines == expected.lines && log.skipped_lines == expected.skipped &&
-            log.first_skipped_line == expected.first_skipped,
-        "the scan's count of lines or skipped lines differs from line by line");
+  Check(log.skipped_lines == expected.skipped && log.first_skipped_line == expected.first_skipped,
+        "the scan's count of skipped lines, or the first one's number, differs from line by line");
 
   // Counting everything changes nothing, and the counts add up.
   RatingTables detailed_tables;
   RunState detailed_state;
   detailed_state.log_slots[0] = state.log_slots[0];
   const LogScanReport detailed = ScanCallerLogs(detailed_tables, detailed_state, ScanDetail::kEverything)[0];
-  Check(SameTables(detailed_tables, tables) && detailed.lines == log.lines &&
-            detailed.skipped_lines == log.skipped_lines,
+  Check(SameTables(detailed_tables, tables) && detailed_state.to_date == state.to_date &&
+            detailed.skipped_lines == log.skipped_lines && detailed.first_skipped_line == log.first_skipped_line,
         "a detailed scan came to something else");
+  Check(detailed.lines == expected.lines, "the detailed scan's count of lines differs from line by line");
   std::uint64_t counted = 0;
-  for (int column = 1; column <= kSpeedColumnCount; ++column) counted += static_cast<std::uint64_t>(tables.counts.At(column));
+  for (int column = 1; column <= kSpeedColumnCount; ++column)
+    counted += static_cast<std::uint64_t>(tables.counts.At(column));
   Check(detailed.credited == counted, "credited transfers differ from the counts");
   Check(detailed.over_cap <= detailed.credited && detailed.no_row <= detailed.credited,
         "more transfers over the cap or without a row than credited");

@@ -19,55 +19,52 @@ const char* FindEitherByMemchr(const char* from, const char* end, char a, char b
   return second ? static_cast<const char*>(second) : stop;
 }
 
-const char* FindAnyOfThreeByMemchr(const char* from, const char* end, char a, char b, char c) {
-  const char* stop = FindEitherByMemchr(from, end, a, b);
-  if (stop == from) return from;
-  const void* third = std::memchr(from, c, static_cast<std::size_t>(stop - from));
-  return third ? static_cast<const char*>(third) : stop;
+const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b) {
+  if (from == end) return nullptr;
+  const void* last_a = memrchr(from, a, static_cast<std::size_t>(end - from));
+  const char* const after_a = last_a ? static_cast<const char*>(last_a) + 1 : from;
+  const void* last_b = memrchr(after_a, b, static_cast<std::size_t>(end - after_a));
+  return static_cast<const char*>(last_b ? last_b : last_a);
 }
 
 #if defined(__SSE2__)
 
-namespace {
-
 // 32 bytes a step as two unaligned 16-byte loads, one bit a byte in the
 // mask; the tail, shorter than a step, byte by byte.
-template <typename Matches, typename Hit>
-const char* FindFirst(const char* from, const char* end, Matches matches, Hit hit) {
-  constexpr std::ptrdiff_t kStep = 32;
-  for (; end - from >= kStep; from += kStep) {
-    const auto mask = [&](const char* at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return static_cast<std::uint32_t>(_mm_movemask_epi8(matches(block)));
-    };
-    const std::uint32_t found = mask(from) | mask(from + 16) << 16;
-    if (found != 0) return from + std::countr_zero(found);
-  }
-  while (from != end && !hit(*from)) ++from;
-  return from;
-}
-
-}  // namespace
-
 const char* FindEither(const char* from, const char* end, char a, char b) {
   const __m128i as = _mm_set1_epi8(a);
   const __m128i bs = _mm_set1_epi8(b);
-  return FindFirst(
-      from, end, [&](__m128i block) { return _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs)); },
-      [&](char byte) { return byte == a || byte == b; });
+  const auto hits = [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+  };
+  constexpr std::ptrdiff_t kStep = 32;
+  for (; end - from >= kStep; from += kStep) {
+    const std::uint32_t found = hits(from) | hits(from + 16) << 16;
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  while (from != end && *from != a && *from != b) ++from;
+  return from;
 }
 
-const char* FindAnyOfThree(const char* from, const char* end, char a, char b, char c) {
+// 16 bytes a step from the end backwards; the head, shorter than a step,
+// byte by byte.
+const char* FindLastEither(const char* from, const char* end, char a, char b) {
   const __m128i as = _mm_set1_epi8(a);
   const __m128i bs = _mm_set1_epi8(b);
-  const __m128i cs = _mm_set1_epi8(c);
-  return FindFirst(
-      from, end,
-      [&](__m128i block) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs)),
-                            _mm_cmpeq_epi8(block, cs));
-      },
-      [&](char byte) { return byte == a || byte == b || byte == c; });
+  constexpr std::ptrdiff_t kStep = 16;
+  for (; end - from >= kStep; end -= kStep) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - kStep));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+    if (found != 0) return end - 1 - std::countl_zero(found << 16);
+  }
+  while (end != from) {
+    --end;
+    if (*end == a || *end == b) return end;
+  }
+  return nullptr;
 }
 
 #else
@@ -76,8 +73,8 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
   return FindEitherByMemchr(from, end, a, b);
 }
 
-const char* FindAnyOfThree(const char* from, const char* end, char a, char b, char c) {
-  return FindAnyOfThreeByMemchr(from, end, a, b, c);
+const char* FindLastEither(const char* from, const char* end, char a, char b) {
+  return FindLastEitherByMemrchr(from, end, a, b);
 }
 
 #endif

@@ -41,4 +41,29 @@ TEST(ByteSearchTest, StaysWithinTheRange) {
   }
 }
 
+constexpr Search kBackwardSearches[] = {ByteSearch::FindLastEither, ByteSearch::FindLastEitherByMemrchr};
+
+// The same from the other end: the last hit, at every place relative to
+// the 16-byte steps and the head, with an earlier hit of the other byte.
+TEST(ByteSearchTest, FindsTheLastOfEitherByteAnywhere) {
+  for (Search search : kBackwardSearches) {
+    for (std::size_t length = 0; length <= 100; ++length) {
+      const std::string blanks(length, ' ');
+      EXPECT_EQ(search(blanks.data(), blanks.data() + length, '\r', '\n'), nullptr);
+      for (std::size_t at = 0; at < length; ++at) {
+        for (char hit : {'\r', '\n'}) {
+          std::string text = blanks;
+          text[at] = hit;
+          if (at > 0) text[0] = hit == '\r' ? '\n' : '\r';
+          EXPECT_EQ(search(text.data(), text.data() + length, '\r', '\n'), text.data() + at)
+              << "length " << length << ", " << int{hit} << " at " << at;
+        }
+      }
+    }
+    const std::string text = "a\rb\nc";
+    EXPECT_EQ(search(text.data() + 2, text.data() + 3, '\r', '\n'), nullptr);  // the line ends lie outside
+    EXPECT_EQ(search(text.data(), text.data() + 3, '\r', '\n'), text.data() + 1);
+  }
+}
+
 }  // namespace

@@ -49,6 +49,8 @@ struct Channel {
   std::unique_ptr<char[], AlignedDelete> buffer;
   std::size_t pos = 0;
   std::size_t end = 0;
+  std::uint64_t block_offset = 0;  // the file offset of buffer[0]
+  std::uint64_t bytes_read = 0;
   bool exhausted = false;      // the file gave its last byte (or a Ctrl-Z): never read again
   bool at_file_start = false;  // no block read yet: a byte-order mark may come
   // The partner of the line end taken last, when it may still come next: it
@@ -107,6 +109,7 @@ void Release(Channel& channel) {
   channel.replacement = {};
   channel.mode = Mode::kFree;
   channel.pos = channel.end = 0;
+  channel.block_offset = channel.bytes_read = 0;
   channel.exhausted = channel.at_file_start = false;
   channel.owed = 0;
   channel.nul_from = kNoPosition;
@@ -130,11 +133,13 @@ bool Refill(Channel& channel) {
   if (channel.exhausted) return false;
   channel.pos = channel.end = 0;
   channel.nul_from = kNoPosition;
+  channel.block_offset = channel.bytes_read;
   char* const data = channel.buffer.get();
   ssize_t count;
   do {
     count = read(channel.fd, data, kReadBlock);
   } while (count < 0 && errno == EINTR);
+  if (count > 0) channel.bytes_read += static_cast<std::uint64_t>(count);
   if (count < 0) {
     channel.exhausted = true;
     RaiseFailure(SystemFailure::ForTransfer(errno, false));
@@ -483,6 +488,11 @@ std::string_view BufferedLines(FileChannel number) {
     if (at + 1 == nul) stop = nul - 1;
   }
   return {data + channel.pos, stop - channel.pos};
+}
+
+std::uint64_t Offset(FileChannel number) {
+  const Channel& channel = ReadingChannel(number);
+  return channel.block_offset + channel.pos;
 }
 
 void SkipBuffered(FileChannel number, std::size_t count) {

@@ -96,6 +96,10 @@ std::string_view ReadLine(FileChannel channel);
 // valid until the next operation on the channel.
 std::string_view BufferedLines(FileChannel channel);
 void SkipBuffered(FileChannel channel, std::size_t count);
+// The file offset of the next byte that the channel's reads take (after a
+// line end, where its partner may still come): for a caller that must find
+// a place in the file again.
+std::uint64_t Offset(FileChannel channel);
 
 // Every byte of the file, from its start, exactly as stored: no item or line
 // rules, NUL and Ctrl-Z bytes included. For a caller that copies the file;
@@ -118,21 +122,6 @@ inline bool SplitBufferedLine(std::string_view& ahead, const char* line_end, std
 // `line`; false, changing nothing, when the next line is one for ReadLine.
 inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
   return SplitBufferedLine(ahead, ByteSearch::FindEither(ahead.data(), ahead.data() + ahead.size(), '\r', '\n'), line);
-}
-
-// The same for a caller that looks into lines holding `mark` (no line end)
-// only: `first_mark` is the offset of the first `mark` in `line`, or its
-// size when it holds none. One search finds both.
-inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line, char mark, std::size_t& first_mark) {
-  const char* const start = ahead.data();
-  const char* const end = start + ahead.size();
-  const char* const found = ByteSearch::FindAnyOfThree(start, end, '\r', '\n', mark);
-  const bool marked = found != end && *found == mark;
-  if (!SplitBufferedLine(ahead, marked ? ByteSearch::FindEither(found + 1, end, '\r', '\n') : found, line)) {
-    return false;
-  }
-  first_mark = static_cast<std::size_t>(found - start);
-  return true;
 }
 
 void WriteText(FileChannel channel, std::string_view text);

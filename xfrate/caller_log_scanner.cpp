@@ -73,8 +73,22 @@ struct Scan {
     ++*no_column_count;
   }
 
-  void SkipLine() {
-    if (report.skipped_lines++ == 0) report.first_skipped_line = report.lines;
+  // A detailed scan counts every line as it goes; a quicker one passes over
+  // runs of lines that can't count without splitting them, and finds the
+  // number of its first skipped line afterwards, from where that line ends.
+  std::uint64_t first_skipped_end = 0;  // the file offset just past its line end
+  // Where the view of buffered lines being scanned starts in the file.
+  const char* view = nullptr;
+  std::uint64_t view_offset = 0;
+
+  // `line_end` is the file offset just past the line's end.
+  void SkipLine(std::uint64_t line_end) {
+    if (report.skipped_lines++ > 0) return;
+    report.first_skipped_line = report.lines;
+    first_skipped_end = line_end;
+  }
+  std::uint64_t OffsetAfter(std::string_view buffered_line) const {
+    return view_offset + static_cast<std::uint64_t>(buffered_line.data() + buffered_line.size() + 1 - view);
   }
 };
 
@@ -254,24 +268,65 @@ void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
 }
 
 // One line of the log: a line that can't be taken apart costs that line.
-void JudgeLine(std::string_view line, std::size_t no_equals_before, Scan& scan) {
+void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
   try {
     Classify(line, no_equals_before, scan);
   } catch (const RunFailure&) {
-    scan.SkipLine();
+    scan.SkipLine(line_end);
   }
 }
 
+// The first "-" or "=" in [from, end), or `end`: both in one pass, since in
+// a log they are only a line or two apart.
+const char* FindDashOrEquals(const char* from, const char* end) { return ByteSearch::FindEither(from, end, '-', '='); }
+
+using FieldReader::IsLineEnd;
+
+// Whether the "-" at `dash` may be the third character of a line, that of
+// a date, given that a line starts at `front`.
+bool MayBeDate(const char* front, const char* dash) {
+  if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return false;
+  return dash - 2 == front || IsLineEnd(dash[-3]);
+}
+
+// The start of the line that holds `at`, no earlier than `front` (a line
+// start): just after the line end before it.
+const char* LineStart(const char* front, const char* at) {
+  const char* const line_end = ByteSearch::FindLastEither(front, at, '\r', '\n');
+  return line_end == nullptr ? front : line_end + 1;
+}
+
 // Takes the lines at the front of `ahead` until one needs ReadLine. Only a
-// dated line or a line holding an "=" (a transfer's "T/E=") can count: the
-// others are passed over once split, and the search that splits a line
-// finds its first "=" too.
+// dated line (a "-" third) or a line holding an "=" (a transfer's "T/E=")
+// can count, and both are rare in a log: the next place of either is
+// searched once for all the lines before it. A quick scan passes over those
+// lines at once, when they are few enough that none can be too long; a
+// detailed one splits them, to count them.
 void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
+  const char* const end = ahead.data() + ahead.size();
+  // No "=" and no "-" that may be a date's between the front of `ahead` and this.
+  const char* next = FindDashOrEquals(ahead.data(), end);
   std::string_view line;
-  std::size_t equals = 0;
-  while (FieldReader::TakeBufferedLine(ahead, line, '=', equals)) {
+  for (;;) {
+    const char* const front = ahead.data();
+    if (next != end && *next == '-' && !MayBeDate(front, next)) {
+      next = FindDashOrEquals(next + 1, end);
+      continue;
+    }
+    if (!scan.detailed) {
+      // The lines before the one that holds `next`; with no `next`, all the
+      // whole lines, up to a last one still unfinished.
+      const char* const start = LineStart(front, next);
+      if (static_cast<std::size_t>(start - front) <= kMaxTextLength)
+        ahead.remove_prefix(static_cast<std::size_t>(start - front));
+      if (next == end && start == ahead.data()) return;
+    }
+    if (!FieldReader::TakeBufferedLine(ahead, line)) return;
     ++scan.report.lines;
-    if (equals < line.size() || IsDatedLine(line)) JudgeLine(line, equals, scan);
+    if (next < line.data() + line.size()) {
+      JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
+      next = FindDashOrEquals(ahead.data(), end);
+    }
   }
 }
 
@@ -284,11 +339,34 @@ void ScanOneLine(Scan& scan) {
   } catch (const RunFailure& failure) {
     if (failure.message != FailureMessage::kIllegalFunctionCall) throw;  // the end, or a read error
     ++scan.report.lines;
-    scan.SkipLine();
+    scan.SkipLine(FieldReader::Offset(kLogChannel));
     return;
   }
   ++scan.report.lines;
-  JudgeLine(line, 0, scan);
+  JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
+}
+
+// The number of the log's lines that end at or before `offset` (a line
+// end's place, as Offset gives it): what a quick scan didn't count, read
+// again from the log's start with the reader's own rules. 0 when the log
+// can't be opened again.
+std::uint64_t LinesUpTo(std::string_view path, std::uint64_t offset) {
+  std::uint64_t lines = 0;
+  try {
+    FieldReader::OpenForSharedReading(kLogChannel, path);
+    for (;;) {
+      try {
+        FieldReader::ReadLine(kLogChannel);
+      } catch (const RunFailure& failure) {
+        if (failure.message != FailureMessage::kIllegalFunctionCall) break;
+      }
+      if (FieldReader::Offset(kLogChannel) > offset) break;
+      ++lines;
+    }
+  } catch (const RunFailure&) {
+  }
+  CloseQuietly(kLogChannel);
+  return lines;
 }
 
 void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
@@ -302,10 +380,13 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
   }
   report.outcome = LogScanReport::Outcome::kScanned;
   Scan scan(tables, state, report, detailed);
+  std::uint64_t read_to = 0;  // where a read error stopped the log
   try {
     for (;;) {
       std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
       const std::size_t buffered = ahead.size();
+      scan.view = ahead.data();
+      scan.view_offset = FieldReader::Offset(kLogChannel);
       ScanBufferedLines(ahead, scan);
       FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
       // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
@@ -313,9 +394,15 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
     }
   } catch (const RunFailure& failure) {
     // The end of the log, or a read error that cuts it short.
-    if (failure.message != FailureMessage::kInputPastEnd) report.failure = failure.message;
+    if (failure.message != FailureMessage::kInputPastEnd) {
+      report.failure = failure.message;
+      read_to = FieldReader::Offset(kLogChannel);
+    }
   }
   CloseQuietly(kLogChannel);
+  if (detailed) return;
+  if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(path, scan.first_skipped_end);
+  report.lines = report.failure.empty() ? 0 : LinesUpTo(path, read_to);
 }
 
 }  // namespace

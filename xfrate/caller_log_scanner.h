@@ -30,10 +30,11 @@
 struct LogScanReport {
   enum class Outcome { kEmptySlot, kNotOpened, kScanned };
   Outcome outcome = Outcome::kEmptySlot;
-  std::string_view failure;  // why it couldn't be opened, or the read error that cut it short
-  std::uint64_t lines = 0;
+  std::string_view failure;         // why it couldn't be opened, or the read error that cut it short
   std::uint64_t skipped_lines = 0;  // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
+  // The lines read: counted by a detailed scan, or up to a read error.
+  std::uint64_t lines = 0;
 
   // Counted only for a detailed scan:
   std::uint64_t logon_lines = 0;  // dated lines that set the to-date

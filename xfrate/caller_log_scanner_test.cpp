@@ -267,7 +267,7 @@ ScanResult ClassifyOneByOne(const std::string& path) {
   return result;
 }
 
-ScanResult Scan(const std::string& path, ScanDetail detail = ScanDetail::kProblems, LogScanReport* log = nullptr) {
+ScanResult ScanWith(const std::string& path, ScanDetail detail, LogScanReport* log) {
   ScanResult result;
   result.state.speed_label = "2400";
   result.state.log_slots[0] = path;
@@ -277,6 +277,18 @@ ScanResult Scan(const std::string& path, ScanDetail detail = ScanDetail::kProble
   result.first_skipped = report[0].first_skipped_line;
   if (log != nullptr) *log = report[0];
   return result;
+}
+
+// The detailed scan of the log, which counts every line, after checking
+// that the quick one (which passes over lines that can't count, and counts
+// only up to its first skipped line) comes to the same.
+ScanResult Scan(const std::string& path, LogScanReport* log = nullptr) {
+  ScanResult quick = ScanWith(path, ScanDetail::kProblems, log);
+  ScanResult detailed = ScanWith(path, ScanDetail::kEverything, nullptr);
+  EXPECT_EQ(quick.lines, 0u);
+  quick.lines = detailed.lines;
+  EXPECT_TRUE(quick == detailed) << "the quick scan differs from the detailed one";
+  return detailed;
 }
 
 TEST(CallerLogScannerTest, ScanOfALogIsItsLinesClassifiedOneByOne) {
@@ -355,7 +367,7 @@ TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
                           std::string(100000, 'x') + "\r\n";
   TestFiles::WriteFile(path, log.substr(0, after_third) + bad + log.substr(after_third));
   LogScanReport report;
-  const ScanResult cut = Scan(path, ScanDetail::kProblems, &report);
+  const ScanResult cut = Scan(path, &report);
   EXPECT_TRUE(cut.tables.best.rate == whole.tables.best.rate);
   EXPECT_TRUE(cut.tables.totals.value == whole.tables.totals.value);
   EXPECT_EQ(cut.state.to_date, whole.state.to_date);  // later logons set it again
