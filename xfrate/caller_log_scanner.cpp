@@ -54,7 +54,7 @@ struct Scan {
   }
 
   void SpeedLabelChanged() {
-    column = SpeedColumnForLabel(state.speed_label);
+    column = SpeedColumnForLabel(state.speed_columns, state.speed_label);
     if (detailed) no_column_count = nullptr;
   }
 
@@ -236,7 +236,7 @@ void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   scan.tables.totals.At(column) += rate;
   scan.tables.counts.At(column) += 1;
   ++report.credited;
-  if (rate > CapForColumn(column)) {
+  if (rate > CapForColumn(scan.state.speed_columns, column)) {
     rate = 0;
     ++report.over_cap;
   }

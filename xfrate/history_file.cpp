@@ -9,6 +9,7 @@
 #include "field_reader.h"
 #include "file_channels.h"
 #include "number_text.h"
+#include "quoted_excerpt.h"
 #include "run_failure.h"
 
 namespace {
@@ -121,7 +122,8 @@ std::int32_t ReadRate() {
   return NumberText::RoundHalfEven(NumberText::ParseValue(text));
 }
 
-void ReadRates(RatingTables& tables, Progress& progress) {
+// Only the columns in use take part in the averages.
+void ReadRates(RatingTables& tables, const SpeedColumns& columns, Progress& progress) {
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       tables.best.At(column, row) = ReadRate();
@@ -129,53 +131,75 @@ void ReadRates(RatingTables& tables, Progress& progress) {
     }
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       const std::int32_t rate = tables.best.At(column, row);
-      if (rate == 0) continue;
+      if (rate == 0 || !ColumnInUse(columns, column)) continue;
       tables.totals.At(column) += rate;
       tables.counts.At(column) += 1;
     }
   }
 }
 
+// "SPEEDS" and nine commas and labels of up to seven characters.
+constexpr std::size_t kLongestSpeedsLine = 6 + kSpeedColumnCount * 8;
+
+// A SPEEDS line that names no set of columns XFRATE.SPD could give.
+struct BadSpeedsLine {
+  std::string line;
+};
+
 // What a line after the from-date may be.
-enum class LineAfterDate { kBlank, kOther };
+enum class LineAfterDate { kBlank, kSpeeds, kOther };
 
 LineAfterDate ClassifyLineAfterDate(std::string_view line) {
   if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) return LineAfterDate::kBlank;
+  if (IsSpeedsLine(line)) return LineAfterDate::kSpeeds;
   return LineAfterDate::kOther;
 }
 
-// Reads to the end of the file, which holds nothing more of a history.
-void ReadPastDate() {
+// Reads to the end of the file, which holds nothing more of a history than
+// the SPEEDS line of its columns; without one they are the standard nine.
+SpeedColumns ReadPastDate() {
+  SpeedColumns columns = StandardSpeedColumns();
+  bool speeds_read = false;
   for (;;) {
     std::string_view line;
     try {
       line = FieldReader::ReadLine(kFileChannel);
     } catch (const RunFailure& failure) {
-      if (failure.message == FailureMessage::kInputPastEnd) return;
+      if (failure.message == FailureMessage::kInputPastEnd) return columns;
       throw;
     }
     switch (ClassifyLineAfterDate(line)) {
       case LineAfterDate::kBlank:
         break;
+      case LineAfterDate::kSpeeds: {
+        if (speeds_read) throw StrayText{std::string(line)};
+        std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(line);
+        if (!named) throw BadSpeedsLine{std::string(line)};
+        columns = *named;
+        speeds_read = true;
+        break;
+      }
       case LineAfterDate::kOther:
         throw StrayText{std::string(line)};
     }
   }
 }
 
-// A text from the file as the problem line quotes it: trimmed, and short.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 20;
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  text = first == std::string_view::npos ? std::string_view() : text.substr(first);
-  text = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
-  if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kShown)) + "...\"";
+std::string SpeedsPhrase(const SpeedColumns& columns) {
+  return (HasStandardLabels(columns) ? "the standard speeds " : "the speeds ") + LabelList(columns);
+}
+
+// The rates would be credited to other speeds than they were found at.
+std::string MismatchProblem(const SpeedColumns& history, const SpeedColumns& run) {
+  const std::string run_side = run.from_speed_file ? "XFRATE.SPD names " + SpeedsPhrase(run)
+                                                   : "there is no XFRATE.SPD, which means " + SpeedsPhrase(run);
+  return "The XFRATE.DAT File holds rates for " + SpeedsPhrase(history) + ", but " + run_side +
+         std::string(kLeftAsItIs);
 }
 
 std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
   return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates and a from-date: after " +
-         Quoted(from_date) + " comes " + Quoted(stray.line) + std::string(kLeftAsItIs);
+         QuotedExcerpt(from_date) + " comes " + QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
 }
 
 // --- the backup -------------------------------------------------------------
@@ -227,11 +251,14 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
   Progress progress;
   std::string problem;
   try {
-    ReadRates(tables, progress);
+    ReadRates(tables, state.speed_columns, progress);
     SeedAverages(tables);
     state.from_date = FieldReader::ReadText(kFileChannel);
     progress.date_read = true;
-    ReadPastDate();
+    const SpeedColumns history_columns = ReadPastDate();
+    if (!SameLabels(history_columns, state.speed_columns)) {
+      problem = MismatchProblem(history_columns, state.speed_columns);
+    }
   } catch (const RunFailure& failure) {
     problem = ReadProblem(failure, progress);
   } catch (const NoNumber&) {
@@ -239,6 +266,9 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
               std::string(kLeftAsItIs);
   } catch (const StrayText& stray) {
     problem = StrayProblem(stray, state.from_date);
+  } catch (const BadSpeedsLine& bad) {
+    problem = "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " + QuotedExcerpt(bad.line, kLongestSpeedsLine) +
+              std::string(kLeftAsItIs);
   }
   CloseQuietly(kFileChannel);
   return problem;
@@ -246,7 +276,7 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
 
-void WriteHistory(const BestTable& best, std::string_view from_date) {
+void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
   FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
@@ -258,11 +288,15 @@ void WriteHistory(const BestTable& best, std::string_view from_date) {
   }
   FieldReader::WriteText(kFileChannel, *date_line);
   FieldReader::WriteLineEnd(kFileChannel);
+  if (!HasStandardLabels(columns)) {
+    FieldReader::WriteText(kFileChannel, SpeedsLine(columns));
+    FieldReader::WriteLineEnd(kFileChannel);
+  }
 }
 
 std::string SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
-    WriteHistory(tables.best, state.from_date);
+    WriteHistory(tables.best, state.from_date, state.speed_columns);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {

@@ -1,10 +1,11 @@
 // XFRATE.DAT: the best-rate table and the from-date, carried from run to run,
 // and all that the two tools share. 27 lines: rows A to Z as nine
-// free-format numbers each (columns 1 to 9), then the from-date. Read as a
-// stream of items, so any spacing of the 234 numbers loads the same table;
-// after the date only blank lines may follow. Always written in the
-// canonical layout, the date in double quotes where it needs them to read
-// back as it is.
+// free-format numbers each (columns 1 to 9), then the from-date; for columns
+// other than the standard nine, a 28th line, their SPEEDS line, so that a
+// rate never changes its speed. Read as a stream of items, so any spacing of
+// the 234 numbers loads the same table; after the date only the SPEEDS line
+// and blank lines may follow. Always written in the canonical layout, the
+// date in double quotes where it needs them to read back as it is.
 #pragma once
 
 #include <string>
@@ -21,26 +22,28 @@ inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
-// SpeedTotals as one sample; keeps what the file was in the state's
-// loaded_history. Returns the empty text when the whole history was read;
+// SpeedTotals as one sample; unused columns take no part. Keeps what the
+// file was in the state's loaded_history. Returns the empty text when the
+// whole history was read and its columns are the run's (by their labels);
 // otherwise the line telling the sysop what is wrong, and the tables must
 // not be saved.
 std::string LoadHistory(RatingTables& tables, RunState& state);
 
-// Replaces XFRATE.DAT with BestTable and the from-date. The file is replaced
+// Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
 // file in place stays; returns the empty text, or the line telling the
 // sysop why it was not saved.
 std::string SaveHistory(const RatingTables& tables, const RunState& state);
 
-// Opens XFRATE.DAT for writing on channel 1 and writes the history; the
-// caller's Close of the channel puts it in place. The from-date is written
+// Opens XFRATE.DAT for writing on channel 1 and writes the history, with a
+// SPEEDS line unless the columns have the standard labels; the caller's
+// Close of the channel puts it in place. The from-date is written
 // bare, or in double quotes when it holds a comma or a line end, or begins
 // or ends with a blank or a tab. Raises RunFailure ("Illegal function call",
 // before anything is opened) for a date that no form reads back, which
 // neither the keyboard nor a history can give (see CanStoreFromDate).
-void WriteHistory(const BestTable& best, std::string_view from_date);
+void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns);
 
 // Whether a written history reads back with exactly this from-date. Not for
 // a NUL or a Ctrl-Z, nor for a date with a double quote (which quotes can't

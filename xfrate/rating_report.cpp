@@ -1,5 +1,6 @@
 #include "rating_report.h"
 
+#include <array>
 #include <string>
 
 #include "console_writer.h"
@@ -40,13 +41,28 @@ void PrintHeadDates(const RunState& state) {
   WriteLine(std::string(beyond < 6 ? 7 - beyond : 1, ' ') + BAR);
 }
 
+constexpr std::size_t kHeadCellWidth = 7;  // a cell's bar and its six characters
+// The head's cell of each standard column, where the box has always put
+// its label.
+constexpr std::array<std::string_view, kSpeedColumnCount> kStandardHeadCells = {
+    "   300 ", "  1200 ", "  1200E", "  2400 ", " 2400E ", " 4800E ", " 9600E ", " 19200E", " 38400E",
+};
+
+// Any other column's label stands at the right of its cell; an unused
+// column's cell is blank.
+std::string HeadCell(const SpeedColumns& columns, int column) {
+  if (HasStandardLabels(columns)) return std::string(kStandardHeadCells[static_cast<std::size_t>(column - 1)]);
+  const std::string& label = columns.column[static_cast<std::size_t>(column - 1)].label;
+  return std::string(kHeadCellWidth - label.size(), ' ') + label;
+}
+
 void PrintHead(const RunState& state) {
   WritePiece(BAR);
   WritePiece("PROTOCOL   BAUD  BEST--RATE          from ");
   PrintHeadDates(state);
   WritePiece(BAR);
-  WritePiece("LETTER     300   1200   1200E  2400  2400E");
-  WritePiece("  4800E  9600E  19200E 38400E");
+  WritePiece("LETTER  ");
+  for (int column = 1; column <= kSpeedColumnCount; ++column) WritePiece(HeadCell(state.speed_columns, column));
   WriteLine(BAR);
   WritePiece("\xC3" RULE6 "\xC4\xC4\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6
              "\xC2");
@@ -66,20 +82,26 @@ void PrintCell(std::int32_t best, std::int32_t leader) {
   }
 }
 
-bool RowHasRates(const BestTable& best, int row) {
+// What the box shows of a best rate: nothing in an unused column, whatever
+// the history holds there.
+std::int32_t ShownRate(const RatingTables& tables, const SpeedColumns& columns, int column, int row) {
+  return ColumnInUse(columns, column) ? tables.best.At(column, row) : 0;
+}
+
+bool RowHasRates(const RatingTables& tables, const SpeedColumns& columns, int row) {
   std::int64_t sum = 0;
-  for (int column = 1; column <= kSpeedColumnCount; ++column) sum += best.At(column, row);
+  for (int column = 1; column <= kSpeedColumnCount; ++column) sum += ShownRate(tables, columns, column, row);
   return sum != 0;
 }
 
-void PrintProtocolRow(const RatingTables& tables, int row) {
+void PrintProtocolRow(const RatingTables& tables, const SpeedColumns& columns, int row) {
   const char letter[] = {LetterForRow(row), '\0'};
   WritePiece(BAR " ");
   WritePiece(letter);
   WritePiece("      ");
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     WritePiece(BAR);
-    PrintCell(tables.best.At(column, row), tables.leaders.At(column, row));
+    PrintCell(ShownRate(tables, columns, column, row), tables.leaders.At(column, row));
   }
   WriteLine(BAR);
   WritePiece("\xC3" RULE6 "\xC4\xC4\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6
@@ -152,7 +174,7 @@ void PrintRatingReport(RatingTables& tables, const RunState& state) {
   MarkLeaders(tables);
   PrintHead(state);
   for (int row = 1; row <= kProtocolRowCount; ++row) {
-    if (RowHasRates(tables.best, row)) PrintProtocolRow(tables, row);
+    if (RowHasRates(tables, state.speed_columns, row)) PrintProtocolRow(tables, state.speed_columns, row);
   }
   PrintAverages(tables);
   PrintBottomRule();

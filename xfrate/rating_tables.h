@@ -1,5 +1,5 @@
-// The rating tool's data model: the nine speed columns, the 26 protocol-letter
-// rows, the four rating tables and the run's text state. Everything here
+// The rating tool's data model: the 26 protocol-letter rows, the four rating
+// tables and the run's state, with its nine speed columns. Everything here
 // lives for one run; only BestTable outlives it, through XFRATE.DAT.
 // Columns are numbered 1..9 and rows 1..26 everywhere.
 #pragma once
@@ -11,33 +11,13 @@
 #include <string_view>
 
 #include "file_replace.h"
+#include "speed_columns.h"
 
-inline constexpr int kSpeedColumnCount = 9;
 inline constexpr int kProtocolRowCount = 26;
 inline constexpr int kLogSlotCount = 10;
 
 inline constexpr std::string_view kVersion = "1.0";
 inline constexpr std::string_view kVersionDate = "04/20/91";
-
-// A connection speed with a column in the report. The label is matched byte
-// for byte against the scanner's speed label; a rate above the cap is not
-// believed for the best-rate table.
-struct SpeedColumn {
-  std::string_view label;
-  std::int32_t cap;
-};
-
-inline constexpr std::array<SpeedColumn, kSpeedColumnCount> kSpeedColumns = {{
-    {"300", 70},
-    {"1200", 125},
-    {"1200E", 135},
-    {"2400", 250},
-    {"2400E", 300},
-    {"4800E", 960},
-    {"9600E", 1100},
-    {"19200E", 1950},
-    {"38400E", 2100},
-}};
 
 // Rates in CPS by (column, row); 0 means none. BestTable holds the best rate
 // of each letter at each speed; LeaderTable, after the report's marking, the
@@ -74,7 +54,7 @@ struct RatingTables {
   SpeedCounts counts;
 };
 
-// The run's texts (code page 437 bytes).
+// The run's texts (code page 437 bytes) and its speed columns.
 struct RunState {
   std::string version;
   std::string version_date;
@@ -86,12 +66,9 @@ struct RunState {
   std::optional<FileReplace::Snapshot> loaded_history;
   std::string to_date;       // first 8 characters of the last dated log line
   std::string speed_label;   // current connection's speed; carries across logs
+  SpeedColumns speed_columns = StandardSpeedColumns();  // from XFRATE.SPD when there is one
 };
 
-// The column whose label equals `label` exactly (case and blanks count),
-// or 0 when none does.
-int SpeedColumnForLabel(std::string_view label);
-std::int32_t CapForColumn(int column);
 // Character code minus 64; only 1..26 names a row.
 int RowForLetter(unsigned char letter);
 char LetterForRow(int row);

@@ -16,6 +16,7 @@
 #include "rating_tables.h"
 #include "run_failure.h"
 #include "run_notes.h"
+#include "speed_columns.h"
 #include "test_hook.h"
 #include "warning.h"
 
@@ -75,6 +76,10 @@ int RunRatingTool(const RunOptions& options) {
     files.log_slots = ReadConfiguration(state);
   } catch (const RunFailure&) {
     ReportFailure(kMissingConfigLine);
+    return EndRun(kRunFailed);
+  }
+  if (const std::string problem = ReadSpeedColumns(state.speed_columns); !problem.empty()) {
+    ReportFailure(problem);
     return EndRun(kRunFailed);
   }
   WarnAboutUnmappedDrives(state);

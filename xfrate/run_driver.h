@@ -3,7 +3,8 @@
 //
 // Exit status: 0 for a run that went through, also when some caller logs or
 // the protocol file were missing, or when the reader of standard output went
-// away (xfrate | head); 1 when XFRATE.CFG is missing, when XFRATE.DAT can't
+// away (xfrate | head); 1 when XFRATE.CFG is missing or XFRATE.SPD can't be
+// used (nothing else is read or written then), when XFRATE.DAT can't
 // be loaded (nothing is scanned or saved then, the file is not touched:
 // missing, damaged, or in use by another run past the lock's wait) or can't
 // be saved (the file in place stays: a write failed, it was refused, or

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "console_output.h"
 #include "console_writer.h"
@@ -13,6 +14,7 @@
 #include "line_editor.h"
 #include "rating_tables.h"
 #include "run_failure.h"
+#include "speed_columns.h"
 #include "terminal.h"
 
 namespace {
@@ -62,12 +64,21 @@ void ShowConfirmationQuestion(std::string_view from_date) {
   ConsoleWriter::EndLine();
 }
 
+// The board's speed columns, asked before any question so that a bad
+// XFRATE.SPD costs the sysop no answers.
+SpeedColumns BoardSpeedColumns() {
+  SpeedColumns columns = StandardSpeedColumns();
+  if (std::string problem = ReadSpeedColumns(columns); !problem.empty()) throw SpeedFileProblem{std::move(problem)};
+  return columns;
+}
+
 // Returns normally when the operator said no at the go-on question, or when
 // the file has been written and committed.
 void RunDialogue() {
   ConsoleWriter::ClearScreen();
   ShowBanner();
   if (HistoryExists()) ConsoleWriter::WriteLine(kKeepsOldHistory);
+  const SpeedColumns columns = BoardSpeedColumns();
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
   std::string from_date;
   do {
@@ -75,7 +86,7 @@ void RunDialogue() {
     from_date = PromptForText("Enter the 1st date processed (MM-DD-YY) ");
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
-  WriteInitialHistory(from_date);
+  WriteInitialHistory(from_date, columns);
   ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
   // The completion line is out before the file is committed, so a failure
   // to commit is reported after it.
@@ -161,7 +172,7 @@ std::string PromptForText(std::string_view prompt) {
   }
 }
 
-void WriteInitialHistory(std::string_view from_date) {
+void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns) {
   // Only now, once the date is confirmed: the lock is never held while the
   // operator is being asked.
   if (!FileLock::Acquire(kHistoryFileName, SayWaiting)) {
@@ -176,7 +187,7 @@ void WriteInitialHistory(std::string_view from_date) {
   } catch (const RunFailure& failure) {
     throw BackupFailure{failure.message, failure.detail};
   }
-  WriteHistory(BestTable{}, from_date);
+  WriteHistory(BestTable{}, from_date, columns);
   // What was kept as XFRATE.BAK is what the new history replaces, or nothing.
   FieldReader::ReplaceOnlyIf(kFileChannel, backed_up);
 }
@@ -192,6 +203,8 @@ int RunSetupTool() {
     return ReportFailure(failure.message, failure.detail);
   } catch (const BackupFailure& failure) {
     return ReportFailure(failure.message, failure.detail, kBackupNotWritten);
+  } catch (const SpeedFileProblem& problem) {
+    return ReportFailure(problem.line);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   } catch (const BreakRequest&) {

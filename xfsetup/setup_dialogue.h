@@ -1,11 +1,14 @@
 // The setup tool: a short console dialogue that asks whether to go on and
 // for the date of the first caller log, then writes a fresh history file
-// XFRATE.DAT of zero rates that carries that date.
+// XFRATE.DAT of zero rates that carries that date and, when XFRATE.SPD
+// names the board's own speed columns, those columns.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "speed_columns.h"
 
 inline constexpr int kExitSuccess = 0;  // written, or the operator said no
 inline constexpr int kExitFailure = 1;  // after a failure report
@@ -37,15 +40,22 @@ std::optional<std::string> TakeOneItem(std::string_view line);
 bool MeansNo(std::string_view answer);
 
 // Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
-// zeros, then the from-date in the form that reads back as it is. An
+// zeros, then the from-date in the form that reads back as it is, and the
+// SPEEDS line of columns other than the standard nine. An
 // existing XFRATE.DAT is first copied to XFRATE.BAK (BackupFailure when that
 // fails, with XFRATE.DAT untouched). Before any of it, the history's
 // directory is locked against a run of xfrate (waiting for one that holds
 // it, see file_lock.h). The new file stays open on channel 1 and replaces
 // the old one when FieldReader::CloseAll commits it, unless another program
 // replaced or changed the old one since it was copied.
-void WriteInitialHistory(std::string_view from_date);
+void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns);
 struct BackupFailure {
   std::string_view message;  // the RunFailure's
   std::string_view detail;
+};
+
+// An XFRATE.SPD that can't be used: the line that says why. Nothing is
+// asked or written then.
+struct SpeedFileProblem {
+  std::string line;
 };

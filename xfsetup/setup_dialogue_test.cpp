@@ -72,7 +72,7 @@ TEST(SetupDialogue, InitialHistoryByteForByte) {
   for (const auto& c : cases) {
     TestFiles::TempDir dir;
     TestFiles::InDirectory(dir.path, [&] {
-      WriteInitialHistory(c.date);
+      WriteInitialHistory(c.date, StandardSpeedColumns());
       FieldReader::CloseAll();
     });
     std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
@@ -87,7 +87,7 @@ TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
   const std::string old_history = std::string(5000, '9') + std::string("\0\x1A\r\n", 4);
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
   TestFiles::InDirectory(dir.path, [&] {
-    WriteInitialHistory("04-16-91");
+    WriteInitialHistory("04-16-91", StandardSpeedColumns());
     // The backup is in place before the new history is.
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);

@@ -1,0 +1,8 @@
+// Text from a file as a problem line quotes it: in double quotes, without
+// the blanks and line ends around it, and cut after `shown` characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string QuotedExcerpt(std::string_view text, std::size_t shown = 20);

@@ -1,0 +1,221 @@
+#include "speed_columns.h"
+
+#include "field_reader.h"
+#include "file_channels.h"
+#include "quoted_excerpt.h"
+#include "run_failure.h"
+
+namespace {
+
+struct StandardColumn {
+  std::string_view label;
+  std::int32_t cap;
+};
+
+constexpr std::array<StandardColumn, kSpeedColumnCount> kStandardColumns = {{
+    {"300", 70},
+    {"1200", 125},
+    {"1200E", 135},
+    {"2400", 250},
+    {"2400E", 300},
+    {"4800E", 960},
+    {"9600E", 1100},
+    {"19200E", 1950},
+    {"38400E", 2100},
+}};
+
+constexpr std::string_view kSpeedsItem = "SPEEDS";
+
+constexpr std::size_t kMaxSpeedDigits = 6;  // up to 999999
+constexpr std::int32_t kMaxCap = 9999;      // a cell holds four digits
+constexpr std::size_t kMaxCapDigits = 4;
+
+const SpeedColumn& ColumnAt(const SpeedColumns& columns, int column) {
+  return columns.column[static_cast<std::size_t>(column - 1)];
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// --- reading XFRATE.SPD ------------------------------------------------------
+
+// Blanks and tabs around an item are no part of it, at either end.
+std::string_view Trimmed(std::string_view item) {
+  const std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return item.substr(first, item.find_last_not_of(" \t") - first + 1);
+}
+
+// A cap item: plain digits for 1 to 9999; empty means the highest cap.
+std::optional<std::int32_t> CapValue(std::string_view item) {
+  if (item.empty()) return kMaxCap;
+  if (!AllDigits(item)) return std::nullopt;
+  const std::size_t first = item.find_first_not_of('0');
+  if (first == std::string_view::npos || item.size() - first > kMaxCapDigits) return std::nullopt;
+  std::int32_t cap = 0;
+  for (char c : item.substr(first)) cap = cap * 10 + (c - '0');
+  return cap;
+}
+
+std::string Problem(std::string_view what) { return "The XFRATE.SPD File " + std::string(what); }
+
+std::string Pair(int pair) { return "pair " + std::to_string(pair); }
+
+// The one outcome of a read that is no item: the end of the file, or a
+// failure of the file.
+struct ReadProblem {
+  std::string line;
+};
+
+// The next item, or nothing at the end of the file.
+std::optional<std::string> NextItem(int pair) {
+  try {
+    return std::string(Trimmed(FieldReader::ReadText(kFileChannel)));
+  } catch (const RunFailure& failure) {
+    if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
+    throw ReadProblem{Problem("can't be read at " + Pair(pair) + ": " + std::string(failure.message))};
+  }
+}
+
+// The pairs of the open file, into `read`. Throws ReadProblem.
+void ReadPairs(SpeedColumns& read) {
+  int pairs = 0;
+  for (;;) {
+    const std::optional<std::string> label = NextItem(pairs + 1);
+    if (!label) break;
+    if (label->empty()) continue;  // a blank line
+    ++pairs;
+    if (pairs > kSpeedColumnCount) {
+      throw ReadProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: " + Pair(pairs) +
+                                " is " + QuotedExcerpt(*label))};
+    }
+    if (!IsSpeedLabel(*label)) {
+      throw ReadProblem{Problem("has a bad speed in " + Pair(pairs) + ": " + QuotedExcerpt(*label) +
+                                " (a speed is written as the logs show it: 1 to 999999, then E for an"
+                                " error-correcting link)")};
+    }
+    for (int earlier = 1; earlier < pairs; ++earlier) {
+      if (ColumnAt(read, earlier).label == *label) {
+        throw ReadProblem{Problem("names " + *label + " twice: in pairs " + std::to_string(earlier) + " and " +
+                                  std::to_string(pairs))};
+      }
+    }
+    const std::optional<std::string> cap_item = NextItem(pairs);
+    if (!cap_item) {
+      throw ReadProblem{Problem("ends after the speed " + *label + " in " + Pair(pairs) +
+                                ": its cap is missing (write it after a comma, as in " + *label + ",9999)")};
+    }
+    const std::optional<std::int32_t> cap = CapValue(*cap_item);
+    if (!cap) {
+      throw ReadProblem{Problem("has a bad cap for " + *label + " in " + Pair(pairs) + ": " +
+                                QuotedExcerpt(*cap_item) + " (a cap is a whole number from 1 to 9999)")};
+    }
+    read.column[static_cast<std::size_t>(pairs - 1)] = {*label, *cap};
+  }
+  if (pairs == 0) {
+    throw ReadProblem{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
+  }
+}
+
+}  // namespace
+
+SpeedColumns StandardSpeedColumns() {
+  SpeedColumns columns;
+  for (std::size_t i = 0; i < kStandardColumns.size(); ++i) {
+    columns.column[i] = {std::string(kStandardColumns[i].label), kStandardColumns[i].cap};
+  }
+  return columns;
+}
+
+bool HasStandardLabels(const SpeedColumns& columns) {
+  for (std::size_t i = 0; i < kStandardColumns.size(); ++i) {
+    if (columns.column[i].label != kStandardColumns[i].label) return false;
+  }
+  return true;
+}
+
+bool SameLabels(const SpeedColumns& a, const SpeedColumns& b) {
+  for (std::size_t i = 0; i < a.column.size(); ++i) {
+    if (a.column[i].label != b.column[i].label) return false;
+  }
+  return true;
+}
+
+int SpeedColumnForLabel(const SpeedColumns& columns, std::string_view label) {
+  if (label.empty()) return 0;
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    if (ColumnAt(columns, column).label == label) return column;
+  }
+  return 0;
+}
+
+std::int32_t CapForColumn(const SpeedColumns& columns, int column) { return ColumnAt(columns, column).cap; }
+
+bool ColumnInUse(const SpeedColumns& columns, int column) { return !ColumnAt(columns, column).label.empty(); }
+
+bool IsSpeedLabel(std::string_view text) {
+  if (!text.empty() && text.back() == 'E') text.remove_suffix(1);
+  return !text.empty() && text.size() <= kMaxSpeedDigits && text.front() != '0' && AllDigits(text);
+}
+
+std::string SpeedsLine(const SpeedColumns& columns) {
+  std::string line(kSpeedsItem);
+  for (const SpeedColumn& column : columns.column) line += "," + column.label;
+  return line;
+}
+
+bool IsSpeedsLine(std::string_view line) { return Trimmed(line.substr(0, line.find(','))) == kSpeedsItem; }
+
+std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line) {
+  if (!IsSpeedsLine(line)) return std::nullopt;
+  SpeedColumns columns;
+  int used = 0;
+  int items = 0;
+  for (std::size_t comma = line.find(','); comma != std::string_view::npos; ++items) {
+    if (items == kSpeedColumnCount) return std::nullopt;
+    line.remove_prefix(comma + 1);
+    comma = line.find(',');
+    const std::string_view label = Trimmed(line.substr(0, comma));
+    if (label.empty()) continue;
+    if (used != items || !IsSpeedLabel(label) || SpeedColumnForLabel(columns, label) != 0) return std::nullopt;
+    columns.column[static_cast<std::size_t>(used++)].label = label;
+  }
+  if (used == 0) return std::nullopt;
+  return columns;
+}
+
+std::string LabelList(const SpeedColumns& columns) {
+  std::string list;
+  for (const SpeedColumn& column : columns.column) {
+    if (column.label.empty()) continue;
+    if (!list.empty()) list += ' ';
+    list += column.label;
+  }
+  return list;
+}
+
+std::string ReadSpeedColumns(SpeedColumns& columns) {
+  try {
+    FieldReader::OpenForReading(kFileChannel, kSpeedFileName);
+  } catch (const RunFailure& failure) {
+    if (failure.message == FailureMessage::kFileNotFound) return {};
+    return Problem("can't be opened: " + std::string(failure.message));
+  }
+  SpeedColumns read;
+  read.from_speed_file = true;
+  std::string problem;
+  try {
+    ReadPairs(read);
+    columns = read;
+  } catch (const ReadProblem& failure) {
+    problem = failure.line;
+  }
+  CloseQuietly(kFileChannel);
+  return problem;
+}

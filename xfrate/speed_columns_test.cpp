@@ -1,0 +1,218 @@
+#include "speed_columns.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "field_reader.h"
+#include "test_files.h"
+
+namespace {
+
+using TestFiles::InDirectory;
+using TestFiles::TempDir;
+using TestFiles::WriteFile;
+
+// A column as the tests write it: "57600E:7000".
+std::string Described(const SpeedColumn& column) {
+  return column.label.empty() ? "-" : column.label + ":" + std::to_string(column.cap);
+}
+
+std::string Described(const SpeedColumns& columns) {
+  std::string text;
+  for (const SpeedColumn& column : columns.column) text += (text.empty() ? "" : " ") + Described(column);
+  return text;
+}
+
+TEST(SpeedColumnsTest, StandardColumnsMatchTheirLabelsExactly) {
+  const SpeedColumns standard = StandardSpeedColumns();
+  const struct {
+    std::string_view label;
+    int column;
+  } cases[] = {
+      {"300", 1},   {"1200", 2},  {"1200E", 3}, {"2400", 4},   {"2400E", 5},   {"4800E", 6},
+      {"9600E", 7}, {"19200E", 8}, {"38400E", 9}, {"2400e", 0}, {" 2400", 0},  {"2400 ", 0},
+      {"4800", 0},  {"9600", 0},  {"19200", 0}, {"38400", 0}, {"14400E", 0}, {"0", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpeedColumnForLabel(standard, c.label), c.column) << '"' << c.label << '"';
+  EXPECT_EQ(Described(standard),
+            "300:70 1200:125 1200E:135 2400:250 2400E:300 4800E:960 9600E:1100 19200E:1950 38400E:2100");
+  EXPECT_TRUE(HasStandardLabels(standard));
+  EXPECT_FALSE(standard.from_speed_file);
+}
+
+TEST(SpeedColumnsTest, AnUnusedColumnMatchesNothing) {
+  SpeedColumns columns;
+  columns.column[0] = {"57600", 6000};
+  EXPECT_EQ(SpeedColumnForLabel(columns, "57600"), 1);
+  // The scanner's label before any logon line with a speed.
+  EXPECT_EQ(SpeedColumnForLabel(columns, ""), 0);
+  EXPECT_TRUE(ColumnInUse(columns, 1));
+  EXPECT_FALSE(ColumnInUse(columns, 2));
+  EXPECT_EQ(LabelList(columns), "57600");
+}
+
+TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
+  for (std::string_view good : {"1", "300", "2400E", "57600", "999999", "999999E", "115200E"}) {
+    EXPECT_TRUE(IsSpeedLabel(good)) << good;
+  }
+  for (std::string_view bad : {"", "E", "0", "0E", "057600", "1000000", "2400e", "24 00", "+2400", "2400EE", "2400.0",
+                               "E2400", "-300"}) {
+    EXPECT_FALSE(IsSpeedLabel(bad)) << bad;
+  }
+}
+
+struct SpeedFileCase {
+  std::string_view what;
+  std::string content;
+  std::string columns;  // as Described, when the file is good
+  std::string problem;  // otherwise
+};
+
+TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
+  const std::string used3 = "57600:6000 57600E:7000 28800E:3400 - - - - - -";
+  const SpeedFileCase cases[] = {
+      {"three pairs", "57600,6000\r\n57600E,7000\r\n28800E,3400\r\n", used3, ""},
+      {"LF line ends", "57600,6000\n57600E,7000\n28800E,3400\n", used3, ""},
+      {"CR line ends and a byte-order mark",
+       "\xEF\xBB\xBF"
+       "57600,6000\r57600E,7000\r28800E,3400\r",
+       used3, ""},
+      {"no line end at the end", "57600,6000\r\n57600E,7000\r\n28800E,3400", used3, ""},
+      {"blank lines passed over", "\r\n57600,6000\r\n\r\n  \r\n57600E,7000\r\n28800E,3400\r\n\r\n", used3, ""},
+      {"pairs on one line", "57600,6000,57600E,7000,28800E,3400\r\n", used3, ""},
+      {"blanks, tabs and quotes around items", " 57600 ,\t6000\t\r\n\"57600E\",\"7000\"\r\n28800E , 3400 \r\n", used3,
+       ""},
+      {"an empty cap means 9999", "57600,\r\n", "57600:9999 - - - - - - - -", ""},
+      {"leading zeros in a cap", "14400E,0960\r\n", "14400E:960 - - - - - - - -", ""},
+      {"nine pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9E,9999\r\n\r\n",
+       "1:1 2:2 3:3 4:4 5:5 6:6 7:7 8:8 9E:9999", ""},
+      {"the standard labels with other caps", "300,30\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n"
+       "4800E,960\r\n9600E,1100\r\n19200E,1950\r\n38400E,4000\r\n",
+       "300:30 1200:125 1200E:135 2400:250 2400E:300 4800E:960 9600E:1100 19200E:1950 38400E:4000", ""},
+      {"empty", "", "", "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
+      {"blank lines only", "\r\n  \r\n\r\n", "",
+       "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
+      {"a lower-case e", "57600,6000\r\n28800e,3400\r\n", "",
+       "The XFRATE.SPD File has a bad speed in pair 2: \"28800e\" (a speed is written as the logs show it: 1 to "
+       "999999, then E for an error-correcting link)"},
+      {"a leading zero", "057600,6000\r\n", "",
+       "The XFRATE.SPD File has a bad speed in pair 1: \"057600\" (a speed is written as the logs show it: 1 to "
+       "999999, then E for an error-correcting link)"},
+      {"seven digits", "1152000,9999\r\n", "",
+       "The XFRATE.SPD File has a bad speed in pair 1: \"1152000\" (a speed is written as the logs show it: 1 to "
+       "999999, then E for an error-correcting link)"},
+      {"a cap above 9999", "57600,6000\r\n57600E,12000\r\n", "",
+       "The XFRATE.SPD File has a bad cap for 57600E in pair 2: \"12000\" (a cap is a whole number from 1 to 9999)"},
+      {"a cap of 0", "57600,0\r\n", "",
+       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"0\" (a cap is a whole number from 1 to 9999)"},
+      {"a cap with a point", "57600,600.5\r\n", "",
+       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"600.5\" (a cap is a whole number from 1 to 9999)"},
+      {"a signed cap", "57600,+6000\r\n", "",
+       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"+6000\" (a cap is a whole number from 1 to 9999)"},
+      // Without a comma the next line's label is read as the cap.
+      {"a label without a comma", "57600\r\n57600E,7000\r\n", "",
+       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"57600E\" (a cap is a whole number from 1 to 9999)"},
+      {"a label given twice", "57600,6000\r\n28800E,3400\r\n57600,5000\r\n", "",
+       "The XFRATE.SPD File names 57600 twice: in pairs 1 and 3"},
+      {"ten pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n", "",
+       "The XFRATE.SPD File names more than 9 speeds: pair 10 is \"10\""},
+      {"a label without its cap item", "57600,6000\r\n28800E", "",
+       "The XFRATE.SPD File ends after the speed 28800E in pair 2: its cap is missing (write it after a comma, as "
+       "in 28800E,9999)"},
+      {"a Ctrl-Z ends the file", "57600,6000\r\n28800E\x1A,3400\r\n", "",
+       "The XFRATE.SPD File ends after the speed 28800E in pair 2: its cap is missing (write it after a comma, as "
+       "in 28800E,9999)"},
+      {"an item past the text limit", "57600," + std::string(40000, '1') + "\r\n", "",
+       "The XFRATE.SPD File can't be read at pair 1: Illegal function call"},
+  };
+  for (const SpeedFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("XFRATE.SPD"), c.content);
+    SpeedColumns columns = StandardSpeedColumns();
+    const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
+    EXPECT_EQ(problem, c.problem);
+    if (c.problem.empty()) {
+      EXPECT_EQ(Described(columns), c.columns);
+      EXPECT_TRUE(columns.from_speed_file);
+    } else {
+      EXPECT_TRUE(HasStandardLabels(columns)) << "a bad file changed the columns";
+    }
+    // The file is closed again: the channel opens.
+    InDirectory(dir.path, [] {
+      FieldReader::OpenForReading(1, "XFRATE.SPD");
+      FieldReader::Close(1);
+    });
+  }
+}
+
+TEST(SpeedColumnsTest, WithoutTheFileTheColumnsStayAndAnyCaseIsFound) {
+  TempDir dir;
+  SpeedColumns columns = StandardSpeedColumns();
+  EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "");
+  EXPECT_TRUE(HasStandardLabels(columns));
+  EXPECT_FALSE(columns.from_speed_file);
+
+  WriteFile(dir.File("xfrate.spd"), "57600,6000\r\n");
+  EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "");
+  EXPECT_EQ(LabelList(columns), "57600");
+}
+
+TEST(SpeedColumnsTest, ADirectoryInItsPlaceCantBeOpened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("XFRATE.SPD"));
+  SpeedColumns columns = StandardSpeedColumns();
+  const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
+  EXPECT_TRUE(problem.starts_with("The XFRATE.SPD File can't be opened: ")) << problem;
+  EXPECT_TRUE(HasStandardLabels(columns));
+}
+
+TEST(SpeedColumnsTest, SpeedsLineRoundTrip) {
+  SpeedColumns columns;
+  columns.column[0] = {"57600", 6000};
+  columns.column[1] = {"57600E", 7000};
+  columns.column[2] = {"28800E", 3400};
+  EXPECT_EQ(SpeedsLine(columns), "SPEEDS,57600,57600E,28800E,,,,,,");
+  const std::optional<SpeedColumns> read = ColumnsFromSpeedsLine(SpeedsLine(columns));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(SameLabels(*read, columns));
+  EXPECT_EQ(SpeedsLine(StandardSpeedColumns()), "SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E");
+}
+
+TEST(SpeedColumnsTest, SpeedsLinesThatNameASetAndOthers) {
+  const struct {
+    std::string_view line;
+    std::optional<std::string_view> labels;
+  } cases[] = {
+      {"SPEEDS,57600,28800E,,,,,,,", "57600 28800E"},
+      {"SPEEDS,57600,28800E", "57600 28800E"},  // the empty items at the end may be left out
+      {"  SPEEDS , 57600 ,\t28800E\t,,,,,,,", "57600 28800E"},
+      {"SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E", "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E"},
+      {"SPEEDS", std::nullopt},
+      {"SPEEDS,,,,,,,,,", std::nullopt},
+      {"SPEEDS,57600,,28800E,,,,,,", std::nullopt},  // a gap
+      {"SPEEDS,57600,57600,,,,,,,", std::nullopt},
+      {"SPEEDS,57600,28800e,,,,,,,", std::nullopt},
+      {"SPEEDS,57600,,,,,,,,,", std::nullopt},  // ten items after SPEEDS
+      {"SPEEDS,1,2,3,4,5,6,7,8,9,10", std::nullopt},
+      {"SPEED,57600", std::nullopt},
+      {"speeds,57600", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<SpeedColumns> read = ColumnsFromSpeedsLine(c.line);
+    ASSERT_EQ(read.has_value(), c.labels.has_value());
+    if (read) {
+      EXPECT_EQ(LabelList(*read), *c.labels);
+    }
+  }
+  EXPECT_TRUE(IsSpeedsLine(" SPEEDS ,junk"));
+  EXPECT_FALSE(IsSpeedsLine("SPEEDSX,57600"));
+}
+
+}  // namespace
