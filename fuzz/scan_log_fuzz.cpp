@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     for (int row = 1; row <= kProtocolRowCount; ++row) {
       std::int32_t best = tables.best.At(column, row);
-      Check(best >= 0 && best <= CapForColumn(state.speed_columns, column), "a best rate outside 0 to the column's cap");
+      Check(best >= 0 && best <= CapForColumn(state.speed_columns, column),
+            "a best rate outside 0 to the column's cap");
     }
     std::int64_t count = tables.counts.At(column);
     // A transfer line holds "Completed", "T/E=" and a letter 16 characters in.

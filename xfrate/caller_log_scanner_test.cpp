@@ -419,4 +419,32 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
   EXPECT_EQ(report[3].outcome, LogScanReport::Outcome::kEmptySlot);
 }
 
+// A board's own columns: speeds are looked up in them and capped by them;
+// a standard speed that they don't name counts nowhere.
+TEST(CallerLogScannerTest, CreditsTheRunsColumns) {
+  RatingTables tables;
+  RunState state;
+  state.speed_columns = SpeedColumns{};
+  state.speed_columns.column[0] = {"57600", 6000};
+  state.speed_columns.column[1] = {"28800E", 3400};
+  for (std::string_view line : {
+           "05-06-91 (00:45) (1) OTTO KRAMBECK (57600) FERNLEY, NV",
+           "      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=5230",
+           "      (D) FAQ.TXT       Completed using Z  T/E=0  CPS=7104",
+           "05-06-91 (01:20) (2) LORNA VESPUCCI (2400) ALTOONA, PA",
+           "      (D) CHESS.ZIP     Completed using X  T/E=0  CPS=229",
+           "05-06-91 (02:02) (2) GUS HALVORSEN (28800E) TOMAH, WI",
+           "      (D) ATLAS.ZIP     Completed using Y  T/E=0  CPS=3317",
+       }) {
+    ClassifyLine(Record(line), tables, state);
+  }
+  EXPECT_EQ(tables.totals.At(1), 5230 + 7104);
+  EXPECT_EQ(tables.counts.At(1), 2);
+  EXPECT_EQ(tables.best.At(1, RowForLetter('Z')), 5230);
+  EXPECT_EQ(tables.totals.At(2), 3317);
+  EXPECT_EQ(tables.best.At(2, RowForLetter('Y')), 3317);
+  for (int column = 3; column <= kSpeedColumnCount; ++column) EXPECT_EQ(tables.counts.At(column), 0);
+  EXPECT_EQ(tables.best.At(4, RowForLetter('X')), 0);
+}
+
 }  // namespace

@@ -114,6 +114,7 @@ struct NoNumber {};
 // read), or a date that was cut at a comma. The line it was found on.
 struct StrayText {
   std::string line;
+  std::string speeds_line;  // the SPEEDS line before it, if any
 };
 
 std::int32_t ReadRate() {
@@ -159,7 +160,7 @@ LineAfterDate ClassifyLineAfterDate(std::string_view line) {
 // the SPEEDS line of its columns; without one they are the standard nine.
 SpeedColumns ReadPastDate() {
   SpeedColumns columns = StandardSpeedColumns();
-  bool speeds_read = false;
+  std::string speeds_line;
   for (;;) {
     std::string_view line;
     try {
@@ -172,15 +173,15 @@ SpeedColumns ReadPastDate() {
       case LineAfterDate::kBlank:
         break;
       case LineAfterDate::kSpeeds: {
-        if (speeds_read) throw StrayText{std::string(line)};
+        if (!speeds_line.empty()) throw StrayText{std::string(line), speeds_line};
         std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(line);
         if (!named) throw BadSpeedsLine{std::string(line)};
         columns = *named;
-        speeds_read = true;
+        speeds_line = line;
         break;
       }
       case LineAfterDate::kOther:
-        throw StrayText{std::string(line)};
+        throw StrayText{std::string(line), speeds_line};
     }
   }
 }
@@ -198,8 +199,11 @@ std::string MismatchProblem(const SpeedColumns& history, const SpeedColumns& run
 }
 
 std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
-  return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates and a from-date: after " +
-         QuotedExcerpt(from_date) + " comes " + QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
+  const bool after_speeds = !stray.speeds_line.empty();
+  return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates" +
+         (after_speeds ? ", a from-date and a SPEEDS line" : " and a from-date") + ": after " +
+         QuotedExcerpt(after_speeds ? std::string_view(stray.speeds_line) : from_date) + " comes " +
+         QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
 }
 
 // --- the backup -------------------------------------------------------------
@@ -267,8 +271,8 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
   } catch (const StrayText& stray) {
     problem = StrayProblem(stray, state.from_date);
   } catch (const BadSpeedsLine& bad) {
-    problem = "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " + QuotedExcerpt(bad.line, kLongestSpeedsLine) +
-              std::string(kLeftAsItIs);
+    problem = "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " +
+              QuotedExcerpt(bad.line, kLongestSpeedsLine) + std::string(kLeftAsItIs);
   }
   CloseQuietly(kFileChannel);
   return problem;

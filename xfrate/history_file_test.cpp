@@ -31,10 +31,11 @@ struct Loaded {
   RunState state;
 };
 
-Loaded Load(const std::string& bytes) {
+Loaded Load(const std::string& bytes, const SpeedColumns& columns = StandardSpeedColumns()) {
   TempDir dir;
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   Loaded loaded;
+  loaded.state.speed_columns = columns;
   loaded.problem = InDirectory(dir.path, [&] { return LoadHistory(loaded.tables, loaded.state); });
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), bytes);
   return loaded;
@@ -262,6 +263,107 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryBytes({}, "04-16-91"));
   }
+}
+
+// Columns as XFRATE.SPD names them: labels for the first columns, caps of
+// 1000.
+SpeedColumns NamedColumns(const std::vector<std::string>& labels) {
+  SpeedColumns columns;
+  for (std::size_t i = 0; i < labels.size(); ++i) columns.column[i] = {labels[i], 1000};
+  columns.from_speed_file = true;
+  return columns;
+}
+
+const std::string kSpeeds3 = "SPEEDS,57600,57600E,28800E,,,,,,\r\n";
+
+TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
+  const SpeedColumns columns = NamedColumns({"57600", "57600E", "28800E"});
+  // Column 5 is unused: what the history holds there stays, but takes no
+  // part in the averages.
+  const std::string bytes =
+      HistoryBytes({" 5000  0  3100  0  55  0  0  0  0 ", " 4000  0  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3;
+  TempDir dir;
+  WriteFile(dir.File("XFRATE.DAT"), bytes);
+  RatingTables tables;
+  RunState state;
+  state.speed_columns = columns;
+  InDirectory(dir.path, [&] {
+    ASSERT_EQ(LoadHistory(tables, state), "");
+    EXPECT_EQ(tables.totals.At(1), 4500);
+    EXPECT_EQ(tables.counts.At(1), 1);
+    EXPECT_EQ(tables.totals.At(3), 3100);
+    EXPECT_EQ(tables.totals.At(5), 0);
+    EXPECT_EQ(tables.counts.At(5), 0);
+    EXPECT_EQ(tables.best.At(5, 1), 55);
+    tables.best.At(2, 2) = 6800;
+    ASSERT_EQ(SaveHistory(tables, state), "");
+  });
+  EXPECT_EQ(
+      ReadFile(dir.File("XFRATE.DAT")),
+      HistoryBytes({" 5000  0  3100  0  55  0  0  0  0 ", " 4000  6800  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3);
+
+  const std::string rates = HistoryBytes({}, "").substr(0, 26 * kZeroRow.size());
+  for (const std::string& after_rates : std::vector<std::string>{
+           "05-06-91\r\n\r\n" + kSpeeds3 + "\r\n  \r\n",
+           "05-06-91\r\n SPEEDS , 57600 ,57600E,\t28800E\r\n",
+           "05-06-91,SPEEDS,57600,57600E,28800E,,,,,,\r\n",
+       }) {
+    SCOPED_TRACE(after_rates);
+    EXPECT_EQ(Load(rates + after_rates, columns).problem, "");
+  }
+}
+
+TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
+  const std::string standard_list = "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E";
+  const std::string standard_history = HistoryBytes({" 0  0  0  232  0  0  0  0  0 "}, "04-16-91");
+  const std::string history3 = HistoryBytes({" 5000  0  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3;
+  SpeedColumns standard_named = StandardSpeedColumns();
+  standard_named.from_speed_file = true;
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    SpeedColumns run;
+    std::string problem;
+  } cases[] = {
+      {"XFRATE.SPD added", standard_history, NamedColumns({"57600", "57600E", "28800E"}),
+       "The XFRATE.DAT File holds rates for the standard speeds " + standard_list +
+           ", but XFRATE.SPD names the speeds 57600 57600E 28800E (file left as it is)"},
+      {"XFRATE.SPD removed", history3, StandardSpeedColumns(),
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but there is no XFRATE.SPD, which means "
+       "the standard speeds " +
+           standard_list + " (file left as it is)"},
+      {"a speed removed", history3, NamedColumns({"57600", "28800E"}),
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600 "
+       "28800E (file left as it is)"},
+      {"two speeds swapped", history3, NamedColumns({"57600E", "57600", "28800E"}),
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600E "
+       "57600 28800E (file left as it is)"},
+      {"XFRATE.SPD names the standard nine", history3, standard_named,
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the standard speeds " +
+           standard_list + " (file left as it is)"},
+      {"a gap in the SPEEDS line", HistoryBytes({}, "05-06-91") + "SPEEDS,57600,,28800E,,,,,,\r\n",
+       NamedColumns({"57600", "28800E"}),
+       "The XFRATE.DAT File has a bad SPEEDS line after its from-date: \"SPEEDS,57600,,28800E,,,,,,\" (file left as "
+       "it is)"},
+      {"a bad label in the SPEEDS line", HistoryBytes({}, "05-06-91") + "SPEEDS,57600,28800e\r\n",
+       NamedColumns({"57600", "28800E"}),
+       "The XFRATE.DAT File has a bad SPEEDS line after its from-date: \"SPEEDS,57600,28800e\" (file left as it is)"},
+      {"two SPEEDS lines", history3 + kSpeeds3, NamedColumns({"57600", "57600E", "28800E"}),
+       "The XFRATE.DAT File holds more than 234 rates, a from-date and a SPEEDS line: after "
+       "\"SPEEDS,57600,57600E,...\" comes \"SPEEDS,57600,57600E,...\" (file left as it is)"},
+      {"text after the SPEEDS line", history3 + "junk\r\n", NamedColumns({"57600", "57600E", "28800E"}),
+       "The XFRATE.DAT File holds more than 234 rates, a from-date and a SPEEDS line: after "
+       "\"SPEEDS,57600,57600E,...\" comes \"junk\" (file left as it is)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.bytes, c.run).problem, c.problem);
+  }
+  // The same labels with other caps are the same columns.
+  SpeedColumns other_caps = NamedColumns({"57600", "57600E", "28800E"});
+  other_caps.column[0].cap = 9999;
+  EXPECT_EQ(Load(history3, other_caps).problem, "");
+  EXPECT_EQ(Load(standard_history, standard_named).problem, "");
 }
 
 TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {

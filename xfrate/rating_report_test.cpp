@@ -201,4 +201,34 @@ TEST(RatingReportTest, Averages) {
             FromUtf8("│AVERAGES│  231 │      │      │  260 │      │      │      │      │ 2000 │"));
 }
 
+TEST(RatingReportTest, TheHeadNamesTheBoardsColumns) {
+  RunState state = ExampleState();
+  state.speed_columns = SpeedColumns{};
+  state.speed_columns.column[0] = {"300", 70};
+  state.speed_columns.column[1] = {"57600", 6000};
+  state.speed_columns.column[2] = {"115200E", 9999};
+  state.speed_columns.column[3] = {"28800E", 3400};
+  RatingTables tables;
+  tables.best.At(2, RowForLetter('Z')) = 5230;
+  tables.best.At(4, RowForLetter('Z')) = 3317;
+  tables.totals.At(2) = 5230;
+  tables.counts.At(2) = 1;
+  // Whatever the history holds in an unused column is not shown: B's row
+  // has nothing else and is left out.
+  tables.best.At(6, RowForLetter('Z')) = 77;
+  tables.best.At(9, RowForLetter('B')) = 12;
+  const std::vector<std::string> lines = Lines(PrintedReport(tables, state));
+  EXPECT_EQ(lines[1], FromUtf8("│LETTER      300  57600115200E 28800E                                   │"));
+  EXPECT_EQ(lines[3], FromUtf8("│ Z      │      │(5230)│      │(3317)│      │      │      │      │      │"));
+  EXPECT_EQ(lines[5], FromUtf8("│OVERALL ╞══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╡"));
+  EXPECT_EQ(lines[6], FromUtf8("│AVERAGES│      │ 5230 │      │      │      │      │      │      │      │"));
+
+  // The standard labels, from XFRATE.SPD with other caps, give the standard head.
+  state.speed_columns = StandardSpeedColumns();
+  state.speed_columns.column[0].cap = 29;
+  state.speed_columns.from_speed_file = true;
+  EXPECT_EQ(Lines(PrintedReport(RatingTables{}, state))[1],
+            FromUtf8("│LETTER     300   1200   1200E  2400  2400E  4800E  9600E  19200E 38400E│"));
+}
+
 }  // namespace

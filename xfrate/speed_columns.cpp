@@ -113,8 +113,8 @@ void ReadPairs(SpeedColumns& read) {
     }
     const std::optional<std::int32_t> cap = CapValue(*cap_item);
     if (!cap) {
-      throw ReadProblem{Problem("has a bad cap for " + *label + " in " + Pair(pairs) + ": " +
-                                QuotedExcerpt(*cap_item) + " (a cap is a whole number from 1 to 9999)")};
+      throw ReadProblem{Problem("has a bad cap for " + *label + " in " + Pair(pairs) + ": " + QuotedExcerpt(*cap_item) +
+                                " (a cap is a whole number from 1 to 9999)")};
     }
     read.column[static_cast<std::size_t>(pairs - 1)] = {*label, *cap};
   }

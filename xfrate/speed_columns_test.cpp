@@ -33,10 +33,9 @@ TEST(SpeedColumnsTest, StandardColumnsMatchTheirLabelsExactly) {
     std::string_view label;
     int column;
   } cases[] = {
-      {"300", 1},   {"1200", 2},  {"1200E", 3}, {"2400", 4},   {"2400E", 5},   {"4800E", 6},
-      {"9600E", 7}, {"19200E", 8}, {"38400E", 9}, {"2400e", 0}, {" 2400", 0},  {"2400 ", 0},
-      {"4800", 0},  {"9600", 0},  {"19200", 0}, {"38400", 0}, {"14400E", 0}, {"0", 0},
-      {"", 0},
+      {"300", 1},    {"1200", 2},   {"1200E", 3},  {"2400", 4},  {"2400E", 5}, {"4800E", 6}, {"9600E", 7},
+      {"19200E", 8}, {"38400E", 9}, {"2400e", 0},  {" 2400", 0}, {"2400 ", 0}, {"4800", 0},  {"9600", 0},
+      {"19200", 0},  {"38400", 0},  {"14400E", 0}, {"0", 0},     {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SpeedColumnForLabel(standard, c.label), c.column) << '"' << c.label << '"';
   EXPECT_EQ(Described(standard),
@@ -60,8 +59,8 @@ TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
   for (std::string_view good : {"1", "300", "2400E", "57600", "999999", "999999E", "115200E"}) {
     EXPECT_TRUE(IsSpeedLabel(good)) << good;
   }
-  for (std::string_view bad : {"", "E", "0", "0E", "057600", "1000000", "2400e", "24 00", "+2400", "2400EE", "2400.0",
-                               "E2400", "-300"}) {
+  for (std::string_view bad :
+       {"", "E", "0", "0E", "057600", "1000000", "2400e", "24 00", "+2400", "2400EE", "2400.0", "E2400", "-300"}) {
     EXPECT_FALSE(IsSpeedLabel(bad)) << bad;
   }
 }
@@ -91,7 +90,8 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       {"leading zeros in a cap", "14400E,0960\r\n", "14400E:960 - - - - - - - -", ""},
       {"nine pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9E,9999\r\n\r\n",
        "1:1 2:2 3:3 4:4 5:5 6:6 7:7 8:8 9E:9999", ""},
-      {"the standard labels with other caps", "300,30\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n"
+      {"the standard labels with other caps",
+       "300,30\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n"
        "4800E,960\r\n9600E,1100\r\n19200E,1950\r\n38400E,4000\r\n",
        "300:30 1200:125 1200E:135 2400:250 2400E:300 4800E:960 9600E:1100 19200E:1950 38400E:4000", ""},
       {"empty", "", "", "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
@@ -192,7 +192,8 @@ TEST(SpeedColumnsTest, SpeedsLinesThatNameASetAndOthers) {
       {"SPEEDS,57600,28800E,,,,,,,", "57600 28800E"},
       {"SPEEDS,57600,28800E", "57600 28800E"},  // the empty items at the end may be left out
       {"  SPEEDS , 57600 ,\t28800E\t,,,,,,,", "57600 28800E"},
-      {"SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E", "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E"},
+      {"SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E",
+       "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E"},
       {"SPEEDS", std::nullopt},
       {"SPEEDS,,,,,,,,,", std::nullopt},
       {"SPEEDS,57600,,28800E,,,,,,", std::nullopt},  // a gap
