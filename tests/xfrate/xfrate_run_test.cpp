@@ -525,4 +525,164 @@ TEST(XfrateRunTest, FailureLinesAreShownOnce) {
   EXPECT_EQ(ReadFile(board.dir.File("report.txt")), Title("1 2 3 4 ") + line + "\r\n");
 }
 
+// A board under a PC emulator: the emulator's modem connects every caller at
+// 57600, a dial-up node at 57600E and 28800E. Its XFRATE.SPD names those
+// three; the history was kept for them.
+const std::string kSpeedFile = "57600,6000\r\n57600E,7000\r\n28800E,3400\r\n";
+const std::string kSpeedsLine = "SPEEDS,57600,57600E,28800E,,,,,,\r\n";
+
+struct TelnetBoard {
+  TempDir dir;
+  TelnetBoard() {
+    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
+    WriteFile(dir.File("XFRATE.SPD"), kSpeedFile);
+    WriteFile(dir.File("XFRATE.DAT"), History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine);
+    WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
+    WriteFile(dir.File("CALLER1"), CallerLog({
+                                       kSeparator,
+                                       "05-07-91 (00:45) (1) OTTO KRAMBECK (57600) FERNLEY, NV",
+                                       "      => CONNECT 57600",
+                                       "      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=5230",
+                                       "      (D) FAQ.TXT       Completed using Z  T/E=0  CPS=7104",
+                                       "      (D) TETRIS.ZIP    Completed using G (B)  T/E=0  CPS=4410",
+                                       "05-07-91 (01:02) (1) OTTO KRAMBECK Off Normally",
+                                       kSeparator,
+                                       "05-07-91 (01:20) (1) LORNA VESPUCCI (57600E) ALTOONA, PA",
+                                       "      (D) ATLAS.ZIP     Completed using Z  T/E=0  CPS=6120",
+                                       kSeparator,
+                                       "05-07-91 (02:02) (1) GUS HALVORSEN (28800E) TOMAH, WI",
+                                       "      => CONNECT 28800/ARQ/V34/LAPM/V42BIS",
+                                       "      (D) STARS.LZH     Completed using X  T/E=0  CPS=3317",
+                                       "      (D) MOONS.LZH     Completed using Z  T/E=0  CPS=3290",
+                                       kSeparator,
+                                       "05-07-91 (03:10) (1) IDA PLUMMER (2400) BOISE, ID",
+                                       "      (D) CHESS.ZIP     Completed using C  T/E=0  CPS=229",
+                                   }));
+  }
+};
+
+// 57600: the stored 4800 and 5230, 7104 (above the cap) and 4410 average
+// 5386; 28800E: 3317 and 3290 average 3303.5, shown as 3304. The stored
+// 4800 is beaten; 2400 has no column here, so C counts nowhere.
+const std::string kTelnetBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          from 05-06-91  to  05-07-91       │
+│LETTER    57600 57600E 28800E                                          │
+├────────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┤
+│ G      │ 4410 │      │      │      │      │      │      │      │      │
+├────────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤
+│ X      │      │      │(3317)│      │      │      │      │      │      │
+├────────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤
+│ Z      │(5230)│(6120)│ 3290 │      │      │      │      │      │      │
+├────────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤
+│OVERALL ╞══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╡
+│AVERAGES│ 5386 │ 6120 │ 3304 │      │      │      │      │      │      │
+╘════════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╛
+)");
+
+TEST(XfrateRunTest, RatesTheBoardsOwnSpeedColumns) {
+  TelnetBoard board;
+  const auto result = RunXfrate(board.dir.path);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
+  EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")),
+            History({{'G', 1, 4410}, {'X', 3, 3317}, {'Z', 1, 5230}, {'Z', 2, 6120}, {'Z', 3, 3290}}, "05-06-91") +
+                kSpeedsLine);
+}
+
+// XFRATE.SPD as a Linux editor or a modern host leaves it, with the rest of
+// the board: the same run.
+TEST(XfrateRunTest, TheSpeedFileInEveryLineEndForm) {
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    SCOPED_TRACE(TestFiles::Describe(variant));
+    TelnetBoard board;
+    for (const char* name : {"XFRATE.CFG", "XFRATE.SPD", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1"}) {
+      WriteFile(board.dir.File(name), TestFiles::Converted(ReadFile(board.dir.File(name)), variant));
+    }
+    const auto result = RunXfrate(board.dir.path);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
+  }
+}
+
+// An XFRATE.SPD that names the standard nine changes nothing: the standard
+// board's report and history, byte for byte.
+TEST(XfrateRunTest, ASpeedFileOfTheStandardNineChangesNothing) {
+  Board board;
+  WriteFile(board.dir.File("xfrate.spd"),
+            "300,70\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n4800E,960\r\n9600E,1100\r\n19200E,1950\r\n"
+            "38400E,2100\r\n");
+  const auto result = RunXfrate(board.dir.path);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
+  EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
+}
+
+TEST(XfrateRunTest, ABadSpeedFileStopsTheRunBeforeAnythingElse) {
+  const struct {
+    std::string_view what;
+    std::string content;
+    std::string line;
+  } cases[] = {
+      {"empty", "", "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
+      {"a cap too large", "57600,6000\r\n28800E,34000\r\n",
+       "The XFRATE.SPD File has a bad cap for 28800E in pair 2: \"34000\" (a cap is a whole number from 1 to 9999)"},
+      {"a speed twice", "57600,6000\r\n57600,7000\r\n", "The XFRATE.SPD File names 57600 twice: in pairs 1 and 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TelnetBoard board;
+    WriteFile(board.dir.File("XFRATE.SPD"), c.content);
+    const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
+    const auto before = Listing(board.dir.path);
+    const auto result = RunXfrate(board.dir.path);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, c.line + "\r\n");
+    EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
+    EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
+    EXPECT_EQ(Listing(board.dir.path), before);
+  }
+}
+
+// The sysop added, removed or edited XFRATE.SPD after the history was
+// started: the rates would change their speeds, so nothing is scanned or
+// saved.
+TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
+  const std::string standard = "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E";
+  const struct {
+    std::string_view what;
+    std::string speed_file;  // empty: none
+    std::string history;
+    std::string line;
+  } cases[] = {
+      {"XFRATE.SPD removed", "", History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but there is no XFRATE.SPD, which means "
+       "the standard speeds " +
+           standard + " (file left as it is)"},
+      {"XFRATE.SPD added", kSpeedFile, History({{'X', 4, 225}}, "05-06-91"),
+       "The XFRATE.DAT File holds rates for the standard speeds " + standard +
+           ", but XFRATE.SPD names the speeds 57600 57600E 28800E (file left as it is)"},
+      {"XFRATE.SPD edited", "57600,6000\r\n28800E,3400\r\n", History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600 "
+       "28800E (file left as it is)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TelnetBoard board;
+    if (c.speed_file.empty()) {
+      std::filesystem::remove(board.dir.File("XFRATE.SPD"));
+    } else {
+      WriteFile(board.dir.File("XFRATE.SPD"), c.speed_file);
+    }
+    WriteFile(board.dir.File("XFRATE.DAT"), c.history);
+    const auto before = Listing(board.dir.path);
+    const auto result = RunXfrate(board.dir.path);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, Title("1 ") + c.line + "\r\n");
+    EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
+    EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.history);
+    EXPECT_EQ(Listing(board.dir.path), before);
+  }
+}
+
 }  // namespace

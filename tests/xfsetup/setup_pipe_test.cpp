@@ -487,6 +487,41 @@ TEST(SetupFromPipe, NonBlockingInputIsWaitedFor) {
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91"));
 }
 
+// A board with its own speed columns: the new history records them, the
+// dialogue is the same.
+TEST(SetupFromPipe, TheBoardsSpeedColumnsGoIntoTheHistory) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("xfrate.spd"), "57600,6000\r\n\r\n28800E,\r\n");
+  auto result = RunSetup(dir, "Y\n05-06-91\nY\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Opening() + DateRound("05-06-91") + std::string(kCompleted));
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91") + "SPEEDS,57600,28800E,,,,,,,\r\n");
+  EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"XFRATE.DAT", "xfrate.spd"}));
+}
+
+// A bad XFRATE.SPD is said before the first question: nothing is asked, and
+// nothing written or backed up.
+TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
+  const std::string line =
+      "The XFRATE.SPD File has a bad speed in pair 1: \"57.6K\" (a speed is written as the logs show it: 1 to "
+      "999999, then E for an error-correcting link)\n";
+  for (bool history : {false, true}) {
+    SCOPED_TRACE(history ? "over a history" : "without a history");
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.SPD"), "57.6K,6000\r\n");
+    if (history) TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+    auto result = RunSetup(dir, "Y\n05-06-91\nY\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out,
+              std::string(kBanner) + (history ? std::string(kKeepsOldHistory) : std::string()) + "\n" + line);
+    if (history) {
+      EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+    }
+    EXPECT_EQ(DirectoryEntries(dir), history ? (std::vector<std::string>{"XFRATE.DAT", "XFRATE.SPD"})
+                                             : std::vector<std::string>{"XFRATE.SPD"});
+  }
+}
+
 TEST(SetupCommandLine, HelpAndVersionTouchNothing) {
   TestFiles::TempDir dir;
   auto help = RunSetup(dir, "", "utf-8", {"--help"});
