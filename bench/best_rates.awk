@@ -8,12 +8,27 @@
 #
 #   mawk -v fromdate=01-01-91 -f best_rates.awk CALLER1 CALLER2 ... > BEST.DAT
 #   mawk -v history=BEST.DAT -f best_rates.awk CALLER1 CALLER2 ... > NEXT.DAT
+#
+# The columns are the standard nine unless `speeds` gives a board's own, as
+# the labels and caps of its XFRATE.SPD, blank-separated; unless they are
+# the standard labels, the history then has their SPEEDS line after its
+# from-date:
+#
+#   mawk -v speeds="57600 6000 28800E 3400" -v fromdate=02-10-25 -f best_rates.awk CALLER1 > BEST.DAT
 
 BEGIN {
     RS = "\r\n"                       # records are 62 characters, then CR LF
-    split("300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E", label, " ")
-    split("70 125 135 250 300 960 1100 1950 2100", cap, " ")
-    for (c = 1; c <= 9; c++) column[label[c]] = c
+    if (speeds == "") {
+        split("300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E", label, " ")
+        split("70 125 135 250 300 960 1100 1950 2100", cap, " ")
+    } else {
+        n = split(speeds, pair, " ")
+        for (c = 1; c <= n / 2; c++) { label[c] = pair[2 * c - 1]; cap[c] = pair[2 * c] + 0 }
+        speedsline = "SPEEDS"
+        for (c = 1; c <= 9; c++) speedsline = speedsline "," label[c]
+        if (speedsline == "SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E") speedsline = ""
+    }
+    for (c = 1; c <= 9; c++) if (label[c] != "") column[label[c]] = c
     for (r = 1; r <= 26; r++) row[sprintf("%c", r + 64)] = r
     speed = ""                        # carries over from one log to the next
     if (history != "") read_history()
@@ -76,4 +91,5 @@ END {
         printf "%s\r\n", line
     }
     printf "%s\r\n", fromdate
+    if (speedsline != "") printf "%s\r\n", speedsline
 }

@@ -1,19 +1,23 @@
 #!/bin/sh
-# Runs the tools on the demo board in a scratch directory and leaves it there.
+# Runs the tools on the two demo boards in a scratch directory and leaves it
+# there.
 #
 #   run-demo.sh [XFRATE [XFSETUP]]
 #
 # XFRATE and XFSETUP are the programs to run (default: the ones on PATH).
-# The scratch directory holds the board as a sysop would lay it out on Linux:
-# XFRATE.CFG and XFRATE.DAT in the directory where xfrate runs, and drive-c/,
-# the directory that the board's DOS side sees as drive C: (the configuration
-# names the host's files as C:\BBS\MAIN\...).
+# The scratch directory holds the first board as a sysop would lay it out on
+# Linux: XFRATE.CFG and XFRATE.DAT in the directory where xfrate runs, and
+# drive-c/, the directory that the board's DOS side sees as drive C: (the
+# configuration names the host's files as C:\BBS\MAIN\...). The second board,
+# one of today that runs under a PC emulator and names its own speed columns
+# in XFRATE.SPD, is laid out the same way in its subdirectory telnet-board/.
 set -eu
 
 xfrate=${1:-xfrate}
 xfsetup=${2:-xfsetup}
 here=$(cd "$(dirname "$0")" && pwd)
-first_log_date=05-06-91  # the first logon in board/drive-c/BBS/MAIN/CALLER*
+first_log_date=05-06-91   # the first logon in board/drive-c/BBS/MAIN/CALLER*
+telnet_log_date=02-10-25  # and in telnet-board/drive-c/PCB/CALLER*
 
 for tool in "$xfrate" "$xfsetup"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -82,6 +86,27 @@ echo "    new bests replace them, and the report now runs to the new day."
 say "xfrate, second run"
 run report-2.txt "$xfrate"
 
-say "Done. The demo board is left in $scratch"
-echo "    XFRATE.DAT holds the best rates; setup.txt, report-1.txt and"
-echo "    report-2.txt hold the screens above. Remove the directory when done."
+say "A board of today: the PC emulator's modem connects every caller at 57600"
+cp -R "$here/telnet-board" telnet-board
+chmod -R u+w telnet-board
+cd telnet-board
+XFRATE_DRIVE_C=$scratch/telnet-board/drive-c
+echo "    Node 1 reaches its callers through the emulator's modem, which logs (57600);"
+echo "    node 2 is a V.34 modem: (28800E), (33600E), now and then (14400E)."
+echo "    XFRATE.SPD in telnet-board/ names the board's columns, a speed and its cap a line:"
+tr -d '\r' <XFRATE.SPD | sed 's/^/      /'
+echo "    XFRATE_DRIVE_C=$XFRATE_DRIVE_C"
+
+say "xfsetup creates its XFRATE.DAT, which records the columns; answers: Y, $telnet_log_date, Y"
+printf 'Y\n%s\nY\n' "$telnet_log_date" >setup-answers.txt
+run ../telnet-setup.txt "$xfsetup" <setup-answers.txt
+
+say "xfrate on the board of today"
+run ../telnet-report.txt "$xfrate"
+cd ..
+
+say "Done. The demo boards are left in $scratch"
+echo "    XFRATE.DAT holds the first board's best rates; setup.txt, report-1.txt"
+echo "    and report-2.txt hold its screens above, telnet-setup.txt and"
+echo "    telnet-report.txt the second board's, whose files are in telnet-board/."
+echo "    Remove the directory when done."

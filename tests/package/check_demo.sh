@@ -1,11 +1,13 @@
 #!/bin/sh
 # Runs the demo (examples/run-demo.sh) with the given tools and checks what it
-# leaves behind: both report boxes and the history after the second run, byte
-# for byte against the expected files, so the demo shows what the README says
-# it shows; the history also against the best rates that bench/best_rates.awk
-# (mawk or gawk) computes from the same logs, since the expected files are the
-# tools' own output and would copy a fault of theirs; given the README, also
-# that its copy of the second report is the one the tools print.
+# leaves behind: both report boxes and the history after the second run of
+# the first board, and the report box and history of the second board (the
+# one with its own speed columns), byte for byte against the expected files,
+# so the demo shows what the README says it shows; both histories also
+# against the best rates that bench/best_rates.awk (mawk or gawk) computes
+# from the same logs, since the expected files are the tools' own output and
+# would copy a fault of theirs; given the README, also that its copy of the
+# second report is the one the tools print.
 #   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR [README]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +36,7 @@ set -- "$work"/xfrate-demo.*
 scratch=$1
 grep -q "left in $scratch" "$work/demo.out" || fail "run-demo.sh did not print the scratch directory"
 
-for file in XFRATE.DAT setup.txt report-1.txt report-2.txt; do
+for file in XFRATE.DAT setup.txt report-1.txt report-2.txt telnet-setup.txt telnet-report.txt telnet-board/XFRATE.DAT; do
   [ -f "$scratch/$file" ] || fail "$file missing in the scratch directory"
 done
 
@@ -49,9 +51,18 @@ for run in 1 2; do
     fail "report box of run $run differs from $expected/demo-box-$run.txt"
   fi
 done
+box "$scratch/telnet-report.txt" >"$work/telnet-box.txt"
+if ! cmp -s "$work/telnet-box.txt" "$expected/telnet-box.txt"; then
+  diff "$expected/telnet-box.txt" "$work/telnet-box.txt"
+  fail "report box of the second board differs from $expected/telnet-box.txt"
+fi
 if ! cmp -s "$scratch/XFRATE.DAT" "$expected/demo-XFRATE.DAT"; then
   diff "$expected/demo-XFRATE.DAT" "$scratch/XFRATE.DAT"
   fail "XFRATE.DAT after the second run differs from $expected/demo-XFRATE.DAT"
+fi
+if ! cmp -s "$scratch/telnet-board/XFRATE.DAT" "$expected/telnet-XFRATE.DAT"; then
+  diff "$expected/telnet-XFRATE.DAT" "$scratch/telnet-board/XFRATE.DAT"
+  fail "XFRATE.DAT of the second board differs from $expected/telnet-XFRATE.DAT"
 fi
 grep -q "^Z = Zmodem batch (external)" "$scratch/report-2.txt" || fail "no protocol legend in report-2.txt"
 
@@ -80,6 +91,23 @@ if ! cmp -s "$oracle/day-2.dat" "$scratch/XFRATE.DAT"; then
   fail "XFRATE.DAT after the second run differs from the best rates of bench/best_rates.awk (above, first)"
 fi
 
+# The second board from a history of zeros, with the speeds and caps of its
+# XFRATE.SPD.
+telnet=$work/telnet
+mkdir "$telnet"
+cp -R "$examples/telnet-board/." "$telnet/"
+chmod -R u+w "$telnet"
+logs=$(tr -d '\r' <"$telnet/XFRATE.CFG" | sed '1d; s|^C:\\|drive-c/|; s|\\|/|g')
+speeds=$(tr -d '\r' <"$telnet/XFRATE.SPD" | sed '/^ *$/d' | tr ',\n' '  ')
+from_date=$(sed -n '27s/\r$//p' "$scratch/telnet-board/XFRATE.DAT")
+# shellcheck disable=SC2086
+(cd "$telnet" && "$awk" -v speeds="$speeds" -v fromdate="$from_date" -f "$best_rates" $logs >oracle.dat) ||
+  fail "best_rates.awk failed on the second board's logs"
+if ! cmp -s "$telnet/oracle.dat" "$scratch/telnet-board/XFRATE.DAT"; then
+  diff "$telnet/oracle.dat" "$scratch/telnet-board/XFRATE.DAT"
+  fail "XFRATE.DAT of the second board differs from the best rates of bench/best_rates.awk (above, first)"
+fi
+
 # The README's report: the text block after "The second demo run". Trailing
 # blanks don't count, since editors strip them.
 if [ -n "$readme" ]; then
@@ -93,4 +121,4 @@ if [ -n "$readme" ]; then
     fail "the report in $readme is not the demo's second report (report-2.txt, above)"
   fi
 fi
-echo "demo checked: both report boxes and XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"
+echo "demo checked: the three report boxes and both XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"

@@ -82,6 +82,7 @@ done
 has share/doc/xfrate/README.md
 executable share/doc/xfrate/examples/run-demo.sh
 has share/doc/xfrate/examples/board/XFRATE.CFG
+has share/doc/xfrate/examples/telnet-board/XFRATE.SPD
 if grep -v ' \./usr/\(bin\|share\)/\| \./usr/$\| \./$' "$work/contents"; then
   fail "files outside /usr/bin and /usr/share (above)"
 fi
