@@ -1,8 +1,10 @@
 // Arbitrary bytes as XFRATE.DAT. Loading must not crash or change the file.
 // A history loads exactly when the item rules, read by the plain model,
-// find 234 rates, a from-date and nothing after it but blank lines; one
-// that loads saves back in the canonical layout, which loads to the same
-// table and the same date and saves to the same bytes again. The input is
+// find 234 rates, a from-date and nothing after it but blank lines and at
+// most one SPEEDS line, which names the run's columns (the run takes the
+// columns of the input's first line after the date when it names some);
+// one that loads saves back in the canonical layout, which loads to the
+// same table, date and columns and saves to the same bytes again. The input is
 // also tried as a from-date: one that can be stored reads back as it is,
 // one that can't is refused and leaves the file alone.
 #include <unistd.h>
@@ -10,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "history_file.h"
@@ -39,11 +43,12 @@ void WriteWhole(const char* path, std::string_view bytes) {
   std::fclose(file);
 }
 
-// What the model finds past 234 rates and a from-date: whether the rest is
-// blank lines only, and the date it read.
+// What the model finds past 234 rates and a from-date: the lines after it
+// that are not blank, whether it read them to the end, and the date.
 struct ModelHistory {
   bool items_read = false;
-  bool only_blank_lines_after = false;
+  bool read_to_end = false;
+  std::vector<std::string> lines_after;
   std::string from_date;
 };
 
@@ -60,34 +65,68 @@ ModelHistory ReadModelHistory(std::string_view bytes) {
   for (;;) {
     FuzzSupport::ReadOutcome line = reader.Read(ReadKind::kLine);
     if (line.failed) {
-      history.only_blank_lines_after = line.message == FailureMessage::kInputPastEnd;
+      history.read_to_end = line.message == FailureMessage::kInputPastEnd;
       return history;
     }
-    if (line.text.find_first_not_of(" \t\r\n") != std::string::npos) return history;
+    if (line.text.find_first_not_of(" \t\r\n") != std::string::npos) history.lines_after.push_back(line.text);
   }
+}
+
+// The columns the first line after the date names, if it is a SPEEDS line
+// that names some; else the standard nine.
+SpeedColumns RunColumns(const ModelHistory& model) {
+  if (!model.lines_after.empty()) {
+    if (std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(model.lines_after.front())) return *named;
+  }
+  return StandardSpeedColumns();
+}
+
+// Whether what follows the date is all a history may hold there, for a run
+// of these columns.
+bool AcceptedAfterDate(const ModelHistory& model, const SpeedColumns& columns) {
+  if (!model.read_to_end || model.lines_after.size() > 1) return false;
+  if (model.lines_after.empty()) return HasStandardLabels(columns);
+  const std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(model.lines_after.front());
+  return named && SameLabels(*named, columns);
 }
 
 void CheckLoadedFile(std::string_view bytes) {
   WriteWhole("XFRATE.DAT", bytes);
+  const ModelHistory model = ReadModelHistory(bytes);
   RatingTables tables;
   RunState state;
+  state.speed_columns = RunColumns(model);
   std::string problem = LoadHistory(tables, state);
   Check(ReadWhole("XFRATE.DAT") == bytes, "loading changed XFRATE.DAT");
 
-  const ModelHistory model = ReadModelHistory(bytes);
   const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
-  if (model.items_read && problem.empty()) {
-    Check(model.only_blank_lines_after, "a history with more after its date was loaded");
+  if (problem.empty()) {
+    Check(model.items_read && AcceptedAfterDate(model, state.speed_columns),
+          "a history with more after its date, or of other columns, was loaded");
     Check(model.from_date == state.from_date, "the model read another from-date");
   }
-  if (stray) Check(model.items_read && !model.only_blank_lines_after, "blank lines after the date were refused");
+  if (stray) Check(model.items_read && !model.lines_after.empty(), "blank lines after the date were refused");
+  if (model.items_read && AcceptedAfterDate(model, state.speed_columns)) {
+    Check(problem.empty() || problem.starts_with("The XFRATE.DAT File can't be read") ||
+              problem.starts_with("The XFRATE.DAT File is incomplete"),
+          "a history the model accepts was refused for what follows its date");
+  }
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    if (!ColumnInUse(state.speed_columns, column)) {
+      Check(tables.totals.At(column) == 0 && tables.counts.At(column) == 0,
+            "an unused column took part in the averages");
+    }
+  }
   if (!problem.empty()) return;
 
   Check(CanStoreFromDate(state.from_date), "a loaded from-date can't be stored");
   Check(SaveHistory(tables, state).empty(), "a loaded history could not be saved");
   std::string saved = ReadWhole("XFRATE.DAT");
+  Check(HasStandardLabels(state.speed_columns) || saved.ends_with(SpeedsLine(state.speed_columns) + "\r\n"),
+        "a history of other columns was saved without its SPEEDS line");
   RatingTables again;
   RunState state_again;
+  state_again.speed_columns = state.speed_columns;
   Check(LoadHistory(again, state_again).empty(), "a saved history does not load");
   Check(again.best.rate == tables.best.rate, "the table changed through save and load");
   Check(again.totals.value == tables.totals.value && again.counts.value == tables.counts.value,

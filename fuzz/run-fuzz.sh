@@ -29,7 +29,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 # limit; numbers and names are short.
 declare -A max_len=(
   [parse_value]=300 [read_items]=40000 [read_line]=40000 [console_text]=4096 [dos_path]=512
-  [scan_log]=40000 [load_history]=8192 [read_config]=4096 [protocol_legend]=8192 [typed_answer]=2048
+  [scan_log]=40000 [load_history]=8192 [read_config]=4096 [read_speeds]=4096 [protocol_legend]=8192 [typed_answer]=2048
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

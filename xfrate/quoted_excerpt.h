@@ -1,5 +1,6 @@
 // Text from a file as a problem line quotes it: in double quotes, without
-// the blanks and line ends around it, and cut after `shown` characters.
+// the blanks and line ends around it, and cut after `shown` characters or
+// at a line end inside it, so that the problem stays one line.
 #pragma once
 
 #include <string>

@@ -117,6 +117,10 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       // Without a comma the next line's label is read as the cap.
       {"a label without a comma", "57600\r\n57600E,7000\r\n", "",
        "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"57600E\" (a cap is a whole number from 1 to 9999)"},
+      // The problem stays one line.
+      {"a quote that is not closed", "\"57600,6000\r\n28800E,3400\r\n", "",
+       "The XFRATE.SPD File has a bad speed in pair 1: \"57600,6000...\" (a speed is written as the logs show it: 1 "
+       "to 999999, then E for an error-correcting link)"},
       {"a label given twice", "57600,6000\r\n28800E,3400\r\n57600,5000\r\n", "",
        "The XFRATE.SPD File names 57600 twice: in pairs 1 and 3"},
       {"ten pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n", "",

@@ -1,0 +1,114 @@
+// Arbitrary bytes as XFRATE.SPD. Reading must not crash and must close the
+// file. The file gives columns exactly when the item rules, read by the
+// plain model, give 1 to 9 pairs of a good label (each once) and a good cap,
+// blank label items passed over; then the columns are the model's pairs.
+// Otherwise the one problem line leaves the columns as they were. The
+// columns' SPEEDS line reads back as the same columns; so does any SPEEDS
+// line the input holds, once written again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "field_reader.h"
+#include "fuzz_support.h"
+#include "speed_columns.h"
+
+using FuzzSupport::Check;
+using FuzzSupport::ModelReader;
+using FuzzSupport::ReadKind;
+
+namespace {
+
+std::string_view Trimmed(std::string_view item) {
+  const std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return item.substr(first, item.find_last_not_of(" \t") - first + 1);
+}
+
+// A cap as the file may give it: empty (9999), or plain digits for 1 to 9999.
+std::optional<std::int32_t> ModelCap(std::string_view item) {
+  if (item.empty()) return 9999;
+  std::int64_t value = 0;
+  for (char c : item) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<std::int64_t>(value * 10 + (c - '0'), 100000);
+  }
+  if (value < 1 || value > 9999) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+// The pairs the model reads, or nothing for a file that gives no columns.
+std::optional<std::vector<SpeedColumn>> ModelPairs(std::string_view bytes) {
+  ModelReader reader{bytes};
+  std::vector<SpeedColumn> pairs;
+  for (;;) {
+    FuzzSupport::ReadOutcome label = reader.Read(ReadKind::kText);
+    if (label.failed) {
+      if (label.message != FailureMessage::kInputPastEnd || pairs.empty()) return std::nullopt;
+      return pairs;
+    }
+    const std::string_view text = Trimmed(label.text);
+    if (text.empty()) continue;
+    if (pairs.size() == kSpeedColumnCount || !IsSpeedLabel(text)) return std::nullopt;
+    for (const SpeedColumn& earlier : pairs) {
+      if (earlier.label == text) return std::nullopt;
+    }
+    FuzzSupport::ReadOutcome cap_item = reader.Read(ReadKind::kText);
+    if (cap_item.failed) return std::nullopt;
+    const std::optional<std::int32_t> cap = ModelCap(Trimmed(cap_item.text));
+    if (!cap) return std::nullopt;
+    pairs.push_back({std::string(text), *cap});
+  }
+}
+
+void CheckSpeedsLineReadsBack(const SpeedColumns& columns) {
+  const std::optional<SpeedColumns> again = ColumnsFromSpeedsLine(SpeedsLine(columns));
+  Check(again.has_value() && SameLabels(*again, columns), "a SPEEDS line does not read back as its columns");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzSupport::EnterScratchDirectory();
+  FILE* file = std::fopen("XFRATE.SPD", "wb");
+  Check(file != nullptr && std::fwrite(data, 1, size, file) == size, "can't write XFRATE.SPD");
+  std::fclose(file);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  SpeedColumns columns = StandardSpeedColumns();
+  const std::string problem = ReadSpeedColumns(columns);
+  const std::optional<std::vector<SpeedColumn>> model = ModelPairs(bytes);
+  if (!problem.empty()) {
+    Check(problem.starts_with("The XFRATE.SPD File ") && problem.find('\n') == std::string::npos,
+          "a problem that is not one line about XFRATE.SPD");
+    Check(!model.has_value(), "a file the model reads as columns was refused");
+    Check(HasStandardLabels(columns) && !columns.from_speed_file, "a refused file changed the columns");
+  } else {
+    Check(model.has_value(), "a file the model refuses gave columns");
+    Check(columns.from_speed_file, "columns from the file are not marked so");
+    for (std::size_t i = 0; i < columns.column.size(); ++i) {
+      const SpeedColumn& column = columns.column[i];
+      if (i < model->size()) {
+        Check(column.label == (*model)[i].label && column.cap == (*model)[i].cap, "a column differs from the model's");
+      } else {
+        Check(column.label.empty(), "a column past the file's pairs is in use");
+      }
+    }
+    CheckSpeedsLineReadsBack(columns);
+  }
+  // The file is closed again: the channel opens.
+  FieldReader::OpenForReading(1, "XFRATE.SPD");
+  FieldReader::Close(1);
+
+  if (const std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(bytes.substr(0, bytes.find('\r')))) {
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      Check(!ColumnInUse(*named, column) || IsSpeedLabel(named->column[static_cast<std::size_t>(column - 1)].label),
+            "a SPEEDS line gave a bad label");
+    }
+    CheckSpeedsLineReadsBack(*named);
+  }
+  return 0;
+}
