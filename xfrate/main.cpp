@@ -29,7 +29,9 @@ constexpr std::string_view kHelp =
     "Run it in the directory that holds XFRATE.CFG (the protocol file's path,\n"
     "then up to ten caller-log paths, one per line) and XFRATE.DAT (created by\n"
     "xfsetup). It asks nothing. Its files may end their lines in CR LF, LF or\n"
-    "CR, and may start with a UTF-8 byte-order mark.\n"
+    "CR, and may start with a UTF-8 byte-order mark. An XFRATE.SPD there names\n"
+    "the board's own speed columns instead of the standard nine: up to nine\n"
+    "lines of a speed as the logs show it and its cap, such as 57600,6000.\n"
     "\n"
     "  -v, --verbose  after the run, tell on standard error what each file gave:\n"
     "                 lines, logons, transfers credited and why others were not\n"
@@ -45,9 +47,9 @@ constexpr std::string_view kHelp =
     "  XFRATE_LOCK_WAIT  seconds to wait for another run that holds XFRATE.DAT\n"
     "                    (default 300)\n"
     "\n"
-    "Exit status: 0 after a run, 1 when XFRATE.CFG or XFRATE.DAT can't be used\n"
-    "or the report could not be written whole or no caller log could be read,\n"
-    "2 for a bad argument. See man xfrate.\n";
+    "Exit status: 0 after a run, 1 when XFRATE.CFG, XFRATE.SPD or XFRATE.DAT\n"
+    "can't be used or the report could not be written whole or no caller log\n"
+    "could be read, 2 for a bad argument. See man xfrate.\n";
 
 int PrintOnly(std::string_view text) {
   if (StandardStreams::WriteOut(text)) return 0;

@@ -6,8 +6,9 @@
 # so the demo shows what the README says it shows; both histories also
 # against the best rates that bench/best_rates.awk (mawk or gawk) computes
 # from the same logs, since the expected files are the tools' own output and
-# would copy a fault of theirs; given the README, also that its copy of the
-# second report is the one the tools print.
+# would copy a fault of theirs; given the README, also that its copies of
+# the first board's second report and of the second board's box are the ones
+# the tools print.
 #   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR [README]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -119,6 +120,16 @@ if [ -n "$readme" ]; then
   if ! cmp -s "$work/readme-report.txt" "$work/report-2.txt"; then
     diff "$work/readme-report.txt" "$work/report-2.txt"
     fail "the report in $readme is not the demo's second report (report-2.txt, above)"
+  fi
+  # And the box of the second board, after "The demo's second board".
+  awk '/^The demo.s second board/ { found = 1; next }
+       found && /^```text$/ { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$readme" | sed 's/ *$//' >"$work/readme-telnet-box.txt"
+  sed 's/ *$//' "$work/telnet-box.txt" >"$work/telnet-box-trimmed.txt"
+  if ! cmp -s "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt"; then
+    diff "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt"
+    fail "the second board's box in $readme is not the one the tools print (above)"
   fi
 fi
 echo "demo checked: the three report boxes and both XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"
