@@ -26,6 +26,14 @@ fail() {
   exit 1
 }
 
+# Fails with the differences and MESSAGE unless FIRST and SECOND are the same.
+same() {
+  if ! cmp -s "$1" "$2"; then
+    diff "$1" "$2"
+    fail "$3"
+  fi
+}
+
 # UTF-8 whatever the test's locale, so the boxes compare as the README shows them.
 status=0
 TMPDIR=$work XFRATE_CHARSET=utf-8 sh "$run_demo" "$xfrate" "$xfsetup" >"$work/demo.out" 2>&1 || status=$?
@@ -47,24 +55,16 @@ box() {
 }
 for run in 1 2; do
   box "$scratch/report-$run.txt" >"$work/box-$run.txt"
-  if ! cmp -s "$work/box-$run.txt" "$expected/demo-box-$run.txt"; then
-    diff "$expected/demo-box-$run.txt" "$work/box-$run.txt"
-    fail "report box of run $run differs from $expected/demo-box-$run.txt"
-  fi
+  same "$expected/demo-box-$run.txt" "$work/box-$run.txt" \
+    "report box of run $run differs from $expected/demo-box-$run.txt"
 done
 box "$scratch/telnet-report.txt" >"$work/telnet-box.txt"
-if ! cmp -s "$work/telnet-box.txt" "$expected/telnet-box.txt"; then
-  diff "$expected/telnet-box.txt" "$work/telnet-box.txt"
-  fail "report box of the second board differs from $expected/telnet-box.txt"
-fi
-if ! cmp -s "$scratch/XFRATE.DAT" "$expected/demo-XFRATE.DAT"; then
-  diff "$expected/demo-XFRATE.DAT" "$scratch/XFRATE.DAT"
-  fail "XFRATE.DAT after the second run differs from $expected/demo-XFRATE.DAT"
-fi
-if ! cmp -s "$scratch/telnet-board/XFRATE.DAT" "$expected/telnet-XFRATE.DAT"; then
-  diff "$expected/telnet-XFRATE.DAT" "$scratch/telnet-board/XFRATE.DAT"
-  fail "XFRATE.DAT of the second board differs from $expected/telnet-XFRATE.DAT"
-fi
+same "$expected/telnet-box.txt" "$work/telnet-box.txt" \
+  "report box of the second board differs from $expected/telnet-box.txt"
+same "$expected/demo-XFRATE.DAT" "$scratch/XFRATE.DAT" \
+  "XFRATE.DAT after the second run differs from $expected/demo-XFRATE.DAT"
+same "$expected/telnet-XFRATE.DAT" "$scratch/telnet-board/XFRATE.DAT" \
+  "XFRATE.DAT of the second board differs from $expected/telnet-XFRATE.DAT"
 grep -q "^Z = Zmodem batch (external)" "$scratch/report-2.txt" || fail "no protocol legend in report-2.txt"
 
 # The awk program rates the demo as run-demo.sh runs it: the board's logs
@@ -87,10 +87,8 @@ cp "$examples"/next-day/CALLER* "$oracle/drive-c/BBS/MAIN/"
 # shellcheck disable=SC2086
 (cd "$oracle" && "$awk" -v history=day-1.dat -f "$best_rates" $logs >day-2.dat) ||
   fail "best_rates.awk failed on the next day's logs"
-if ! cmp -s "$oracle/day-2.dat" "$scratch/XFRATE.DAT"; then
-  diff "$oracle/day-2.dat" "$scratch/XFRATE.DAT"
-  fail "XFRATE.DAT after the second run differs from the best rates of bench/best_rates.awk (above, first)"
-fi
+same "$oracle/day-2.dat" "$scratch/XFRATE.DAT" \
+  "XFRATE.DAT after the second run differs from the best rates of bench/best_rates.awk (above, first)"
 
 # The second board from a history of zeros, with the speeds and caps of its
 # XFRATE.SPD.
@@ -104,32 +102,27 @@ from_date=$(sed -n '27s/\r$//p' "$scratch/telnet-board/XFRATE.DAT")
 # shellcheck disable=SC2086
 (cd "$telnet" && "$awk" -v speeds="$speeds" -v fromdate="$from_date" -f "$best_rates" $logs >oracle.dat) ||
   fail "best_rates.awk failed on the second board's logs"
-if ! cmp -s "$telnet/oracle.dat" "$scratch/telnet-board/XFRATE.DAT"; then
-  diff "$telnet/oracle.dat" "$scratch/telnet-board/XFRATE.DAT"
-  fail "XFRATE.DAT of the second board differs from the best rates of bench/best_rates.awk (above, first)"
-fi
+same "$telnet/oracle.dat" "$scratch/telnet-board/XFRATE.DAT" \
+  "XFRATE.DAT of the second board differs from the best rates of bench/best_rates.awk (above, first)"
 
-# The README's report: the text block after "The second demo run". Trailing
-# blanks don't count, since editors strip them.
+# The README's copies: the text block after the paragraph that begins with
+# "The second demo run" (the first board's second report), and after "The
+# demo's second board" (that board's box). Trailing blanks don't count, since
+# editors strip them.
+readme_block() {
+  awk -v start="$1" 'index($0, start) == 1 { found = 1; next }
+       found && /^```text$/ { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$readme" | sed 's/ *$//'
+}
 if [ -n "$readme" ]; then
-  awk '/^The second demo run/ { found = 1; next }
-       found && /^```text$/ { inside = 1; next }
-       inside && /^```$/ { exit }
-       inside { print }' "$readme" | sed 's/ *$//' >"$work/readme-report.txt"
+  readme_block "The second demo run" >"$work/readme-report.txt"
   sed 's/ *$//' "$scratch/report-2.txt" >"$work/report-2.txt"
-  if ! cmp -s "$work/readme-report.txt" "$work/report-2.txt"; then
-    diff "$work/readme-report.txt" "$work/report-2.txt"
-    fail "the report in $readme is not the demo's second report (report-2.txt, above)"
-  fi
-  # And the box of the second board, after "The demo's second board".
-  awk '/^The demo.s second board/ { found = 1; next }
-       found && /^```text$/ { inside = 1; next }
-       inside && /^```$/ { exit }
-       inside { print }' "$readme" | sed 's/ *$//' >"$work/readme-telnet-box.txt"
+  same "$work/readme-report.txt" "$work/report-2.txt" \
+    "the report in $readme is not the demo's second report (report-2.txt, above)"
+  readme_block "The demo's second board" >"$work/readme-telnet-box.txt"
   sed 's/ *$//' "$work/telnet-box.txt" >"$work/telnet-box-trimmed.txt"
-  if ! cmp -s "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt"; then
-    diff "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt"
-    fail "the second board's box in $readme is not the one the tools print (above)"
-  fi
+  same "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt" \
+    "the second board's box in $readme is not the one the tools print (above)"
 fi
 echo "demo checked: the three report boxes and both XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"
