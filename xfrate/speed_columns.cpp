@@ -67,9 +67,8 @@ std::string Problem(std::string_view what) { return "The XFRATE.SPD File " + std
 
 std::string Pair(int pair) { return "pair " + std::to_string(pair); }
 
-// The one outcome of a read that is no item: the end of the file, or a
-// failure of the file.
-struct ReadProblem {
+// What is wrong with the file: the line that tells the sysop.
+struct FileProblem {
   std::string line;
 };
 
@@ -79,47 +78,55 @@ std::optional<std::string> NextItem(int pair) {
     return std::string(Trimmed(FieldReader::ReadText(kFileChannel)));
   } catch (const RunFailure& failure) {
     if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
-    throw ReadProblem{Problem("can't be read at " + Pair(pair) + ": " + std::string(failure.message))};
+    throw FileProblem{Problem("can't be read at " + Pair(pair) + ": " + std::string(failure.message))};
   }
 }
 
-// The pairs of the open file, into `read`. Throws ReadProblem.
+// The label of pair `pair`, after the pairs before it in `read`.
+void CheckLabel(const SpeedColumns& read, int pair, const std::string& label) {
+  if (pair > kSpeedColumnCount) {
+    throw FileProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: " + Pair(pair) +
+                              " is " + QuotedExcerpt(label))};
+  }
+  if (!IsSpeedLabel(label)) {
+    throw FileProblem{Problem("has a bad speed in " + Pair(pair) + ": " + QuotedExcerpt(label) +
+                              " (a speed is written as the logs show it: 1 to 999999, then E for an"
+                              " error-correcting link)")};
+  }
+  if (const int earlier = SpeedColumnForLabel(read, label); earlier != 0) {
+    throw FileProblem{
+        Problem("names " + label + " twice: in pairs " + std::to_string(earlier) + " and " + std::to_string(pair))};
+  }
+}
+
+// The item after a label is its cap, even on the next line.
+std::int32_t ReadCap(int pair, const std::string& label) {
+  const std::optional<std::string> item = NextItem(pair);
+  if (!item) {
+    throw FileProblem{Problem("ends after the speed " + label + " in " + Pair(pair) +
+                              ": its cap is missing (write it after a comma, as in " + label + ",9999)")};
+  }
+  const std::optional<std::int32_t> cap = CapValue(*item);
+  if (!cap) {
+    throw FileProblem{Problem("has a bad cap for " + label + " in " + Pair(pair) + ": " + QuotedExcerpt(*item) +
+                              " (a cap is a whole number from 1 to 9999)")};
+  }
+  return *cap;
+}
+
+// The pairs of the open file, into `read`, which starts with no column in
+// use. Throws FileProblem.
 void ReadPairs(SpeedColumns& read) {
   int pairs = 0;
-  for (;;) {
-    const std::optional<std::string> label = NextItem(pairs + 1);
-    if (!label) break;
+  for (std::optional<std::string> label; (label = NextItem(pairs + 1));) {
     if (label->empty()) continue;  // a blank line
     ++pairs;
-    if (pairs > kSpeedColumnCount) {
-      throw ReadProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: " + Pair(pairs) +
-                                " is " + QuotedExcerpt(*label))};
-    }
-    if (!IsSpeedLabel(*label)) {
-      throw ReadProblem{Problem("has a bad speed in " + Pair(pairs) + ": " + QuotedExcerpt(*label) +
-                                " (a speed is written as the logs show it: 1 to 999999, then E for an"
-                                " error-correcting link)")};
-    }
-    for (int earlier = 1; earlier < pairs; ++earlier) {
-      if (ColumnAt(read, earlier).label == *label) {
-        throw ReadProblem{Problem("names " + *label + " twice: in pairs " + std::to_string(earlier) + " and " +
-                                  std::to_string(pairs))};
-      }
-    }
-    const std::optional<std::string> cap_item = NextItem(pairs);
-    if (!cap_item) {
-      throw ReadProblem{Problem("ends after the speed " + *label + " in " + Pair(pairs) +
-                                ": its cap is missing (write it after a comma, as in " + *label + ",9999)")};
-    }
-    const std::optional<std::int32_t> cap = CapValue(*cap_item);
-    if (!cap) {
-      throw ReadProblem{Problem("has a bad cap for " + *label + " in " + Pair(pairs) + ": " + QuotedExcerpt(*cap_item) +
-                                " (a cap is a whole number from 1 to 9999)")};
-    }
-    read.column[static_cast<std::size_t>(pairs - 1)] = {*label, *cap};
+    CheckLabel(read, pairs, *label);
+    const std::int32_t cap = ReadCap(pairs, *label);
+    read.column[static_cast<std::size_t>(pairs - 1)] = {*label, cap};
   }
   if (pairs == 0) {
-    throw ReadProblem{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
+    throw FileProblem{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
   }
 }
 
@@ -175,8 +182,8 @@ bool IsSpeedsLine(std::string_view line) { return Trimmed(line.substr(0, line.fi
 std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line) {
   if (!IsSpeedsLine(line)) return std::nullopt;
   SpeedColumns columns;
-  int used = 0;
-  int items = 0;
+  int used = 0;   // columns named, all before any empty item
+  int items = 0;  // items after SPEEDS, one for each comma
   for (std::size_t comma = line.find(','); comma != std::string_view::npos; ++items) {
     if (items == kSpeedColumnCount) return std::nullopt;
     line.remove_prefix(comma + 1);
@@ -213,7 +220,7 @@ std::string ReadSpeedColumns(SpeedColumns& columns) {
   try {
     ReadPairs(read);
     columns = read;
-  } catch (const ReadProblem& failure) {
+  } catch (const FileProblem& failure) {
     problem = failure.line;
   }
   CloseQuietly(kFileChannel);
