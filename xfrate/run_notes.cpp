@@ -11,6 +11,7 @@
 #include "dos_path.h"
 #include "history_file.h"
 #include "run_failure.h"
+#include "speed_columns.h"
 #include "warning.h"
 
 namespace {
@@ -102,13 +103,28 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
   }
   std::vector<std::string> nowhere;
   if (const std::uint64_t count = WithoutColumn(log); count > 0) {
-    nowhere.push_back(std::to_string(count) + " at speeds without a column (" + SpeedsWithoutColumn(log) + ")");
+    // The columns are the board's own: say whose they are.
+    const char* const columns = state.speed_columns.from_speed_file ? " in XFRATE.SPD" : "";
+    nowhere.push_back(std::to_string(count) + " at speeds without a column" + columns + " (" +
+                      SpeedsWithoutColumn(log) + ")");
   }
   if (log.many_errors > 0) nowhere.push_back(std::to_string(log.many_errors) + " with two or more errors");
   if (!nowhere.empty()) {
     Warn("  transfers counted nowhere: " + nowhere[0] + (nowhere.size() > 1 ? ", " + nowhere[1] : ""));
   }
   if (log.skipped_lines > 0) Warn("  " + Count(log.skipped_lines, "line", "lines") + " skipped");
+}
+
+// The run's columns and where they came from.
+std::string SpeedColumnsGiven(const SpeedColumns& columns) {
+  if (!columns.from_speed_file) return "none, so the standard nine speed columns";
+  std::string text;
+  int used = 0;
+  for (const SpeedColumn& column : columns.column) {
+    if (column.label.empty()) continue;
+    text += (used++ == 0 ? "" : ", ") + column.label + " (cap " + std::to_string(column.cap) + ")";
+  }
+  return Count(static_cast<std::uint64_t>(used), "speed column", "speed columns") + ": " + text;
 }
 
 }  // namespace
@@ -140,6 +156,7 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
                          const LegendReport& legend) {
   const auto slots = static_cast<std::size_t>(files.log_slots);
   Warn(NameAndPath(kConfigFileName) + ": a protocol file and " + Count(slots, "caller log", "caller logs"));
+  Warn(NameAndPath(kSpeedFileName) + ": " + SpeedColumnsGiven(state.speed_columns));
   Warn(NameAndPath(kHistoryFileName) + ": " +
        Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
        state.from_date);

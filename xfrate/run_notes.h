@@ -23,7 +23,8 @@ struct FilesRead {
   int stored_rates = 0;  // best rates XFRATE.DAT held
 };
 
-// What the run read, file by file (--verbose): XFRATE.CFG, XFRATE.DAT, each
+// What the run read, file by file (--verbose): XFRATE.CFG, XFRATE.SPD (or
+// that there is none, and the standard columns), XFRATE.DAT, each
 // log slot that XFRATE.CFG filled, and the protocol file.
 void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
                          const LegendReport& legend);

@@ -454,6 +454,9 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
     WriteFile(board.dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
     EXPECT_EQ(verbose.err, BoardNotes(board) + "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
                                ": a protocol file and 5 caller logs\n"
+                               "xfrate: XFRATE.SPD at " +
+                               board.dir.File("XFRATE.SPD") +
+                               ": none, so the standard nine speed columns\n"
                                "xfrate: XFRATE.DAT at " +
                                board.dir.File("XFRATE.DAT") +
                                ": 2 best rates, from-date 04-16-91\n"
@@ -603,6 +606,33 @@ TEST(XfrateRunTest, TheSpeedFileInEveryLineEndForm) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
   }
+}
+
+// With --verbose the notes name the board's columns, and a speed they
+// leave out is one without a column in XFRATE.SPD.
+TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
+  TelnetBoard board;
+  WriteFile(board.dir.File("xfrate.spd"), ReadFile(board.dir.File("XFRATE.SPD")));
+  std::filesystem::remove(board.dir.File("XFRATE.SPD"));
+  const auto result = RunXfrate(board.dir.path, {}, {"--verbose"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
+  EXPECT_EQ(result.err, "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
+                            ": a protocol file and 1 caller log\n"
+                            "xfrate: XFRATE.SPD at " +
+                            board.dir.File("xfrate.spd") +
+                            ": 3 speed columns: 57600 (cap 6000), 57600E (cap 7000), 28800E (cap 3400)\n"
+                            "xfrate: XFRATE.DAT at " +
+                            board.dir.File("XFRATE.DAT") +
+                            ": 1 best rate, from-date 05-06-91\n"
+                            "xfrate: caller log 1, CALLER1 at " +
+                            board.dir.File("CALLER1") +
+                            ": 18 lines, 4 logon lines, 6 transfers credited\n"
+                            "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
+                            "xfrate:   transfers counted nowhere: 1 at speeds without a column in XFRATE.SPD "
+                            "(2400 1)\n"
+                            "xfrate: protocol file PCBPROT.DAT at " +
+                            board.dir.File("PCBPROT.DAT") + ": 5 protocols\n");
 }
 
 // An XFRATE.SPD that names the standard nine changes nothing: the standard
