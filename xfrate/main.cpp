@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "console_output.h"
 #include "field_reader.h"
 #include "memory_reserve.h"
@@ -17,10 +18,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: xfrate [-v | --verbose | --help | --version]";
-
+// After the usage line.
 constexpr std::string_view kHelp =
-    "Usage: xfrate [-v | --verbose | --help | --version]\n"
     "\n"
     "Rates the file transfers in a bulletin board's caller logs: the best CPS\n"
     "for every protocol letter at nine connection speeds, kept from run to run\n"
@@ -51,12 +50,6 @@ constexpr std::string_view kHelp =
     "can't be used or the report could not be written whole or no caller log\n"
     "could be read, 2 for a bad argument. See man xfrate.\n";
 
-int PrintOnly(std::string_view text) {
-  if (StandardStreams::WriteOut(text)) return 0;
-  std::fputs("xfrate: standard output could not be written\n", stderr);
-  return 1;
-}
-
 // Memory ran out: whatever was being written keeps its old content.
 int ReportOutOfMemory() {
   FieldReader::AbandonAll();
@@ -73,22 +66,15 @@ int main(int argc, char** argv) {
     std::fputs("xfrate: Out of string space\n", stderr);
     return 1;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return PrintOnly(kHelp);
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    return PrintOnly("xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
-                     std::string(kVersionDate) + ")\n");
-  }
-  RunOptions options;
-  if (argc == 2 && (std::string_view(argv[1]) == "--verbose" || std::string_view(argv[1]) == "-v")) {
-    options.verbose = true;
-  } else if (argc > 1) {
-    // "--help extra" complains about the extra argument, not the option.
-    const std::string_view first = argv[1];
-    const bool known_option = first == "--help" || first == "--version" || first == "--verbose" || first == "-v";
-    std::fprintf(stderr, "xfrate: unexpected argument '%s' (%.*s)\n", known_option ? argv[2] : argv[1],
-                 static_cast<int>(kUsage.size()), kUsage.data());
-    return 2;
-  }
+  const CommandLine::Request request =
+      CommandLine::Read({.name = "xfrate",
+                         .options = "[-v | --verbose | --help | --version]",
+                         .help = kHelp,
+                         .version = "xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
+                                    std::string(kVersionDate) + ")",
+                         .takes_verbose = true},
+                        argc, argv);
+  if (!request.run) return request.exit_status;
   // A history write over the file-size limit must fail like a full disk,
   // leaving the old file, rather than kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -96,7 +82,7 @@ int main(int argc, char** argv) {
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    return RunRatingTool(options);
+    return RunRatingTool({.verbose = request.verbose});
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   }

@@ -2,12 +2,12 @@
 
 #include <signal.h>
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "command_line.h"
 #include "console_output.h"
 #include "memory_reserve.h"
 #include "setup_dialogue.h"
@@ -15,10 +15,9 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
+// After the usage line.
 constexpr std::string_view kHelp =
-    "Usage: xfsetup\n"
+    "\n"
     "Creates the history file XFRATE.DAT of xfrate in the current directory,\n"
     "after asking for the date of the first caller log. An existing\n"
     "XFRATE.DAT is replaced only once that date is confirmed, and is kept\n"
@@ -38,14 +37,6 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the file was written or the setup was declined,\n"
     "1 after a failure, 130 after Ctrl+C, 2 for a bad command line.\n"
     "See man xfsetup.\n";
-
-constexpr std::string_view kUsage = "Usage: xfsetup [--help | --version]";
-
-int PrintOnly(std::string_view text) {
-  if (StandardStreams::WriteOut(text)) return kExitSuccess;
-  std::fputs("xfsetup: standard output could not be written\n", stderr);
-  return kExitFailure;
-}
 
 // Memory that runs out where the dialogue can't catch it (in its own
 // failure report) still ends with the failure report.
@@ -72,16 +63,10 @@ int main(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
-  if (argc > 1) {
-    std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") return PrintOnly(kHelp);
-    if (argc == 2 && argument == "--version") return PrintOnly("xfsetup " XFSETUP_VERSION "\n");
-    // "--help extra" complains about the extra argument, not the option.
-    bool known_option = argument == "--help" || argument == "--version";
-    std::fprintf(stderr, "%.*s (unexpected argument '%s')\n", static_cast<int>(kUsage.size()), kUsage.data(),
-                 known_option ? argv[2] : argv[1]);
-    return kExitUsage;
-  }
+  const CommandLine::Request request = CommandLine::Read(
+      {.name = "xfsetup", .options = "[--help | --version]", .help = kHelp, .version = "xfsetup " XFSETUP_VERSION},
+      argc, argv);
+  if (!request.run) return request.exit_status;
   // A file grown past the size limit must give "Disk full", not a kill.
   signal(SIGXFSZ, SIG_IGN);
   // Nor may a closed or failing console (xfsetup | head): the dialogue's

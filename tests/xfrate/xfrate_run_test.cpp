@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,8 @@ TEST(XfrateRunTest, CommandLine) {
   EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-v | --verbose | --help | --version]\n")) << help.out;
   EXPECT_NE(help.out.find("man xfrate"), std::string::npos);
   EXPECT_EQ(help.err, "");
+  std::istringstream help_lines(help.out);
+  for (std::string line; std::getline(help_lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   const auto version = RunXfrate(board.dir.path, {}, {"--version"});
   EXPECT_EQ(version.exit_status, 0);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -526,8 +527,10 @@ TEST(SetupCommandLine, HelpAndVersionTouchNothing) {
   TestFiles::TempDir dir;
   auto help = RunSetup(dir, "", "utf-8", {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: xfsetup\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: xfsetup [--help | --version]\n")) << help.out;
   EXPECT_EQ(help.err, "");
+  std::istringstream help_lines(help.out);
+  for (std::string line; std::getline(help_lines, line);) EXPECT_LE(line.size(), 80u) << line;
   auto version = RunSetup(dir, "", "utf-8", {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with("xfsetup ")) << version.out;
@@ -542,7 +545,8 @@ TEST(SetupCommandLine, OtherArgumentsAreUsageErrors) {
     auto result = RunSetup(dir, "Y\n04-16-91\nY\n", "utf-8", arguments);
     EXPECT_EQ(result.exit_status, 2) << arguments[0];
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Usage: xfsetup"), std::string::npos);
+    EXPECT_EQ(result.err,
+              "xfsetup: unexpected argument '" + arguments.back() + "' (usage: xfsetup [--help | --version])\n");
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
   }
 }
