@@ -1,6 +1,7 @@
 #include "rating_report.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "console_writer.h"
@@ -13,13 +14,62 @@ using ConsoleWriter::WriteField;
 using ConsoleWriter::WriteLine;
 using ConsoleWriter::WritePiece;
 
-// Code page 437 box characters.
-#define BAR "\xB3"
-#define RULE6 "\xC4\xC4\xC4\xC4\xC4\xC4"
-#define DOUBLE6 "\xCD\xCD\xCD\xCD\xCD\xCD"
+// The box is a bar, the letter column, a cell for each speed column after
+// a bar of its own, and the closing bar: 1 + 8 + 9 x 7 + 1 = 73 columns.
+constexpr std::size_t kLetterWidth = 8;
+constexpr std::size_t kCellWidth = 6;
+constexpr std::size_t kInnerWidth = kLetterWidth + kSpeedColumnCount * (1 + kCellWidth);
+
+constexpr std::string_view kBar = "\xB3";  // code page 437, like every box character here
+
+// What a rule across the box is drawn with: its two ends, the line along
+// it, and where it crosses the bar after the letter column and those
+// between the cells.
+struct RuleGlyphs {
+  char left;
+  char line;
+  char after_letters;
+  char between_cells;
+  char right;
+};
+constexpr RuleGlyphs kTopRule = {'\xDA', '\xC4', '\xC4', '\xC4', '\xBF'};      // ┌─┐
+constexpr RuleGlyphs kHeadRule = {'\xC3', '\xC4', '\xC2', '\xC2', '\xB4'};     // ├─┬┤
+constexpr RuleGlyphs kRowRule = {'\xC3', '\xC4', '\xC5', '\xC5', '\xB4'};      // ├─┼┤
+constexpr RuleGlyphs kDoubleRule = {kBar[0], '\xCD', '\xC6', '\xD8', '\xB5'};  // │═╞╪╡
+constexpr RuleGlyphs kBottomRule = {'\xD4', '\xCD', '\xCF', '\xCF', '\xBE'};   // ╘═╧╛
+
+// The whole rule, the letter column holding `letters` (its line when empty).
+std::string Rule(const RuleGlyphs& glyphs, std::string_view letters = {}) {
+  std::string rule(1, glyphs.left);
+  rule += letters.empty() ? std::string(kLetterWidth, glyphs.line) : std::string(letters);
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    rule += column == 1 ? glyphs.after_letters : glyphs.between_cells;
+    rule.append(kCellWidth, glyphs.line);
+  }
+  return rule + glyphs.right;
+}
+
+// A rule goes out in pieces cut before the seventh cell: too long to follow
+// the averages line, the bottom rule's first piece makes the line-fit rule
+// end that line.
+constexpr std::size_t kRuleCut = 1 + kLetterWidth + 6 * (1 + kCellWidth) + 1;
+
+// Writes `rule` in pieces cut at `cuts` (ascending), and ends the line.
+void WriteRule(std::string_view rule, std::initializer_list<std::size_t> cuts) {
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    WritePiece(rule.substr(from, cut - from));
+    from = cut;
+  }
+  WriteLine(rule.substr(from));
+}
+
+void WriteRule(const RuleGlyphs& glyphs) { WriteRule(Rule(glyphs), {kRuleCut}); }
 
 constexpr std::string_view kIndent = "       ";
 constexpr std::string_view kTitle = "PCBoard  File Transfer CPS  Ratings for Node(s) ";
+constexpr std::string_view kHeadFrom = "PROTOCOL   BAUD  BEST--RATE          from ";
+constexpr std::string_view kHeadTo = "  to  ";
 
 constexpr std::size_t kDateWidth = 8;
 
@@ -34,14 +84,14 @@ std::string PaddedDate(std::string_view date) {
 void PrintHeadDates(const RunState& state) {
   const std::string from = PaddedDate(state.from_date);
   const std::string to = PaddedDate(state.to_date);
-  const std::size_t beyond = from.size() + to.size() - 2 * kDateWidth;
+  const std::size_t used = kHeadFrom.size() + from.size() + kHeadTo.size() + to.size();
   WritePiece(from);
-  WritePiece("  to  ");
+  WritePiece(kHeadTo);
   WritePiece(to);
-  WriteLine(std::string(beyond < 6 ? 7 - beyond : 1, ' ') + BAR);
+  WriteLine(std::string(used < kInnerWidth ? kInnerWidth - used : 1, ' ') + std::string(kBar));
 }
 
-constexpr std::size_t kHeadCellWidth = 7;  // a cell's bar and its six characters
+constexpr std::size_t kHeadCellWidth = 1 + kCellWidth;  // over a cell and the bar before it
 // The head's cell of each standard column, where the box has always put
 // its label.
 constexpr std::array<std::string_view, kSpeedColumnCount> kStandardHeadCells = {
@@ -57,27 +107,25 @@ std::string HeadCell(const SpeedColumns& columns, int column) {
 }
 
 void PrintHead(const RunState& state) {
-  WritePiece(BAR);
-  WritePiece("PROTOCOL   BAUD  BEST--RATE          from ");
+  WritePiece(kBar);
+  WritePiece(kHeadFrom);
   PrintHeadDates(state);
-  WritePiece(BAR);
+  WritePiece(kBar);
   WritePiece("LETTER  ");
   for (int column = 1; column <= kSpeedColumnCount; ++column) WritePiece(HeadCell(state.speed_columns, column));
-  WriteLine(BAR);
-  WritePiece("\xC3" RULE6 "\xC4\xC4\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xC2" RULE6
-             "\xC2");
-  WriteLine(RULE6 "\xC2" RULE6 "\xC2" RULE6 "\xB4");
+  WriteLine(kBar);
+  WriteRule(kHeadRule);
 }
 
 void PrintCell(std::int32_t best, std::int32_t leader) {
   if (best == 0) {
-    WritePiece("      ");
+    WritePiece(std::string(kCellWidth, ' '));
   } else if (leader != 0) {
     WritePiece("(");
-    WriteField(NumberText::FormatField(best, 4));
+    WriteField(NumberText::FormatField(best, kCellWidth - 2));
     WritePiece(")");
   } else {
-    WriteField(NumberText::FormatField(best, 5));
+    WriteField(NumberText::FormatField(best, kCellWidth - 1));
     WritePiece(" ");
   }
 }
@@ -96,45 +144,34 @@ bool RowHasRates(const RatingTables& tables, const SpeedColumns& columns, int ro
 
 void PrintProtocolRow(const RatingTables& tables, const SpeedColumns& columns, int row) {
   const char letter[] = {LetterForRow(row), '\0'};
-  WritePiece(BAR " ");
+  WritePiece(std::string(kBar) + " ");
   WritePiece(letter);
   WritePiece("      ");
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
-    WritePiece(BAR);
+    WritePiece(kBar);
     PrintCell(ShownRate(tables, columns, column, row), tables.leaders.At(column, row));
   }
-  WriteLine(BAR);
-  WritePiece("\xC3" RULE6 "\xC4\xC4\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xC5" RULE6
-             "\xC5");
-  WriteLine(RULE6 "\xC5" RULE6 "\xC5" RULE6 "\xB4");
+  WriteLine(kBar);
+  WriteRule(kRowRule);
 }
 
 // Left unended: the bottom rule's first piece doesn't fit after it, so the
 // line-fit rule ends it.
 void PrintAverages(const RatingTables& tables) {
-  WritePiece(BAR);
-  WritePiece("OVERALL ");
-  WritePiece("\xC6" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xD8");
-  WriteLine(DOUBLE6 "\xD8" DOUBLE6 "\xD8" DOUBLE6 "\xB5");
-  WritePiece(BAR);
+  WriteRule(Rule(kDoubleRule, "OVERALL "), {1, 1 + kLetterWidth, kRuleCut});
+  WritePiece(kBar);
   WritePiece("AVERAGES");
-  WritePiece(BAR);
+  WritePiece(kBar);
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     const std::int64_t total = tables.totals.At(column);
     const std::int64_t count = tables.counts.At(column);
     if (total == 0 || count == 0) {
-      WritePiece("      " BAR);
+      WritePiece(std::string(kCellWidth, ' ') + std::string(kBar));
     } else {
-      WriteField(NumberText::FormatField(static_cast<double>(total) / static_cast<double>(count), 5));
-      WritePiece(" " BAR);
+      WriteField(NumberText::FormatField(static_cast<double>(total) / static_cast<double>(count), kCellWidth - 1));
+      WritePiece(" " + std::string(kBar));
     }
   }
-}
-
-void PrintBottomRule() {
-  WritePiece("\xD4\xCD\xCD" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6
-             "\xCF");
-  WriteLine(DOUBLE6 "\xCF" DOUBLE6 "\xCF" DOUBLE6 "\xBE");
 }
 
 }  // namespace
@@ -150,9 +187,8 @@ void PrintTitle(const RunState& state) {
   WriteLine(state.version_date);
   WritePiece(kIndent);
   WriteLine(kContactText);
-  WritePiece("\xDA");
-  WritePiece(RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 RULE6 "\xC4\xC4\xC4\xC4\xC4");
-  WriteLine("\xBF");
+  const std::string top = Rule(kTopRule);
+  WriteRule(top, {1, top.size() - 1});
 }
 
 void MarkLeaders(RatingTables& tables) {
@@ -177,5 +213,5 @@ void PrintRatingReport(RatingTables& tables, const RunState& state) {
     if (RowHasRates(tables, state.speed_columns, row)) PrintProtocolRow(tables, state.speed_columns, row);
   }
   PrintAverages(tables);
-  PrintBottomRule();
+  WriteRule(kBottomRule);
 }
