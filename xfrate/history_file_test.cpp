@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -13,17 +14,6 @@ using TestFiles::InDirectory;
 using TestFiles::ReadFile;
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
-
-const std::string kZeroRow = std::string(" 0  0  0  0  0  0  0  0  0 ") + "\r\n";
-
-// The canonical file: `rows` for A, B, ..., zero rows after them, the date.
-std::string HistoryBytes(const std::vector<std::string>& rows, std::string_view date) {
-  std::string bytes;
-  for (int row = 0; row < kProtocolRowCount; ++row) {
-    bytes += row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] + "\r\n" : kZeroRow;
-  }
-  return bytes + std::string(date) + "\r\n";
-}
 
 struct Loaded {
   std::string problem;
@@ -42,7 +32,7 @@ Loaded Load(const std::string& bytes, const SpeedColumns& columns = StandardSpee
 }
 
 TEST(HistoryFileTest, LoadsZerosWithoutSamples) {
-  const Loaded loaded = Load(HistoryBytes({}, "04-16-91"));
+  const Loaded loaded = Load(HistoryText::WithRates({}, "04-16-91"));
   EXPECT_EQ(loaded.problem, "");
   EXPECT_EQ(loaded.state.from_date, "04-16-91");
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
@@ -56,10 +46,9 @@ TEST(HistoryFileTest, SeedsEachColumnWithItsMeanAsOneSample) {
   // Column 1: 101, 102 -> 101.5 -> 102. Column 2: 101, 104 -> 102.5 -> 102.
   // Column 3: 100, 200, 250 -> 183. Column 4: a negative rate counts.
   // Column 5: 300 and -300 sum to 0 and keep their count.
-  const Loaded loaded = Load(HistoryBytes({" 101  101  100  -7  300  0  0  0  0 ",
-                                           " 102  104  200  0  -300  0  0  0  0 ",
-                                           " 0  0  250  0  0  0  0  0  0 "},
-                                          "04-16-91"));
+  const Loaded loaded = Load(HistoryText::WithRows(
+      {" 101  101  100  -7  300  0  0  0  0 ", " 102  104  200  0  -300  0  0  0  0 ", " 0  0  250  0  0  0  0  0  0 "},
+      "04-16-91"));
   ASSERT_EQ(loaded.problem, "");
   const std::int64_t totals[] = {102, 102, 183, -7, 0, 0, 0, 0, 0};
   const std::int64_t counts[] = {1, 1, 1, 1, 2, 0, 0, 0, 0};
@@ -86,15 +75,16 @@ TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
     tables.best.At(9, 26) = -2147483647 - 1;
     ASSERT_EQ(SaveHistory(tables, state), "");
   });
-  std::vector<std::string> rows(kProtocolRowCount, " 0  0  0  0  0  0  0  0  0 ");
-  rows.front() = " 1  2  3  4  5  6  7  8  9 ";
-  rows.back() = " 0  0  1234  0  0  0  0  0 -2147483648 ";
-  EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryBytes(rows, "day one"));
+  HistoryText::Table expected{};
+  expected.front() = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  expected.back()[2] = 1234;
+  expected.back()[8] = -2147483647 - 1;
+  EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::History(expected, "day one"));
 }
 
 TEST(HistoryFileTest, EveryLineEndFormLoadsTheSame) {
   // The tools' own layout, and one edited by hand: a number a line, commas.
-  const std::string own = HistoryBytes({" 0  0  0  7  0  0  0  0  0 ", " 0  0  0  0  0  0  1050  0  0 "}, "04-16-91");
+  const std::string own = HistoryText::WithRates({{'A', 4, 7}, {'B', 7, 1050}}, "04-16-91");
   std::string edited = "0\r\n0\r\n0\r\n7\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0,0,0,0,0,0,1050,0,0\r\n";
   for (int i = 0; i < 24; ++i) edited += "0 0 0 0 0 0 0 0 0\r\n";
   edited += "04-16-91";  // no line end at the end
@@ -116,7 +106,8 @@ TEST(HistoryFileTest, EveryLineEndFormLoadsTheSame) {
 TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
   std::string short_file;
   for (int i = 0; i < 57; ++i) short_file += " 0 ";
-  std::string overflow = HistoryBytes({" 0  0  0  0  0  0  0  0  0 ", " 0  99999999999  0  0  0  0  0  0  0 "}, "x");
+  std::string overflow =
+      HistoryText::WithRows({" 0  0  0  0  0  0  0  0  0 ", " 0  99999999999  0  0  0  0  0  0  0 "}, "x");
   const struct {
     std::string_view what;
     std::string bytes;
@@ -125,15 +116,15 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
       {"empty", "", "The XFRATE.DAT File is incomplete: it ends after 0 of its 234 rates (file left as it is)"},
       {"short", short_file,
        "The XFRATE.DAT File is incomplete: it ends after 57 of its 234 rates (file left as it is)"},
-      {"no from-date", HistoryBytes({}, "").substr(0, 26 * kZeroRow.size()),
+      {"no from-date", HistoryText::Rows({}),
        "The XFRATE.DAT File is incomplete: its from-date is missing (file left as it is)"},
       {"a number too large", overflow,
        "The XFRATE.DAT File can't be read at rate 11 of 234: Overflow (file left as it is)"},
       // A file of the right length that holds no numbers (junk, or a text
       // file in its place) would otherwise load as zeros and be overwritten.
-      {"no number where a rate belongs", HistoryBytes({" 0  0  0  0 abc 0  0  0  0 "}, "x"),
+      {"no number where a rate belongs", HistoryText::WithRows({" 0  0  0  0 abc 0  0  0  0 "}, "x"),
        "The XFRATE.DAT File can't be read at rate 5 of 234: it holds no number there (file left as it is)"},
-      {"binary junk", std::string(2000, '\xFF') + "\r\n" + HistoryBytes({}, "x"),
+      {"binary junk", std::string(2000, '\xFF') + "\r\n" + HistoryText::WithRates({}, "x"),
        "The XFRATE.DAT File can't be read at rate 1 of 234: it holds no number there (file left as it is)"},
   };
   for (const auto& c : cases) {
@@ -143,7 +134,7 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
 }
 
 TEST(HistoryFileTest, OnlyBlankLinesMayFollowTheDate) {
-  const std::string rates = HistoryBytes({}, "").substr(0, 26 * kZeroRow.size());
+  const std::string rates = HistoryText::Rows({});
   const struct {
     std::string_view what;
     std::string after_rates;
@@ -168,7 +159,7 @@ TEST(HistoryFileTest, OnlyBlankLinesMayFollowTheDate) {
 
   // A number or a comma too many moves every later item: the last rate is
   // taken for the date, and the real date is left over.
-  std::string shifted = HistoryBytes({" 1,234  0  0  0  0  0  0  0  0 "}, "04-16-91");
+  std::string shifted = HistoryText::WithRows({" 1,234  0  0  0  0  0  0  0  0 "}, "04-16-91");
   const struct {
     std::string_view what;
     std::string bytes;
@@ -232,13 +223,11 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
     tables.best.At(4, 24) = 232;
     RunState state;
     state.from_date = c.date;
-    std::vector<std::string> rows(24, " 0  0  0  0  0  0  0  0  0 ");
-    rows.back() = " 0  0  0  232  0  0  0  0  0 ";
     std::string first_save;
     InDirectory(dir.path, [&] {
       ASSERT_EQ(SaveHistory(tables, state), "");
       first_save = ReadFile(dir.File("XFRATE.DAT"));
-      EXPECT_EQ(first_save, HistoryBytes(rows, c.line));
+      EXPECT_EQ(first_save, HistoryText::WithRates({{'X', 4, 232}}, c.line));
       RatingTables again;
       RunState state_again;
       ASSERT_EQ(LoadHistory(again, state_again), "");
@@ -255,13 +244,13 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
     SCOPED_TRACE(date);
     EXPECT_FALSE(CanStoreFromDate(date));
     TempDir dir;
-    WriteFile(dir.File("XFRATE.DAT"), HistoryBytes({}, "04-16-91"));
+    WriteFile(dir.File("XFRATE.DAT"), HistoryText::WithRates({}, "04-16-91"));
     RatingTables tables;
     RunState state;
     state.from_date = date;
     EXPECT_EQ(InDirectory(dir.path, [&] { return SaveHistory(tables, state); }),
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
-    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryBytes({}, "04-16-91"));
+    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({}, "04-16-91"));
   }
 }
 
@@ -281,7 +270,7 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
   // Column 5 is unused: what the history holds there stays, but takes no
   // part in the averages.
   const std::string bytes =
-      HistoryBytes({" 5000  0  3100  0  55  0  0  0  0 ", " 4000  0  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3;
+      HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}}, "05-06-91") + kSpeeds3;
   TempDir dir;
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   RatingTables tables;
@@ -298,11 +287,12 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
     tables.best.At(2, 2) = 6800;
     ASSERT_EQ(SaveHistory(tables, state), "");
   });
-  EXPECT_EQ(
-      ReadFile(dir.File("XFRATE.DAT")),
-      HistoryBytes({" 5000  0  3100  0  55  0  0  0  0 ", " 4000  6800  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3);
+  EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")),
+            HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}, {'B', 2, 6800}},
+                                   "05-06-91") +
+                kSpeeds3);
 
-  const std::string rates = HistoryBytes({}, "").substr(0, 26 * kZeroRow.size());
+  const std::string rates = HistoryText::Rows({});
   for (const std::string& after_rates : std::vector<std::string>{
            "05-06-91\r\n\r\n" + kSpeeds3 + "\r\n  \r\n",
            "05-06-91\r\n SPEEDS , 57600 ,57600E,\t28800E\r\n",
@@ -315,8 +305,8 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
 
 TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
   const std::string standard_list = "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E";
-  const std::string standard_history = HistoryBytes({" 0  0  0  232  0  0  0  0  0 "}, "04-16-91");
-  const std::string history3 = HistoryBytes({" 5000  0  0  0  0  0  0  0  0 "}, "05-06-91") + kSpeeds3;
+  const std::string standard_history = HistoryText::WithRates({{'A', 4, 232}}, "04-16-91");
+  const std::string history3 = HistoryText::WithRates({{'A', 1, 5000}}, "05-06-91") + kSpeeds3;
   SpeedColumns standard_named = StandardSpeedColumns();
   standard_named.from_speed_file = true;
   const struct {
@@ -341,11 +331,11 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
       {"XFRATE.SPD names the standard nine", history3, standard_named,
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the standard speeds " +
            standard_list + " (file left as it is)"},
-      {"a gap in the SPEEDS line", HistoryBytes({}, "05-06-91") + "SPEEDS,57600,,28800E,,,,,,\r\n",
+      {"a gap in the SPEEDS line", HistoryText::WithRates({}, "05-06-91") + "SPEEDS,57600,,28800E,,,,,,\r\n",
        NamedColumns({"57600", "28800E"}),
        "The XFRATE.DAT File has a bad SPEEDS line after its from-date: \"SPEEDS,57600,,28800E,,,,,,\" (file left as "
        "it is)"},
-      {"a bad label in the SPEEDS line", HistoryBytes({}, "05-06-91") + "SPEEDS,57600,28800e\r\n",
+      {"a bad label in the SPEEDS line", HistoryText::WithRates({}, "05-06-91") + "SPEEDS,57600,28800e\r\n",
        NamedColumns({"57600", "28800E"}),
        "The XFRATE.DAT File has a bad SPEEDS line after its from-date: \"SPEEDS,57600,28800e\" (file left as it is)"},
       {"two SPEEDS lines", history3 + kSpeeds3, NamedColumns({"57600", "57600E", "28800E"}),
@@ -377,7 +367,7 @@ TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {
 
 TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
   TempDir dir;
-  WriteFile(dir.File("xfrate.dat"), HistoryBytes({" 0  0  0  7  0  0  0  0  0 "}, "04-16-91"));
+  WriteFile(dir.File("xfrate.dat"), HistoryText::WithRates({{'A', 4, 7}}, "04-16-91"));
   RatingTables tables;
   RunState state;
   InDirectory(dir.path, [&] {
@@ -385,7 +375,7 @@ TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
     tables.best.At(4, 1) = 8;
     ASSERT_EQ(SaveHistory(tables, state), "");
   });
-  EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryBytes({" 0  0  0  8  0  0  0  0  0 "}, "04-16-91"));
+  EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryText::WithRates({{'A', 4, 8}}, "04-16-91"));
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
 }
 

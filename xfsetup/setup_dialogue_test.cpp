@@ -6,6 +6,7 @@
 #include <string>
 
 #include "field_reader.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -55,15 +56,6 @@ TEST(SetupDialogue, AnAnswerStartingWithNMeansNo) {
   for (std::string_view yes : {"", "Y", "Yes", "y", " N", "\"N\"", "Okay, no"}) EXPECT_FALSE(MeansNo(yes)) << yes;
 }
 
-std::string ZeroRows() {
-  std::string rows;
-  for (int row = 0; row < 26; ++row) {
-    for (int column = 0; column < 9; ++column) rows += " 0 ";
-    rows += "\r\n";
-  }
-  return rows;
-}
-
 TEST(SetupDialogue, InitialHistoryByteForByte) {
   const struct {
     std::string_view date;
@@ -76,7 +68,7 @@ TEST(SetupDialogue, InitialHistoryByteForByte) {
       FieldReader::CloseAll();
     });
     std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
-    EXPECT_EQ(content, ZeroRows() + std::string(c.line) + "\r\n");
+    EXPECT_EQ(content, HistoryText::History(HistoryText::Table{}, c.line));
     EXPECT_EQ(content.size(), 756 + c.line.size());
     EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.BAK")));
   }
@@ -93,7 +85,7 @@ TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
     FieldReader::CloseAll();
   });
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), ZeroRows() + "04-16-91\r\n");
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), HistoryText::History(HistoryText::Table{}, "04-16-91"));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
 }
 

@@ -16,6 +16,7 @@
 #include "fault_board.h"
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -96,16 +97,16 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   outcome = ContinueToEnd(rating);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   EXPECT_EQ(outcome.err, "xfrate: " + waiting);
-  FaultFiles::Table expected{};
+  HistoryText::Table expected{};
   expected['X' - 'A'][3] = 241;
-  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "05-07-91"));
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "05-07-91"));
   EXPECT_EQ(board.Listing(), FaultBoard::kBoardFilesAndBackup);
 }
 
 TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
-  FaultFiles::Table restored_table{};
+  HistoryText::Table restored_table{};
   restored_table['G' - 'A'][4] = 284;
-  const std::string restored = FaultFiles::HistoryText(restored_table, "01-02-91");
+  const std::string restored = HistoryText::History(restored_table, "01-02-91");
   struct Case {
     const char* what;
     const char* tool;  // cp rewrites the file in place, mv puts another in its place

@@ -10,6 +10,7 @@
 
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace FaultBoard {
@@ -29,8 +30,8 @@ inline const std::string kProtocols =
 inline const std::string kLegendHead = "Protocol  Letters and their Descriptions";
 
 // A history of zeros but for a few rates, dated 04-16-91.
-inline FaultFiles::Table SomeRates() {
-  FaultFiles::Table table{};
+inline HistoryText::Table SomeRates() {
+  HistoryText::Table table{};
   table['X' - 'A'][3] = 229;   // 2400
   table['Z' - 'A'][6] = 1020;  // 9600E
   return table;
@@ -43,21 +44,21 @@ inline std::string RaisingLog() {
          FaultFiles::TransferLine("ORBIT.ZIP", 'X', 0, 241);
 }
 inline std::string RaisedHistory() {
-  FaultFiles::Table table = SomeRates();
+  HistoryText::Table table = SomeRates();
   table['X' - 'A'][3] = 241;
-  return FaultFiles::HistoryText(table, "04-16-91");
+  return HistoryText::History(table, "04-16-91");
 }
 
 // What xfsetup writes for the from-date 05-07-91, the answers that give it,
 // and its completion line.
 inline const std::string kSetupAnswers = "Y\n05-07-91\nY\n";
-inline const std::string kSetupHistory = FaultFiles::HistoryText(FaultFiles::Table{}, "05-07-91");
+inline const std::string kSetupHistory = HistoryText::History(HistoryText::Table{}, "05-07-91");
 inline const std::string kSetupCompleted = "PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED";
 
 struct Board {
   TestFiles::TempDir dir;
   TestFiles::TempDir output;
-  std::string old_history = FaultFiles::HistoryText(SomeRates(), "04-16-91");
+  std::string old_history = HistoryText::History(SomeRates(), "04-16-91");
 
   explicit Board(std::string_view log = {}) {
     TestFiles::WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");

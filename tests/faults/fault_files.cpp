@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "test_files.h"
@@ -46,31 +45,6 @@ std::string Sessions(int sessions, int transfers, std::string_view speed, char l
     log += SessionEnd("04-17-91", "ODA PRUITT");
   }
   return log;
-}
-
-std::string HistoryText(const Table& table, std::string_view from_date) {
-  std::string text;
-  for (const auto& row : table) {
-    for (std::int32_t value : row) {
-      // Sign position, magnitude digits, one blank.
-      std::string digits = std::to_string(value);
-      text += value < 0 ? digits : " " + digits;
-      text += ' ';
-    }
-    text += "\r\n";
-  }
-  return text + std::string(from_date) + "\r\n";
-}
-
-bool ParseHistory(const std::string& text, Table& table) {
-  std::istringstream in(text);
-  for (auto& row : table) {
-    for (std::int32_t& value : row) {
-      if (!(in >> value)) return false;
-    }
-  }
-  std::string date;
-  return static_cast<bool>(in >> date);
 }
 
 std::vector<std::string> ListDirectory(const std::string& directory) {

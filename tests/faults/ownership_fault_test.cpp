@@ -19,6 +19,7 @@
 #include "fault_board.h"
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct stat StatusOf(const std::string& path) {
 }
 
 // Another board's history, which a link might name.
-const std::string kOtherHistory = FaultFiles::HistoryText(FaultFiles::Table{}, "12-24-90");
+const std::string kOtherHistory = HistoryText::History(HistoryText::Table{}, "12-24-90");
 
 TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
   SKIP_UNLESS_ROOT();

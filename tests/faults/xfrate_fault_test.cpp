@@ -15,6 +15,7 @@
 #include "fault_board.h"
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -82,8 +83,8 @@ TEST(XfrateFault, LogAppendedToWhileScannedCreditsWhatWasRead) {
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   // The saved best rate of Z at 38400E is one the log held when it was read:
   // at least the first part's, at most the last appended.
-  FaultFiles::Table table{};
-  ASSERT_TRUE(FaultFiles::ParseHistory(board.History(), table)) << board.History();
+  HistoryText::Table table{};
+  ASSERT_TRUE(HistoryText::Parse(board.History(), table)) << board.History();
   const std::int32_t best = table['Z' - 'A'][8];
   EXPECT_GE(best, 1000);
   EXPECT_LE(best, 2100);
@@ -104,13 +105,13 @@ TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
   const ChildProcess::Result result = ChildProcess::Run(options);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "xfrate: caller log CALLER1 cut short after line 1000 by a read error: Device I/O error\n");
-  FaultFiles::Table expected = FaultBoard::SomeRates();
+  HistoryText::Table expected = FaultBoard::SomeRates();
   expected['X' - 'A'][3] = 231;
-  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
 }
 
 TEST(XfrateFault, DamagedHistoryIsReportedAndLeftUntouched) {
-  const std::string good = FaultFiles::HistoryText(FaultBoard::SomeRates(), "04-16-91");
+  const std::string good = HistoryText::History(FaultBoard::SomeRates(), "04-16-91");
   std::string junk_inside = good;
   junk_inside.replace(100, 6, "\x01\xFE\x80zz\x1B");
   std::string too_large = good;
@@ -161,9 +162,9 @@ TEST(XfrateFault, TotalsPast32BitsAverageRight) {
   FaultProcess::Outcome outcome = board.Run();
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(AverageCell(outcome.out, 9), "50000 ");
-  FaultFiles::Table expected = FaultBoard::SomeRates();
+  HistoryText::Table expected = FaultBoard::SomeRates();
   expected['Z' - 'A'][8] = 1;
-  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
 }
 
 // Hostile files: no crash, memory within a small bound of a run on a tiny
@@ -264,9 +265,9 @@ TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
-  FaultFiles::Table expected = FaultBoard::SomeRates();
+  HistoryText::Table expected = FaultBoard::SomeRates();
   expected['X' - 'A'][3] = 240;
-  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
 
   // A log of nothing but Ctrl-Z and NUL bytes.
   std::string marks;
@@ -307,8 +308,7 @@ TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
   TestFiles::WriteFile(board.dir.File("CALLER\x1B"), log);
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"),
                        "PCBPROT.DAT\r\nCALLER1\r\nCALLER\x1B\r\nQ:\\LOGS\\\x1B[2J\x07\x9B\r\n");
-  TestFiles::WriteFile(board.dir.File("XFRATE.DAT"),
-                       FaultFiles::HistoryText(FaultBoard::SomeRates(), "\x1B[5m04-16\x7F"));
+  TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), HistoryText::History(FaultBoard::SomeRates(), "\x1B[5m04-16\x7F"));
   FaultProcess::Outcome outcome = board.Run("utf-8");
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(TerminalUnsafe(outcome.out), "");

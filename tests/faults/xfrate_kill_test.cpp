@@ -11,6 +11,7 @@
 #include "fault_board.h"
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -98,9 +99,9 @@ TEST(XfrateKill, MillionsOfTransfersPast32BitTotals) {
   std::size_t at = outcome.out.find(head);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(outcome.out.substr(at + head.size() + 8 * 7, 6), "  900 ");
-  FaultFiles::Table expected = FaultBoard::SomeRates();
+  HistoryText::Table expected = FaultBoard::SomeRates();
   expected['Z' - 'A'][8] = 901;
-  EXPECT_EQ(board.History(), FaultFiles::HistoryText(expected, "04-16-91"));
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "fault_files.h"
 #include "fault_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -21,12 +22,7 @@ using std::chrono::microseconds;
 const std::string kAnswers = "Y\n04-16-91\nY\n";
 
 // The history a board has after some runs: what a new setup must not harm.
-std::string RatedHistory() {
-  FaultFiles::Table table{};
-  table['Z' - 'A'][6] = 1050;
-  table['X' - 'A'][3] = 232;
-  return FaultFiles::HistoryText(table, "01-02-91");
-}
+std::string RatedHistory() { return HistoryText::WithRates({{'Z', 7, 1050}, {'X', 4, 232}}, "01-02-91"); }
 
 struct SetupDir {
   TestFiles::TempDir dir;
@@ -47,8 +43,9 @@ struct SetupDir {
 
 // A complete initial history: 26 rows of zeros (754 bytes) and a date line.
 bool IsInitialHistory(const std::string& bytes) {
-  const std::string rows = FaultFiles::HistoryText(FaultFiles::Table{}, "").substr(0, 754);
-  return bytes.size() >= 756 && bytes.compare(0, 754, rows) == 0 && bytes.find("\r\n", 754) == bytes.size() - 2;
+  const std::string rows = HistoryText::Rows(HistoryText::Table{});
+  return bytes.size() >= rows.size() + 2 && bytes.starts_with(rows) &&
+         bytes.find("\r\n", rows.size()) == bytes.size() - 2;
 }
 
 TEST(XfsetupFault, WriteFailingPartWayKeepsTheOldHistory) {
@@ -183,7 +180,9 @@ TEST(XfsetupTerminalSafety, ControlBytesInTheDateShowAsGlyphs) {
   EXPECT_NE(outcome.out.find("You selected \xE2\x86\x90[2J\xE2\x80\xA2" "04-16\xE2\x8C\x82"), std::string::npos)
       << outcome.out;
   // Stored as typed: the file keeps the raw bytes.
-  EXPECT_EQ(setup.History(), FaultFiles::HistoryText(FaultFiles::Table{}, "\x1B[2J\x07" "04-16\x7F?31m"));
+  EXPECT_EQ(setup.History(), HistoryText::History(HistoryText::Table{},
+                                                  "\x1B[2J\x07"
+                                                  "04-16\x7F?31m"));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 // one either way (or ">=" for ">") changes the table.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "caller_log_generator.h"
 #include "child_process.h"
+#include "history_text.h"
 #include "test_files.h"
 
 namespace {
@@ -64,17 +64,6 @@ std::string AwkBestRates(const std::string& dir, const std::vector<std::string>&
   return awk.out;
 }
 
-// The values of one row of a history table (1 for A).
-std::vector<int> Row(const std::string& table, int row) {
-  std::istringstream lines(table);
-  std::string line;
-  for (int i = 0; i < row; ++i) std::getline(lines, line);
-  std::istringstream numbers(line);
-  std::vector<int> values;
-  for (int value; numbers >> value;) values.push_back(value);
-  return values;
-}
-
 TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
   ASSERT_EQ(std::string_view(XFRATE_AWK).find("NOTFOUND"), std::string_view::npos)
       << "neither mawk nor gawk is installed";
@@ -104,16 +93,16 @@ TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
 
   // The comparison means something: the sweep reached every column, the
   // day's logs brought new best rates, and some stored ones stayed.
-  std::vector<int> sweep = Row(expected, 'Q' - 'A' + 1);
-  ASSERT_EQ(sweep.size(), 9u);
-  for (int best : sweep) EXPECT_GT(best, 0);
-  EXPECT_EQ(Row(expected, 'P' - 'A' + 1)[8], 200) << "the transfer after the skipped line";
+  HistoryText::Table before{}, after{};
+  ASSERT_TRUE(HistoryText::Parse(history, before)) << history;
+  ASSERT_TRUE(HistoryText::Parse(expected, after)) << expected;
+  for (int best : after['Q' - 'A']) EXPECT_GT(best, 0);
+  EXPECT_EQ(after['P' - 'A'][8], 200) << "the transfer after the skipped line";
   int raised = 0, kept = 0;
-  for (int row = 1; row <= 26; ++row) {
-    std::vector<int> before = Row(history, row), after = Row(expected, row);
-    for (std::size_t column = 0; column < 9; ++column) {
-      raised += after[column] > before[column];
-      kept += before[column] > 0 && after[column] == before[column];
+  for (std::size_t row = 0; row < before.size(); ++row) {
+    for (std::size_t column = 0; column < before[row].size(); ++column) {
+      raised += after[row][column] > before[row][column];
+      kept += before[row][column] > 0 && after[row][column] == before[row][column];
     }
   }
   EXPECT_GE(raised, 30);

@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "cp437_text.h"
+#include "history_text.h"
 #include "pty_session.h"
 #include "test_files.h"
 
@@ -37,25 +38,9 @@ const std::string kSeparator(62, '*');
 
 std::string CrLf(std::string_view text) { return FromUtf8(text); }
 
-const std::string kZeroRow = " 0  0  0  0  0  0  0  0  0 \r\n";
-
-// XFRATE.DAT with `rates` set (letter, column, rate) and the from-date.
-struct StoredRate {
-  char letter;
-  int column;
-  int rate;
-};
-std::string History(const std::vector<StoredRate>& rates, std::string_view from_date = "04-16-91") {
-  std::string bytes;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    int row[10] = {};
-    for (const StoredRate& stored : rates) {
-      if (stored.letter == letter) row[stored.column] = stored.rate;
-    }
-    for (int column = 1; column <= 9; ++column) bytes += " " + std::to_string(row[column]) + " ";
-    bytes += "\r\n";
-  }
-  return bytes + std::string(from_date) + "\r\n";
+// XFRATE.DAT with `rates` set and the from-date.
+std::string History(const std::vector<HistoryText::Rate>& rates, std::string_view from_date = "04-16-91") {
+  return HistoryText::WithRates(rates, from_date);
 }
 
 const std::string kProtocols =

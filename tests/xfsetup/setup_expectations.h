@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "history_text.h"
+
 namespace SetupExpectations {
 
 inline constexpr std::string_view kBanner =
@@ -41,12 +43,7 @@ inline std::string Confirmation(std::string_view date) {
 // 26 lines of nine free-format zeros, then the date's line as stored (in
 // double quotes where it needs them).
 inline std::string InitialHistory(std::string_view date_line) {
-  std::string content;
-  for (int row = 0; row < 26; ++row) {
-    for (int column = 0; column < 9; ++column) content += " 0 ";
-    content += "\r\n";
-  }
-  return content + std::string(date_line) + "\r\n";
+  return HistoryText::History(HistoryText::Table{}, date_line);
 }
 
 // LF line ends as a terminal shows them (CR LF) or a code page 437 console

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "history_text.h"
 #include "pty_session.h"
 #include "setup_expectations.h"
 #include "test_files.h"
@@ -151,11 +152,7 @@ TEST(SetupThenXfrate, FirstTransferIsTheBestAndTheOnlySample) {
   EXPECT_EQ(rating.exit_status, 0) << rating.err;
   EXPECT_NE(rating.out.find("from 04-16-91  to  04-17-91"), std::string::npos) << rating.out;
   // Z is row 26, 2400 column 4; the stored zeros seeded no average.
-  std::string expected = InitialHistory("04-16-91");
-  std::string z_row = " 0  0  0  229  0  0  0  0  0 \r\n";
-  std::size_t z_start = 25 * 29;
-  expected.replace(z_start, 29, z_row);
-  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), expected);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({{'Z', 4, 229}}, "04-16-91"));
   EXPECT_NE(rating.out.find("AVERAGES│      │      │      │  229 │"), std::string::npos) << rating.out;
 }
 
