@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "field_reader.h"
-#include "number_text.h"
 
 namespace FuzzSupport {
 namespace {
@@ -86,7 +85,7 @@ ReadOutcome Failure(std::string_view message) {
 
 // Appends one gathered byte; false when the text would pass the limit.
 bool Gather(std::string& text, int c) {
-  if (text.size() == kMaxTextLength) return false;
+  if (text.size() == FieldReader::kMaxTextLength) return false;
   text.push_back(static_cast<char>(c));
   return true;
 }
@@ -146,7 +145,9 @@ ReadOutcome ReadText(Cursor& cursor) {
   return outcome;
 }
 
-ReadOutcome ReadInteger(Cursor& cursor) {
+// An integer item's text: a blank ends it too, and the blanks after it,
+// with a comma or a line end after them, belong to its end.
+ReadOutcome ReadIntegerText(Cursor& cursor) {
   int c = cursor.SkipBlanks();
   if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
   std::string gathered;
@@ -168,13 +169,9 @@ ReadOutcome ReadInteger(Cursor& cursor) {
     if (c == 0) continue;
     if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
   }
-  try {
-    ReadOutcome outcome;
-    outcome.value = NumberText::RoundHalfEven(NumberText::ParseValue(gathered));
-    return outcome;
-  } catch (const RunFailure& failure) {
-    return Failure(failure.message);
-  }
+  ReadOutcome outcome;
+  outcome.text = std::move(gathered);
+  return outcome;
 }
 
 // A line too long for a text is taken to its line end, then refused.
@@ -279,8 +276,8 @@ ReadOutcome ModelReader::Read(ReadKind kind) {
   switch (kind) {
     case ReadKind::kText:
       return ReadText(cursor);
-    case ReadKind::kInteger:
-      return ReadInteger(cursor);
+    case ReadKind::kIntegerText:
+      return ReadIntegerText(cursor);
     case ReadKind::kLine:
       return ReadLine(cursor);
   }
@@ -294,8 +291,8 @@ ReadOutcome ReadChannel(int channel, ReadKind kind) {
       case ReadKind::kText:
         outcome.text = FieldReader::ReadText(channel);
         break;
-      case ReadKind::kInteger:
-        outcome.value = FieldReader::ReadInteger(channel);
+      case ReadKind::kIntegerText:
+        outcome.text = FieldReader::ReadIntegerText(channel);
         break;
       case ReadKind::kLine:
         outcome.text = std::string(FieldReader::ReadLine(channel));
@@ -309,13 +306,12 @@ ReadOutcome ReadChannel(int channel, ReadKind kind) {
 
 bool SameOutcome(const ReadOutcome& a, const ReadOutcome& b) {
   if (a.failed || b.failed) return a.failed == b.failed && a.message == b.message;
-  return a.text == b.text && a.value == b.value;
+  return a.text == b.text;
 }
 
 std::string Describe(const ReadOutcome& outcome) {
   if (outcome.failed) return "failure \"" + std::string(outcome.message) + "\"";
-  std::string text = "value " + std::to_string(outcome.value) + ", text of " +
-                     std::to_string(outcome.text.size()) + " bytes: \"";
+  std::string text = "text of " + std::to_string(outcome.text.size()) + " bytes: \"";
   for (char c : outcome.text.substr(0, 120)) {
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F) {

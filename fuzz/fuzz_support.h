@@ -45,11 +45,10 @@ void Check(bool condition, const char* what);
 struct ReadOutcome {
   bool failed = false;
   std::string_view message;  // when failed
-  std::string text;          // ReadText, ReadLine
-  std::int32_t value = 0;    // ReadInteger
+  std::string text;
 };
 
-enum class ReadKind { kText, kInteger, kLine };
+enum class ReadKind { kText, kIntegerText, kLine };
 
 // The reading rules spelt out character by character over an in-memory file.
 struct ModelReader {

@@ -56,7 +56,7 @@ ModelHistory ReadModelHistory(std::string_view bytes) {
   ModelHistory history;
   ModelReader reader{bytes};
   for (int rate = 0; rate < kSpeedColumnCount * kProtocolRowCount; ++rate) {
-    if (reader.Read(ReadKind::kInteger).failed) return history;
+    if (reader.Read(ReadKind::kIntegerText).failed) return history;
   }
   FuzzSupport::ReadOutcome date = reader.Read(ReadKind::kText);
   if (date.failed) return history;

@@ -60,9 +60,6 @@ void CheckRoundTrips(std::int32_t value) {
     std::string cell = NumberText::FormatField(value, width);
     if (cell[0] != '%') exact(cell, "FormatField does not read back");
   }
-  auto value16 = static_cast<std::int16_t>(value);
-  Parsed parsed = Parse(NumberText::FormatFree(value16));
-  Check(!parsed.failed && parsed.value == value16, "16-bit FormatFree does not read back");
 }
 
 }  // namespace

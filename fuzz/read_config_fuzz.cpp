@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // path gives the blank alone).
   Check(state.node_list.size() <= 2 * kLogSlotCount, "a node list longer than ten slots give");
   Check(state.node_list.empty() || state.node_list.back() == ' ', "a node list without its last blank");
-  for (const std::string& slot : state.log_slots) Check(slot.size() <= kMaxTextLength, "a slot past the text limit");
+  for (const std::string& slot : state.log_slots)
+    Check(slot.size() <= FieldReader::kMaxTextLength, "a slot past the text limit");
   // The file is closed again: the channel opens.
   FieldReader::OpenForReading(1, "XFRATE.CFG");
   FieldReader::Close(1);

@@ -1,6 +1,6 @@
 // Item reads over arbitrary bytes, as the configuration, history and
 // protocol files are read: the first input byte picks the sequence of reads
-// (text, integer, the odd line between them), the rest is the file. Every
+// (text, integer text, the odd line between them), the rest is the file. Every
 // read must agree with the character-by-character model, and the end, once
 // met, must stay.
 #include <cstddef>
@@ -21,7 +21,7 @@ ReadKind KindForRead(std::uint8_t pattern, std::size_t read) {
     case 1:
       return ReadKind::kText;
     case 2:
-      return ReadKind::kInteger;
+      return ReadKind::kIntegerText;
     default:
       return ReadKind::kLine;
   }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(false, "item read differs from the model");
     }
     if (actual.failed && actual.message == FailureMessage::kInputPastEnd) {
-      for (ReadKind again : {ReadKind::kText, ReadKind::kInteger, ReadKind::kLine}) {
+      for (ReadKind again : {ReadKind::kText, ReadKind::kIntegerText, ReadKind::kLine}) {
         FuzzSupport::ReadOutcome after = FuzzSupport::ReadChannel(1, again);
         Check(after.failed && after.message == FailureMessage::kInputPastEnd,
               "a read after the end did not fail with Input past end of file");

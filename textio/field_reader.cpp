@@ -16,7 +16,6 @@
 #include "byte_search.h"
 #include "dos_path.h"
 #include "file_replace.h"
-#include "number_text.h"
 #include "run_failure.h"
 #include "system_failure.h"
 
@@ -449,10 +448,6 @@ std::string ReadIntegerText(FileChannel number) {
   int first = TakePastBlanks(channel);
   if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
   return GatherItem(channel, first, ItemKind::kInteger);
-}
-
-std::int32_t ReadInteger(FileChannel number) {
-  return NumberText::RoundHalfEven(NumberText::ParseValue(ReadIntegerText(number)));
 }
 
 std::string_view ReadLine(FileChannel number) {

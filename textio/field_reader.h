@@ -35,6 +35,9 @@ namespace FieldReader {
 inline constexpr bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 inline constexpr char PartnerOf(char line_end) { return line_end == '\r' ? '\n' : '\r'; }
 
+// Longest text a read may return, in bytes.
+inline constexpr std::size_t kMaxTextLength = 32767;
+
 using FileChannel = int;
 inline constexpr FileChannel kMaxChannel = 15;  // channels are 1..kMaxChannel
 
@@ -73,11 +76,11 @@ void ReplaceOnlyIf(FileChannel channel, const FileReplace::Snapshot& snapshot);
 // One item: unquoted (up to a comma or line end, outer blanks trimmed) or
 // in double quotes (taken whole, line ends included).
 std::string ReadText(FileChannel channel);
-// One integer item, its text read as a number and rounded half-to-even.
-std::int32_t ReadInteger(FileChannel channel);
-// The text of one integer item, gathered as ReadInteger gathers it but not
-// yet read as a number: for a caller that must tell a number from other
-// text, which ReadInteger reads as 0.
+// The text of one integer item, for the caller to read as a number (and to
+// tell a number from other text): leading blanks passed over, then up to a
+// comma, a line end or a blank (further blanks, and a comma or line end
+// after them, belong to the item's end). Nothing is trimmed, and a double
+// quote is a character like any other.
 std::string ReadIntegerText(FileChannel channel);
 // One line without its line end. The view stays valid until the next
 // operation on the same channel. A line longer than a text may be is passed

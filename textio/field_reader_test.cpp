@@ -48,7 +48,7 @@ Reading ReadUntilFailure(std::string_view bytes, const std::function<std::string
 }
 
 std::string ReadTextItem() { return FieldReader::ReadText(kChannel); }
-std::string ReadIntegerItem() { return std::to_string(FieldReader::ReadInteger(kChannel)); }
+std::string ReadIntegerItem() { return FieldReader::ReadIntegerText(kChannel); }
 std::string ReadWholeLine() { return std::string(FieldReader::ReadLine(kChannel)); }
 
 struct ReadCase {
@@ -102,34 +102,29 @@ TEST(FieldReaderTest, TextItems) {
   }
 }
 
+// Integer items are gathered as texts; reading them as numbers is the
+// caller's (NumberText).
 TEST(FieldReaderTest, IntegerItems) {
   const ReadCase cases[] = {
       {" 0  0  0  0  0  0  0  0  0 \r\n 7 ", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "7"}},
       {"12,34", {"12", "34"}},
-      {"12abc\r\nabc", {"12", "0"}},
-      {"2.5,3.5,-2.5", {"2", "4", "-2"}},
-      {"2147483647,2147483648,5", {"2147483647"}, FailureMessage::kOverflow},
-      {"12\t34,12\n34", {"1234", "12", "34"}},
+      {"12abc\r\nabc", {"12abc", "abc"}},
+      {"2.5,3.5,-2.5", {"2.5", "3.5", "-2.5"}},
+      {"12\t34,12\n34", {"12\t34", "12", "34"}},
       {" 1  2 \n 3 \n\r 4\r 5", {"1", "2", "3", "4", "5"}},
-      {"\r\n", {"0"}},
+      {"\r\n", {""}},
       {"   ", {}},
       {" -5 ,7 1,", {"-5", "7", "1"}},
+      {"abc, -5 ,7 1\n2,,", {"abc", "-5", "7", "1", "2", ""}},
+      {"\"5\" 6", {"\"5\"", "6"}},
       {"1\n\r2", {"1", "2"}},
-      {"1\n\n2", {"1", "0", "2"}},
+      {"1\n\n2", {"1", "", "2"}},
   };
   for (const auto& c : cases) {
     Reading reading = ReadUntilFailure(c.bytes, ReadIntegerItem);
     EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
     EXPECT_EQ(reading.failure, c.failure) << testing::PrintToString(c.bytes);
   }
-}
-
-TEST(FieldReaderTest, IntegerItemTextsAreGatheredAsForIntegers) {
-  // The texts behind the integer items above, so that a caller can tell
-  // "abc" (read as 0) from a number.
-  Reading reading = ReadUntilFailure("12abc\r\nabc, -5 ,7 1\n2,,", [] { return FieldReader::ReadIntegerText(kChannel); });
-  EXPECT_EQ(reading.values, (std::vector<std::string>{"12abc", "abc", "-5", "7", "1", "2", ""}));
-  EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd);
 }
 
 const ReadCase kLineCases[] = {
@@ -193,15 +188,17 @@ TEST(FieldReaderTest, ByteOrderMarkIsPassedOverByEveryRead) {
                              "5\n",
                              ReadIntegerItem)
                 .values,
-            (std::vector<std::string>{"0", "0"}));
+            (std::vector<std::string>{"x",
+                                      "\xEF\xBB\xBF"
+                                      "5"}));
 }
 
 TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
   TempDir dir;
   WriteFile(dir.File("mixed"), "1,2 rest of line\r\n\"q\"  next\r\n");
   FieldReader::OpenForReading(kChannel, dir.File("mixed"));
-  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 1);
-  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 2);
+  EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "1");
+  EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "2");
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "rest of line");
   EXPECT_EQ(FieldReader::ReadText(kChannel), "q");
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "next");
@@ -216,7 +213,7 @@ TEST(FieldReaderTest, AllBytesAreTheFileAsStored) {
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 251);
   WriteFile(dir.File("copied"), bytes);
   FieldReader::OpenForReading(kChannel, dir.File("copied"));
-  EXPECT_EQ(FieldReader::ReadInteger(kChannel), 1);
+  EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "1");
   EXPECT_EQ(FieldReader::ReadAllBytes(kChannel), bytes);
   EXPECT_THROW(FieldReader::ReadText(kChannel), RunFailure);
   FieldReader::Close(kChannel);
@@ -231,9 +228,9 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
     expected.push_back(line);
     bytes += line + "\r\n";
   }
-  expected.push_back(std::string(kMaxTextLength, 'x'));
+  expected.push_back(std::string(FieldReader::kMaxTextLength, 'x'));
   bytes += expected.back() + "\r\n";
-  Reading reading = ReadUntilFailure(bytes + std::string(kMaxTextLength + 1, 'y') + "\r\n", ReadWholeLine);
+  Reading reading = ReadUntilFailure(bytes + std::string(FieldReader::kMaxTextLength + 1, 'y') + "\r\n", ReadWholeLine);
   EXPECT_EQ(reading.values, expected);
   EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
 
@@ -249,11 +246,11 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   FieldReader::Close(kChannel);
 
   // NULs don't count towards the limit.
-  std::string padded = std::string(kMaxTextLength, 'z');
+  std::string padded = std::string(FieldReader::kMaxTextLength, 'z');
   padded.insert(100, std::string(50, '\0'));
   reading = ReadUntilFailure(padded, ReadWholeLine);
   ASSERT_EQ(reading.values.size(), 1u);
-  EXPECT_EQ(reading.values[0], std::string(kMaxTextLength, 'z'));
+  EXPECT_EQ(reading.values[0], std::string(FieldReader::kMaxTextLength, 'z'));
 }
 
 // Lines as the caller-log scanner takes them: a buffer at a time through
@@ -311,7 +308,8 @@ TEST(FieldReaderTest, BufferedLinesAreTheLinesOfReadLine) {
     records += line + "\r\n";
   }
   inputs.push_back(records.substr(0, records.size() - 100) + "\x1A" + records.substr(records.size() - 100));
-  inputs.push_back(std::string(kMaxTextLength, 'x') + "\r\n" + std::string(kMaxTextLength + 1, 'y') + "\r\n");
+  inputs.push_back(std::string(FieldReader::kMaxTextLength, 'x') + "\r\n" +
+                   std::string(FieldReader::kMaxTextLength + 1, 'y') + "\r\n");
   // Blocks of nothing but line ends, which pair across the whole block.
   inputs.push_back(std::string(700 * 1024, '\n'));
   std::string pairs;

@@ -241,8 +241,6 @@ std::string FormatFree(std::int32_t value) {
   return text;
 }
 
-std::string FormatFree(std::int16_t value) { return FormatFree(std::int32_t{value}); }
-
 std::string FormatField(std::int32_t value, int width) {
   char text[11];
   char* end = text + sizeof text;
@@ -277,12 +275,6 @@ std::int32_t RoundHalfEven(double value) {
   const double nearest = NearestHalfEven(value);
   if (nearest < -2147483648.0 || nearest > 2147483647.0) RaiseFailure(FailureMessage::kOverflow);
   return static_cast<std::int32_t>(nearest);
-}
-
-std::int16_t RoundHalfEven16(double value) {
-  const double nearest = NearestHalfEven(value);
-  if (nearest < -32768.0 || nearest > 32767.0) RaiseFailure(FailureMessage::kOverflow);
-  return static_cast<std::int16_t>(nearest);
 }
 
 std::int32_t RoundQuotientHalfEven(std::int64_t numerator, std::int64_t denominator) {

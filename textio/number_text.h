@@ -12,7 +12,6 @@ namespace NumberText {
 // 0 -> " 0 ", -5 -> "-5 ". Free-format numbers written one after another
 // stay apart through the trailing blank and the sign position.
 std::string FormatFree(std::int32_t value);
-std::string FormatFree(std::int16_t value);
 
 // Sign position and magnitude digits, no trailing blank: 2400 -> " 2400".
 std::string ToText(std::int32_t value);
@@ -36,7 +35,6 @@ bool StartsWithNumber(std::string_view text);
 // Nearest integer, exact halves to the even neighbour; RunFailure
 // ("Overflow") when the result is out of range.
 std::int32_t RoundHalfEven(double value);
-std::int16_t RoundHalfEven16(double value);
 
 // numerator / denominator rounded half-to-even, computed exactly in integer
 // arithmetic (a double quotient can't always represent an exact half).

@@ -44,17 +44,12 @@ TEST(NumberTextFormatFree, SignPositionDigitsAndOneTrailingBlank) {
       {kMin32, "-2147483648 "},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberText::FormatFree(c.value), c.text) << c.value;
-
-  const std::int16_t shorts[] = {0, -1, 32767, -32768};
-  const std::string_view shortTexts[] = {" 0 ", "-1 ", " 32767 ", "-32768 "};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(NumberText::FormatFree(shorts[i]), shortTexts[i]);
 }
 
 TEST(NumberTextFormatFree, NineZerosMakeAHistoryLineOf27Characters) {
   std::string line;
-  for (int i = 0; i < 9; ++i) line += NumberText::FormatFree(std::int32_t{0});
+  for (int i = 0; i < 9; ++i) line += NumberText::FormatFree(0);
   EXPECT_EQ(line, " 0  0  0  0  0  0  0  0  0 ");
-  EXPECT_EQ(line.size(), 27u);
 }
 
 TEST(NumberTextToText, SignPositionAndDigitsWithoutTrailingBlank) {
@@ -363,22 +358,6 @@ TEST(NumberTextRoundHalfEven, OutOfRangeOrNotANumberRaisesOverflow) {
   };
   for (double value : values)
     EXPECT_EQ(FailureOf([&] { NumberText::RoundHalfEven(value); }), kOverflow) << value;
-}
-
-TEST(NumberTextRoundHalfEven, SixteenBitForm) {
-  struct Case {
-    double value;
-    std::int16_t rounded;
-  };
-  const Case cases[] = {
-      {-32768.4, -32768}, {-32768.5, -32768}, {32766.5, 32766}, {32767.4, 32767}, {2.5, 2},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(NumberText::RoundHalfEven16(c.value), c.rounded) << c.value;
-
-  const double outside[] = {32767.5, -32768.6, 40000.0, std::nan("")};
-  for (double value : outside)
-    EXPECT_EQ(FailureOf([&] { NumberText::RoundHalfEven16(value); }), kOverflow) << value;
 }
 
 TEST(NumberTextRoundQuotientHalfEven, ExactIntegerQuotients) {

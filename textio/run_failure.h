@@ -31,7 +31,6 @@ inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call"
 inline constexpr std::string_view kOverflow = "Overflow";
 inline constexpr std::string_view kTypeMismatch = "Type mismatch";
 inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
-inline constexpr std::string_view kAdvancedFeature = "Advanced feature unavailable";
 }  // namespace FailureMessage
 
 // Why a file can't be replaced when the message alone would not say.
@@ -47,6 +46,3 @@ inline constexpr std::string_view kInUse = "the file is in use by another run of
 [[noreturn]] inline void RaiseFailure(std::string_view message, std::string_view detail = {}) {
   throw RunFailure{message, detail};
 }
-
-// Longest text a read may return, in bytes.
-inline constexpr std::size_t kMaxTextLength = 32767;

@@ -317,7 +317,7 @@ void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
       // The lines before the one that holds `next`; with no `next`, all the
       // whole lines, up to a last one still unfinished.
       const char* const start = LineStart(front, next);
-      if (static_cast<std::size_t>(start - front) <= kMaxTextLength)
+      if (static_cast<std::size_t>(start - front) <= FieldReader::kMaxTextLength)
         ahead.remove_prefix(static_cast<std::size_t>(start - front));
       if (next == end && start == ahead.data()) return;
     }
