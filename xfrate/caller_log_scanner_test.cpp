@@ -138,6 +138,49 @@ TEST(CallerLogScannerTest, ClassifiesLines) {
   }
 }
 
+// Each standard column credits a rate at its cap and rejects one above it,
+// to the row of the letter that the transfer names: a wrong cap, or ">="
+// for ">", changes the table. Letters outside A to Z have no row; every
+// transfer counts in the averages.
+TEST(CallerLogScannerTest, EachColumnCreditsItsCapAndRejectsOneMore) {
+  const struct {
+    std::string_view speed;  // as the logon line shows it
+    int column;
+    std::int32_t cap;
+  } cases[] = {
+      {"300", 1, 70},    {"1200", 2, 125},   {"1200E", 3, 135},   {"2400", 4, 250},    {"2400E", 5, 300},
+      {"4800E", 6, 960}, {"9600E", 7, 1100}, {"19200E", 8, 1950}, {"38400E", 9, 2100},
+  };
+  const auto transfer = [](char letter, std::int32_t rate) {
+    return Record("      (D) SWEEP.ZIP     Completed using " + std::string(1, letter) +
+                  "  T/E=0  CPS=" + std::to_string(rate));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    RatingTables tables;
+    RunState state;
+    for (const std::string& line : {
+             Record("05-08-91 (10:00) (3) CAP TESTER (" + std::string(c.speed) + ") TESTVILLE, KS"),
+             transfer('A', c.cap),
+             transfer('Z', c.cap - 1),
+             transfer('Y', c.cap + 1),
+             transfer('@', c.cap),
+             transfer('[', c.cap),
+             transfer('a', c.cap),
+         }) {
+      ClassifyLine(line, tables, state);
+    }
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      EXPECT_EQ(tables.totals.At(column), column == c.column ? 6 * c.cap : 0) << "column " << column;
+      EXPECT_EQ(tables.counts.At(column), column == c.column ? 6 : 0) << "column " << column;
+      for (int row = 1; row <= kProtocolRowCount; ++row) {
+        const std::int32_t best = column != c.column ? 0 : row == 1 ? c.cap : row == 26 ? c.cap - 1 : 0;
+        EXPECT_EQ(tables.best.At(column, row), best) << "column " << column << " row " << row;
+      }
+    }
+  }
+}
+
 TEST(CallerLogScannerTest, BestRateIsTheHighestWhateverTheOrder) {
   RatingTables tables;
   RunState state;

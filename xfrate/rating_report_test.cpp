@@ -83,23 +83,17 @@ TEST(RatingReportTest, ExampleBoxByteForByte) {
 }
 
 TEST(RatingReportTest, TitleLines) {
-  EXPECT_EQ(kCreditText.size(), 45u);
-  EXPECT_TRUE(kCreditText.ends_with("Version "));
-  EXPECT_EQ(kContactText.size(), 54u);
-
   ConsoleCapture console;
   RunState state = ExampleState();
   state.node_list = "1 2 3 4 5 6 7 8 9 0 ";  // ten logs
   PrintTitle(state);
-  const std::vector<std::string> lines = Lines(console.Text());
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "       PCBoard  File Transfer CPS  Ratings for Node(s) 1 2 3 4 5 6 7 8 9 0 ");
-  EXPECT_EQ(lines[0].size(), 75u);
-  EXPECT_EQ(lines[1], "       " + std::string(kCreditText) + "1.0 04/20/91");
-  EXPECT_EQ(lines[1].size(), 64u);
-  EXPECT_EQ(lines[2], "       " + std::string(kContactText));
-  EXPECT_EQ(lines[2].size(), 61u);
-  EXPECT_EQ(lines[3].size(), 73u);
+  EXPECT_EQ(Lines(console.Text()),
+            (std::vector<std::string>{
+                "       PCBoard  File Transfer CPS  Ratings for Node(s) 1 2 3 4 5 6 7 8 9 0 ",
+                "       Best CPS by protocol and link speed, Version 1.0 04/20/91",
+                "       Best rates kept in XFRATE.DAT. For help see man xfrate",
+                FromUtf8("┌───────────────────────────────────────────────────────────────────────┐"),
+            }));
 }
 
 TEST(RatingReportTest, LeaderIsTheFirstLetterWithTheGreatestPositiveRate) {

@@ -4,17 +4,6 @@
 
 namespace {
 
-TEST(RatingTablesTest, RowsAndLetters) {
-  EXPECT_EQ(RowForLetter('A'), 1);
-  EXPECT_EQ(RowForLetter('Z'), 26);
-  EXPECT_EQ(RowForLetter('@'), 0);
-  EXPECT_EQ(RowForLetter('['), 27);
-  EXPECT_EQ(RowForLetter('a'), 33);
-  EXPECT_EQ(RowForLetter(0xC4), 132);
-  EXPECT_EQ(LetterForRow(1), 'A');
-  EXPECT_EQ(LetterForRow(26), 'Z');
-}
-
 TEST(RatingTablesTest, FreshRunIsAllZeroAndEmpty) {
   const RatingTables tables;
   const RunState state;

@@ -38,8 +38,6 @@ TEST(SpeedColumnsTest, StandardColumnsMatchTheirLabelsExactly) {
       {"19200", 0},  {"38400", 0},  {"14400E", 0}, {"0", 0},     {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SpeedColumnForLabel(standard, c.label), c.column) << '"' << c.label << '"';
-  EXPECT_EQ(Described(standard),
-            "300:70 1200:125 1200E:135 2400:250 2400E:300 4800E:960 9600E:1100 19200E:1950 38400E:2100");
   EXPECT_TRUE(HasStandardLabels(standard));
   EXPECT_FALSE(standard.from_speed_file);
 }
