@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,10 +46,41 @@ void ExpectEndedWith(Session& session, int status) {
   EXPECT_TRUE(PtySession::SameSettings(session.Settings(), session.initial));
 }
 
+// What the terminal shows after the session's output, on a screen full of
+// other text before: its rows from the top to the last with text.
+std::vector<std::string> ScreenAfter(const Session& session, int columns = 80) {
+  VirtualScreen screen(columns, 24);
+  for (int row = 0; row < 24; ++row) screen.Feed(std::string(static_cast<std::size_t>(columns - 1), '#') + "\r\n");
+  screen.Feed(session.output);
+  return screen.Lines();
+}
+
+// The rows that `text` (LF line ends) fills, without trailing blanks.
+std::vector<std::string> Rows(std::string_view text) {
+  std::vector<std::string> rows;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string row(text.substr(0, end));
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return rows;
+}
+
+// The rows of the screen from the last one that starts with `start`.
+std::vector<std::string> RowsFrom(const std::vector<std::string>& lines, std::string_view start) {
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    if (lines[i].starts_with(start))
+      return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+  }
+  return {};
+}
+
 TEST(SetupOnTerminal, WholeDialogue) {
   TestFiles::TempDir dir;
   Session session(TerminalRun(dir));
-  ASSERT_TRUE(session.WaitFor("\x1b[H\x1b[2J" + Shown(kBanner)));
+  ASSERT_TRUE(session.WaitFor(Shown(kBanner)));
   Answer(session, kGoOnPrompt, "Y\r");
   ASSERT_TRUE(session.WaitFor("Y\r\n" + Shown(kExplanation)));
   Answer(session, kDatePrompt, "04-16-91\r");
@@ -56,7 +88,10 @@ TEST(SetupOnTerminal, WholeDialogue) {
   Answer(session, "? ", "Y\r");
   ASSERT_TRUE(session.WaitFor("Y\r\n" + Shown(kCompleted)));
   ExpectEndedWith(session, 0);
-  EXPECT_EQ(session.output.find("Hit any key"), std::string::npos);
+  // The screen was cleared for the banner, and holds the whole dialogue.
+  EXPECT_EQ(ScreenAfter(session), Rows(std::string(kBanner) + std::string(kGoOnPrompt) + "Y\n" +
+                                       std::string(kExplanation) + std::string(kDatePrompt) + "04-16-91\n" +
+                                       Confirmation("04-16-91") + "? Y\n" + std::string(kCompleted)));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
 }
 
@@ -122,18 +157,10 @@ TEST(SetupOnTerminal, EditingKeys) {
          "6\x1b[H\x1b[3~\x1b[3~"
          "04\r");
   ASSERT_TRUE(session.WaitFor(Shown(Confirmation("04-16-91")))) << session.output;
+  EXPECT_EQ(RowsFrom(ScreenAfter(session), "Enter the 1st date").front(), std::string(kDatePrompt) + "04-16-91");
   session.Send("Y\r");
   ExpectEndedWith(session, 0);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
-}
-
-// The rows of the screen from the last one that starts with `start`.
-std::vector<std::string> RowsFrom(const VirtualScreen& screen, std::string_view start) {
-  std::vector<std::string> lines = screen.Lines();
-  for (std::size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].starts_with(start)) return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
-  }
-  return {};
 }
 
 TEST(SetupOnTerminal, EditsOfAWrappedLineShowOnScreen) {
@@ -148,9 +175,7 @@ TEST(SetupOnTerminal, EditsOfAWrappedLineShowOnScreen) {
   for (int i = 0; i < 18; ++i) eighteen_left += "\x1b[D";
   Answer(session, kDatePrompt, "abcdefghijklmnopqrstuvwxyz\x01" "0123\x1b[F\x7f\x7f\x7f\x7fXY" + eighteen_left + "!\r");
   ASSERT_TRUE(session.WaitFor("Correct (Y/N) \r\n? "));
-  VirtualScreen screen(50, 200);
-  screen.Feed(session.output);
-  std::vector<std::string> rows = RowsFrom(screen, "Enter the 1st date processed");
+  std::vector<std::string> rows = RowsFrom(ScreenAfter(session, 50), "Enter the 1st date processed");
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(rows[0], "Enter the 1st date processed (MM-DD-YY) ? 0123abcd");
   EXPECT_EQ(rows[1], "ef!ghijklmnopqrstuvXY");
@@ -162,9 +187,7 @@ TEST(SetupOnTerminal, EditsOfAWrappedLineShowOnScreen) {
   session.Send("N\r");
   Answer(session, kDatePrompt, std::string(30, 'z') + "\x15" "04-16-91\r");
   ASSERT_TRUE(session.WaitFor("Correct (Y/N) \r\n? "));
-  VirtualScreen again(50, 200);
-  again.Feed(session.output);
-  rows = RowsFrom(again, "Enter the 1st date processed");
+  rows = RowsFrom(ScreenAfter(session, 50), "Enter the 1st date processed");
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[0], "Enter the 1st date processed (MM-DD-YY) ? 04-16-91");
   EXPECT_EQ(rows[1], "");
@@ -207,7 +230,9 @@ TEST(SetupOnTerminal, CtrlCBreaksOff) {
   Session session(TerminalRun(dir));
   Answer(session, kGoOnPrompt, "Y\r");
   Answer(session, kDatePrompt, "04-1\x03");
-  ASSERT_TRUE(session.WaitFor("04-1*Break*\r\n" + std::string(kHitAnyKey)));
+  ASSERT_TRUE(session.WaitFor(kHitAnyKey));
+  EXPECT_EQ(RowsFrom(ScreenAfter(session), "Enter the 1st date"),
+            (std::vector<std::string>{std::string(kDatePrompt) + "04-1*Break*", "Hit any key to return to system"}));
   EXPECT_TRUE(session.Running());
   session.Send("x");
   ExpectEndedWith(session, 130);
@@ -219,9 +244,11 @@ TEST(SetupOnTerminal, CtrlCInTheMiddleOfTheLineShowsBreakAfterAllOfIt) {
   TestFiles::TempDir dir;
   Session session(TerminalRun(dir));
   Answer(session, kGoOnPrompt, "Yes\x01\x03");
-  ASSERT_TRUE(session.WaitFor("*Break*\r\n" + std::string(kHitAnyKey))) << session.output;
-  // The cursor goes back to the end of the text (column 39) for the break.
-  EXPECT_NE(session.output.find("Yes\r\x1b[36C\r\x1b[39C*Break*"), std::string::npos) << session.output;
+  ASSERT_TRUE(session.WaitFor(kHitAnyKey)) << session.output;
+  // With the cursor at the start of the answer, the break still stands
+  // after all of it.
+  EXPECT_EQ(RowsFrom(ScreenAfter(session), "Continue this SETUP"),
+            (std::vector<std::string>{std::string(kGoOnPrompt) + "Yes*Break*", "Hit any key to return to system"}));
   session.Send("\r");
   ExpectEndedWith(session, 130);
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
