@@ -282,7 +282,7 @@ TEST(ConsoleOutputSettings, UnsetFollowsAUtf8Locale) {
   EXPECT_EQ(DetectWithStderr().settings.charset, Charset::kUtf8);
 }
 
-TEST(ConsoleOutputSettings, UnknownValueWarnsOnceAndUsesTheDefault) {
+TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
   ScopedEnv locale("LC_ALL", "C");
   {
     ScopedEnv charset("XFRATE_CHARSET", "latin1");
@@ -299,6 +299,29 @@ TEST(ConsoleOutputSettings, UnknownValueWarnsOnceAndUsesTheDefault) {
     EXPECT_EQ(warning.find('\x1b'), std::string::npos);
     EXPECT_NE(warning.find("\"x?[2J\""), std::string::npos);
   }
+}
+
+// However much a run writes, the settings are found once, so the warning
+// comes once: in a fresh process, where nothing has configured the console.
+TEST(ConsoleOutputSettings, UnknownValueWarnsOnceARun) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedEnv locale("LC_ALL", "C");
+  ScopedEnv charset("XFRATE_CHARSET", "latin1");
+  EXPECT_EXIT(
+      {
+        dup2(open("/dev/null", O_WRONLY), 1);
+        for (int i = 0; i < 3; ++i) {
+          ConsoleWriter::WriteLine("a line");
+          ConsoleWriter::WriteField("a field");
+          ConsoleWriter::ClearScreen();
+          ConsoleOutput::WriteBell();
+          ConsoleOutput::Flush();
+        }
+        std::exit(ConsoleOutput::Current().charset == Charset::kCp437 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^[^\n]*: XFRATE_CHARSET=\"latin1\" is not a known character set[^\n]*\n$");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
