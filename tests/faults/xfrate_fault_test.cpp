@@ -57,38 +57,36 @@ TEST(XfrateFault, SaveFailingPartWayKeepsTheOldHistoryAndSaysSo) {
   }
 }
 
-TEST(XfrateFault, LogAppendedToWhileScannedCreditsWhatWasRead) {
-  // 40000 transfers at rate 1000, then another process appends transfers of
-  // rising rate (1001 to 2100, the 38400E cap) while the run reads.
+// The host appends to a log while it is scanned: once the run has read
+// half of it, 1100 transfers of rising rate (1001 to 2100, the 38400E cap)
+// are added at its end. The scan reads on to the new end and credits all
+// of them.
+TEST(XfrateFault, LogAppendedToWhileScannedIsReadToItsNewEnd) {
   std::string log = SessionStart("04-17-91", "ODA PRUITT", "38400E");
   const std::string transfer = TransferLine("STARS.ZIP", 'Z', 0, 1000);
-  for (int i = 0; i < 40000; ++i) log += transfer;
+  for (int i = 0; i < 16000; ++i) log += transfer;  // about 1 MiB, several read blocks
   Board board(log);
+  std::string appended;
+  for (int rate = 1001; rate <= 2100; ++rate) appended += TransferLine("COMET.ZIP", 'Z', 0, rate);
+  const std::string source = board.output.File("appended");
+  TestFiles::WriteFile(source, appended);
 
-  pid_t appender = fork();
-  ASSERT_GE(appender, 0);
-  if (appender == 0) {
-    FILE* file = std::fopen(board.dir.File("CALLER1").c_str(), "ab");
-    for (int rate = 1001; file && rate <= 2100; ++rate) {
-      std::string line = TransferLine("COMET.ZIP", 'Z', 0, rate);
-      if (write(fileno(file), line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-      if (rate % 8 == 0) usleep(100);
-    }
-    _exit(0);
-  }
-  FaultProcess::Outcome outcome = board.Run();
-  int status = 0;
-  waitpid(appender, &status, 0);
-
-  EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
-  // The saved best rate of Z at 38400E is one the log held when it was read:
-  // at least the first part's, at most the last appended.
-  HistoryText::Table table{};
-  ASSERT_TRUE(HistoryText::Parse(board.History(), table)) << board.History();
-  const std::int32_t best = table['Z' - 'A'][8];
-  EXPECT_GE(best, 1000);
-  EXPECT_LE(best, 2100);
-  RecordProperty("best_rate_read", best);
+  const std::string path = std::filesystem::canonical(board.dir.File("CALLER1")).string();
+  ChildProcess::Options options = board.Options();
+  options.environment->push_back("LD_PRELOAD=" READ_FAULT_LIBRARY);
+  options.environment->push_back("XFRATE_TEST_READ_GROW=" + std::to_string(log.size() / 2) + ":" + path + ":" + source);
+  options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  const ChildProcess::Result result = ChildProcess::Run(options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(std::filesystem::file_size(board.dir.File("CALLER1")), log.size() + appended.size())
+      << "the log did not grow";
+  HistoryText::Table expected = FaultBoard::SomeRates();
+  expected['Z' - 'A'][8] = 2100;
+  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
+  // (16000 x 1000 + 1001 + ... + 2100) / 17100 = 1035.4: every appended
+  // transfer counted.
+  EXPECT_EQ(AverageCell(result.out, 9), " 1035 ") << result.out;
 }
 
 TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
