@@ -51,7 +51,7 @@ bool NeedsQuotes(std::string_view date) { return !ReadsBackBare(date) || (!date.
 std::optional<std::string> FromDateLine(std::string_view date) {
   if (date.find_first_of(std::string_view("\0\x1A", 2)) != std::string_view::npos) return std::nullopt;
   if (date.find('"') == std::string_view::npos) {
-    return NeedsQuotes(date) ? "\"" + std::string(date) + "\"" : std::string(date);
+    return NeedsQuotes(date) ? InDoubleQuotes(date) : std::string(date);
   }
   if (!ReadsBackBare(date)) return std::nullopt;
   return std::string(date);

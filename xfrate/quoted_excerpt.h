@@ -7,3 +7,6 @@
 #include <string_view>
 
 std::string QuotedExcerpt(std::string_view text, std::size_t shown = 20);
+
+// `text` between double quotes, as it stands.
+std::string InDoubleQuotes(std::string_view text);

@@ -169,7 +169,7 @@ void PrintAverages(const RatingTables& tables) {
       WritePiece(std::string(kCellWidth, ' ') + std::string(kBar));
     } else {
       WriteField(NumberText::FormatField(static_cast<double>(total) / static_cast<double>(count), kCellWidth - 1));
-      WritePiece(" " + std::string(kBar));
+      WritePiece(std::string(1, ' ') + std::string(kBar));
     }
   }
 }
