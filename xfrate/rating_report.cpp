@@ -9,7 +9,6 @@
 
 namespace {
 
-using ConsoleWriter::EndLine;
 using ConsoleWriter::WriteField;
 using ConsoleWriter::WriteLine;
 using ConsoleWriter::WritePiece;
