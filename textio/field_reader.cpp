@@ -375,18 +375,29 @@ void OpenForReading(FileChannel channel, std::string_view name) { OpenForAnyRead
 // Linux has no sharing modes: a plain read-only open never stops a writer.
 void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
 
-void OpenForWriting(FileChannel number, std::string_view name) {
+namespace {
+
+// The file's replacement, with the attributes of `model_fd` when it is one.
+void OpenReplacement(FileChannel number, std::string_view name, int model_fd) {
   Channel& channel = FreeChannelFor(number, name);
   FileReplace::Target target = FileReplace::Resolve(DosPath::MapToLocal(name));
   if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
   const dev_t device = target.exists ? target.status.st_dev : 0;
   const ino_t inode = target.exists ? target.status.st_ino : 0;
-  FileReplace::Replacement replacement = FileReplace::Begin(std::move(target));
+  FileReplace::Replacement replacement = FileReplace::Begin(std::move(target), model_fd);
   Release(channel);
   channel.mode = Mode::kWriting;
   channel.device = device;
   channel.inode = inode;
   channel.replacement = std::move(replacement);
+}
+
+}  // namespace
+
+void OpenForWriting(FileChannel channel, std::string_view name) { OpenReplacement(channel, name, -1); }
+
+void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel model) {
+  OpenReplacement(channel, name, ReadingChannel(model).fd);
 }
 
 void CheckReplaceable(std::string_view name) {

@@ -45,6 +45,11 @@ void OpenForReading(FileChannel channel, std::string_view name);
 // Read-only and never in the way of a writer: the host may keep appending.
 void OpenForSharedReading(FileChannel channel, std::string_view name);
 void OpenForWriting(FileChannel channel, std::string_view name);
+// OpenForWriting, but the replacement gets the mode, owner, group and
+// extended attributes of the file open for reading on `model` (on the terms
+// that file_replace.h gives), not those of the file it replaces: for a copy
+// that must have the access of the file it copies, from its first byte.
+void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel model);
 
 // Releases the channel; a free channel is left alone. For a writing channel
 // this commits the file, and raises RunFailure (after releasing the channel

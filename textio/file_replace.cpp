@@ -262,20 +262,20 @@ bool MayGiveGroup(gid_t group) {
 
 // Owner and group when allowed (root), else the group alone; when neither
 // can be kept and the group has access, the file would change hands: no.
-void KeepOwnership(Replacement& replacement) {
-  const struct stat& old = replacement.target.status;
+void KeepOwnership(Replacement& replacement, const struct stat& old) {
   const int fd = replacement.file.fd;
   if (fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return;
   if ((old.st_mode & S_IRWXG) != 0) Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
 }
 
-// In this order: attributes while the temporary is still the caller's own,
-// then the owner (which may give it away), then the mode (which an owner
-// change may have cut, and which sets an ACL's mask to what it was).
-void KeepAttributes(Replacement& replacement, int old_fd) {
+// What `old_fd` and `old` (the old file, or the model) have, in this order:
+// attributes while the temporary is still the caller's own, then the owner
+// (which may give it away), then the mode (which an owner change may have
+// cut, and which sets an ACL's mask to what it was).
+void KeepAttributes(Replacement& replacement, int old_fd, const struct stat& old) {
   CopyExtendedAttributes(replacement, old_fd);
-  KeepOwnership(replacement);
-  if (fchmod(replacement.file.fd, replacement.target.status.st_mode & 07777) != 0) {
+  KeepOwnership(replacement, old);
+  if (fchmod(replacement.file.fd, old.st_mode & 07777) != 0) {
     Fail(replacement, SystemFailure::ForTransfer(errno, true));
   }
 }
@@ -423,7 +423,7 @@ void CheckReplaceable(const Target& target) {
   }
 }
 
-Replacement Begin(Target target) {
+Replacement Begin(Target target, int model_fd) {
   CheckReplaceable(target);
   Replacement replacement;
   replacement.target = std::move(target);
@@ -441,8 +441,12 @@ Replacement Begin(Target target) {
   RemoveStaleTemporaries(place.directory.fd, place.name);
   CreateTemporary(replacement);
   try {
-    if (place.exists) {
-      KeepAttributes(replacement, old.fd);
+    struct stat model {};
+    if (model_fd >= 0) {
+      if (fstat(model_fd, &model) != 0) Fail(replacement, SystemFailure::ForTransfer(errno, true));
+      KeepAttributes(replacement, model_fd, model);
+    } else if (place.exists) {
+      KeepAttributes(replacement, old.fd, place.status);
     } else if (fchmod(replacement.file.fd, CreationMode()) != 0) {
       Fail(replacement, SystemFailure::ForTransfer(errno, true));
     }

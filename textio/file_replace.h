@@ -82,8 +82,11 @@ struct Replacement {
 void CheckReplaceable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target
-// that can't be replaced.
-Replacement Begin(Target target);
+// that can't be replaced. With a `model_fd` (a file open for reading), the
+// temporary gets that file's mode, owner, group and extended attributes
+// instead, on the same terms: for a copy that must have the access of the
+// file it copies.
+Replacement Begin(Target target, int model_fd = -1);
 // Syncs the temporary, checks the file in place against `expected`, renames
 // the temporary over it and syncs the directory. On failure the temporary is
 // removed and RunFailure raised; the file in place stays as it is.

@@ -1,7 +1,6 @@
 #include "history_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -206,41 +205,9 @@ std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
          QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
 }
 
-// --- the backup -------------------------------------------------------------
+// --- the backup -----------------------------------------------------------
 
 std::string HistoryPath() { return DosPath::MapToLocal(kHistoryFileName); }
-std::string BackupPath() { return DosPath::MapToLocal(kHistoryBackupName); }
-
-// The backup is the old history, so it is never readable by more users than
-// XFRATE.DAT, not even for a moment: an older backup is narrowed to the
-// history's permissions before it is replaced, a new one is created within
-// them.
-void OpenBackup(const struct stat& history) {
-  const std::string path = BackupPath();
-  struct stat older {};
-  if (stat(path.c_str(), &older) == 0 && S_ISREG(older.st_mode)) {
-    chmod(path.c_str(), older.st_mode & history.st_mode & 07777);
-  }
-  const mode_t mask = umask(0);
-  umask(static_cast<mode_t>(mask | (~history.st_mode & 0777)));
-  try {
-    FieldReader::OpenForWriting(kBackupChannel, kHistoryBackupName);
-  } catch (const RunFailure&) {
-    umask(mask);
-    throw;
-  }
-  umask(mask);
-}
-
-// Then it takes the history's owner (where this user may give it) and its
-// permissions, so that renaming it back restores XFRATE.DAT as it was.
-void GiveBackupTheHistorysAccess(const struct stat& history) {
-  const std::string path = BackupPath();
-  if (chown(path.c_str(), history.st_uid, history.st_gid) != 0) {
-    // Only root may give a file away; the backup then stays this user's.
-  }
-  chmod(path.c_str(), history.st_mode & 07777);
-}
 
 }  // namespace
 
@@ -324,15 +291,16 @@ FileReplace::Snapshot BackUpHistory() {
   if (!HistoryExists()) return {};
   FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
   std::string old_bytes;
-  struct stat history {};
   FileReplace::Snapshot copied;
   try {
     copied = FieldReader::Snapshot(kFileChannel);
     old_bytes = FieldReader::ReadAllBytes(kFileChannel);
-    if (stat(HistoryPath().c_str(), &history) != 0) RaiseFailure(FailureMessage::kPathFileAccess);
-    // While XFRATE.DAT is open, a backup name that leads to it (a link) is
-    // refused as a file already open.
-    OpenBackup(history);
+    // The backup is the old history: from its first byte it has the
+    // history's access (mode, owner, group, ACL), never more, so that
+    // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
+    // open, a backup name that leads to it (a link) is refused as a file
+    // already open.
+    FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
   } catch (const RunFailure&) {
     CloseQuietly(kFileChannel);
     throw;
@@ -344,6 +312,5 @@ FileReplace::Snapshot BackUpHistory() {
     FieldReader::WriteText(kBackupChannel, std::string_view(old_bytes).substr(done, kPiece));
   }
   FieldReader::Close(kBackupChannel);
-  GiveBackupTheHistorysAccess(history);
   return copied;
 }

@@ -55,7 +55,7 @@ bool CanStoreFromDate(std::string_view from_date);
 bool HistoryExists();
 
 // Copies XFRATE.DAT byte for byte to XFRATE.BAK (replacing an older one
-// safely), with the history's owner and permissions; nothing to do when
+// safely), with the history's mode, owner, group and ACL; nothing to do when
 // there is no XFRATE.DAT. Uses channels 1 and 2 and leaves both free. Raises
 // RunFailure when the copy can't be made; XFRATE.BAK then stays as it was.
 // Returns what XFRATE.DAT was when it was copied (no file, when there was

@@ -146,6 +146,34 @@ TEST(OwnershipFault, LinkSwappedInDuringTheScanIsNotFollowed) {
   }
 }
 
+TEST(OwnershipFault, AnotherUsersLinkAsTheBackupLeavesWhatItNames) {
+  SKIP_UNLESS_ROOT();
+  // In a board directory that bob owns, root's xfsetup finds XFRATE.BAK a
+  // link of bob's to a file of root's. Nothing may reach that file: not
+  // the backup's bytes, nor the history's mode or owner.
+  Board board(FaultBoard::RaisingLog());
+  ASSERT_EQ(chown(board.dir.path.c_str(), kBob, kBobGroup), 0);
+  const std::string history = board.dir.File("XFRATE.DAT");
+  ASSERT_EQ(chown(history.c_str(), kBob, kBobGroup), 0);
+  ASSERT_EQ(chmod(history.c_str(), 0600), 0);
+  const std::string victim = board.output.File("victim.dat");
+  TestFiles::WriteFile(victim, kOtherHistory);
+  ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+  const std::string backup = board.dir.File("XFRATE.BAK");
+  std::filesystem::create_symlink(victim, backup);
+  ASSERT_EQ(lchown(backup.c_str(), kBob, kBobGroup), 0);
+
+  FaultProcess::Outcome outcome = RunToEnd(board, board.SetupOptions());
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_TRUE(Holds(outcome.out, "(the file is a symbolic link owned by another user)")) << outcome.out;
+  EXPECT_EQ(board.History(), board.old_history);
+  EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
+  const struct stat status = StatusOf(victim);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_TRUE(S_ISLNK(StatusOf(backup).st_mode));
+}
+
 // A POSIX access ACL as the kernel stores it in system.posix_acl_access:
 // version 2, then (tag, permissions, id) entries in tag order.
 std::string AccessAcl(uid_t named_user) {
@@ -197,6 +225,12 @@ TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
     EXPECT_EQ(Attribute(history, "system.posix_acl_access"), acl);
     if (user_attributes) {
       EXPECT_EQ(Attribute(history, "user.board"), "main");
+    }
+    if (!rating) {
+      // The old history's copy has its access too.
+      const std::string backup = board.dir.File("XFRATE.BAK");
+      EXPECT_EQ(StatusOf(backup).st_mode & 07777, 0660u);
+      EXPECT_EQ(Attribute(backup, "system.posix_acl_access"), acl);
     }
   }
 }
