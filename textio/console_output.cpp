@@ -119,18 +119,25 @@ Charset CharsetFromLocale() {
 const char* CharsetName(Charset charset) { return charset == Charset::kUtf8 ? "utf-8" : "cp437"; }
 
 void WarnUnknownCharset(std::string_view value, Charset fallback) {
+  std::string message = SettingWarning(kCharsetVariable, value, "is not a known character set (use utf-8 or cp437)",
+                                       CharsetName(fallback)) +
+                        "\n";
+  WriteAll(2, message.data(), message.size());  // standard error: nowhere to report its failure
+}
+
+}  // namespace
+
+std::string SettingWarning(std::string_view variable, std::string_view value, std::string_view complaint,
+                           std::string_view used_instead) {
   // The value is shown tamed: no control bytes to the terminal, no screenful.
   std::string shown;
   for (char c : value.substr(0, 40)) shown += c >= 0x20 && c < 0x7F ? c : '?';
   if (value.size() > 40) shown += "...";
   // Like every note of the tools on standard error, it starts with the
   // tool's name.
-  std::string message = std::string(program_invocation_short_name) + ": " + kCharsetVariable + "=\"" + shown +
-                        "\" is not a known character set (use utf-8 or cp437); using " + CharsetName(fallback) + "\n";
-  WriteAll(2, message.data(), message.size());  // standard error: nowhere to report its failure
+  return std::string(program_invocation_short_name) + ": " + std::string(variable) + "=\"" + shown + "\" " +
+         std::string(complaint) + "; using " + std::string(used_instead);
 }
-
-}  // namespace
 
 Settings DetectSettings() {
   Settings settings;

@@ -4,6 +4,7 @@
 // unset, the locale decides.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace ConsoleOutput {
@@ -19,6 +20,12 @@ struct Settings {
 // From XFRATE_CHARSET (or the locale) and whether standard output is a
 // terminal. An unknown XFRATE_CHARSET value gets one warning on stderr.
 Settings DetectSettings();
+// The warning about an environment variable whose value can't be used:
+// `tool: NAME="value" complaint; using used_instead`, the value with control
+// bytes as "?" and cut after 40 characters.
+std::string SettingWarning(std::string_view variable, std::string_view value, std::string_view complaint,
+                           std::string_view used_instead);
+
 // Replaces the settings (first use otherwise detects them). Pending output
 // is flushed first.
 void Configure(const Settings& settings);

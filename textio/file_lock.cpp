@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "console_output.h"
 #include "dos_path.h"
 #include "run_failure.h"
 #include "system_failure.h"
@@ -46,18 +48,33 @@ int TryLock(int fd) {
   return 0;
 }
 
+// Digits only (no sign, blank or unit), capped at a day; none for anything
+// else, the empty value too.
+std::optional<long> WholeSeconds(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  long seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kMaxWaitSeconds) seconds = kMaxWaitSeconds;
+  }
+  return seconds;
+}
+
 }  // namespace
 
 int WaitSeconds() {
   const char* value = std::getenv(kWaitVariable);
-  if (value == nullptr || *value == '\0') return kDefaultWaitSeconds;
-  long seconds = 0;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kDefaultWaitSeconds;
-    seconds = seconds * 10 + (*c - '0');
-    if (seconds > kMaxWaitSeconds) seconds = kMaxWaitSeconds;
+  if (value == nullptr) return kDefaultWaitSeconds;
+  const std::optional<long> seconds = WholeSeconds(value);
+  if (seconds) return static_cast<int>(*seconds);
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    ConsoleOutput::WriteErrorLine(ConsoleOutput::SettingWarning(
+        kWaitVariable, value, "is not a whole number of seconds", std::to_string(kDefaultWaitSeconds)));
   }
-  return static_cast<int>(seconds);
+  return kDefaultWaitSeconds;
 }
 
 bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
@@ -73,9 +90,9 @@ bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
   }
   Release();
 
+  const int bound = WaitSeconds();  // a setting it can't use is said at every run, not only when it waits
   int error = TryLock(fd);
   if (error == EWOULDBLOCK) {
-    const int bound = WaitSeconds();
     if (bound == 0) {
       close(fd);
       return false;

@@ -18,7 +18,8 @@ inline constexpr const char* kWaitVariable = "XFRATE_LOCK_WAIT";
 inline constexpr int kDefaultWaitSeconds = 300;
 
 // Seconds a run waits for the lock: XFRATE_LOCK_WAIT when it holds a whole
-// number (digits only), else the default.
+// number (digits only), else the default; a value set but not such a number
+// is warned about on standard error, once.
 int WaitSeconds();
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,

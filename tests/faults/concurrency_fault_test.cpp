@@ -103,6 +103,42 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   EXPECT_EQ(board.Listing(), FaultBoard::kBoardFilesAndBackup);
 }
 
+TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
+  struct Case {
+    std::string value;
+    int bound;  // the wait a second run says it will make
+    bool warned;
+  };
+  const Case cases[] = {
+      {"10s", 300, true}, {" 5", 300, true}, {"-1", 300, true}, {"1.5", 300, true},
+      {"", 300, true},    {"7", 7, false},   {"007", 7, false}, {"99999999999999999999", 24 * 60 * 60, false}};
+  for (const Case& c : cases) {
+    for (const bool setup : {false, true}) {
+      const std::string tool = setup ? "xfsetup" : "xfrate";
+      SCOPED_TRACE(tool + " with XFRATE_LOCK_WAIT=\"" + c.value + "\"");
+      Board board(FaultBoard::RaisingLog());
+      Running first = StartStopped(board, board.Options(), "history-loaded", "first");
+      Running second =
+          StartStopped(board, With(setup ? board.SetupOptions() : board.Options(), {"XFRATE_LOCK_WAIT=" + c.value}),
+                       "lock-busy", "second");
+      EXPECT_EQ(ContinueToEnd(first).exit_status, 0);
+      FaultProcess::Outcome outcome = ContinueToEnd(second);
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+      const std::string warning =
+          tool + ": XFRATE_LOCK_WAIT=\"" + c.value + "\" is not a whole number of seconds; using 300\n";
+      EXPECT_EQ(outcome.err,
+                (c.warned ? warning : "") + tool +
+                    ": XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
+                    std::to_string(c.bound) + " s)\n");
+    }
+  }
+  // Said also when no other run holds the history, so that it is seen before it matters.
+  Board board(FaultBoard::RaisingLog());
+  FaultProcess::Outcome alone = FaultProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=10s"})));
+  EXPECT_EQ(alone.exit_status, 0);
+  EXPECT_EQ(alone.err, "xfrate: XFRATE_LOCK_WAIT=\"10s\" is not a whole number of seconds; using 300\n");
+}
+
 TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
   HistoryText::Table restored_table{};
   restored_table['G' - 'A'][4] = 284;
