@@ -2,7 +2,6 @@
 // It runs in the current directory, with --verbose telling afterwards what
 // each file gave; --help and --version only print.
 #include <csignal>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -57,15 +56,10 @@ int ReportOutOfMemory() {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return 1;
-  if (!MemoryReserve::Install()) {
-    std::fputs("xfrate: Out of string space\n", stderr);
-    return 1;
-  }
+  if (!MemoryReserve::Install()) return ReportOutOfMemory();
   const CommandLine::Request request =
       CommandLine::Read({.name = "xfrate",
                          .options = "[-v | --verbose | --help | --version]",
@@ -81,8 +75,15 @@ int main(int argc, char** argv) {
   // Nor may a closed standard output (xfrate | head): the report is lost,
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
+  return RunRatingTool({.verbose = request.verbose});
+}
+
+}  // namespace
+
+// Memory may run out from the first step on, the version line included.
+int main(int argc, char** argv) {
   try {
-    return RunRatingTool({.verbose = request.verbose});
+    return RunTool(argc, argv);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   }

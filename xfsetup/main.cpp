@@ -38,16 +38,6 @@ constexpr std::string_view kHelp =
     "1 after a failure, 130 after Ctrl+C, 2 for a bad command line.\n"
     "See man xfsetup.\n";
 
-// Memory that runs out where the dialogue can't catch it (in its own
-// failure report) still ends with the failure report.
-int RunCatchingOutOfMemory() {
-  try {
-    return RunSetupTool();
-  } catch (const std::bad_alloc&) {
-    return ReportOutOfMemory();
-  }
-}
-
 // A console that failed never stops the save, nor changes the status: the
 // history is what the tool is for. It is said on standard error.
 void CheckOutput() {
@@ -57,9 +47,7 @@ void CheckOutput() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
@@ -72,7 +60,20 @@ int main(int argc, char** argv) {
   // Nor may a closed or failing console (xfsetup | head): the dialogue's
   // text is lost, but the confirmed history is still written.
   signal(SIGPIPE, SIG_IGN);
-  const int status = RunCatchingOutOfMemory();
+  const int status = RunSetupTool();
   CheckOutput();
   return status;
+}
+
+}  // namespace
+
+// Memory may run out from the first step on (the version line), and where
+// the dialogue can't catch it (in its own failure report): either way it
+// ends with the failure report.
+int main(int argc, char** argv) {
+  try {
+    return RunTool(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return ReportOutOfMemory();
+  }
 }

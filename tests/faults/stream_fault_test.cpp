@@ -229,4 +229,73 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
 #endif
 }
 
+// Runs in which one allocation fails, the N-th, for every N from the first
+// (before main) to past the last of a whole run: each ends with 0, or with 1
+// and "Out of string space" (`said`), never an abort; `check_files` judges
+// what is on disk after it. The count of a whole run comes from a run that
+// fails none.
+template <typename Said, typename Check>
+void FailEachAllocation(const Board& board, ChildProcess::Options base, Said said, Check check_files) {
+  base.environment->push_back("LD_PRELOAD=" ALLOCATION_FAULT_LIBRARY);
+  auto reset = [&] {
+    TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
+    std::remove(board.dir.File("XFRATE.BAK").c_str());
+  };
+  ChildProcess::Options counting = base;
+  counting.environment->push_back("XFRATE_TEST_COUNT_ALLOCATIONS=1");
+  reset();
+  const FaultProcess::Outcome whole = RunToEnd(board, counting);
+  ASSERT_EQ(whole.exit_status, 0) << whole.err;
+  const std::size_t at = whole.err.rfind("allocations: ");
+  ASSERT_NE(at, std::string::npos) << whole.err;
+  const long count = std::stol(whole.err.substr(at + 13));
+  int failed = 0;
+  for (long n = 1; n <= count + 2; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count) + " fails");
+    reset();
+    ChildProcess::Options options = base;
+    options.environment->push_back("XFRATE_TEST_FAIL_ALLOCATION=" + std::to_string(n));
+    const FaultProcess::Outcome outcome = RunToEnd(board, options);
+    EXPECT_EQ(outcome.signal, 0) << outcome.err;
+    if (outcome.exit_status != 0) {
+      ++failed;
+      EXPECT_EQ(outcome.exit_status, 1) << outcome.err;
+      EXPECT_TRUE(said(outcome)) << outcome.out << outcome.err;
+    }
+    check_files(outcome);
+    // No temporary left behind.
+    for (const std::string& name : board.Listing()) EXPECT_NE(name.front(), '.') << name;
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(failed, 0);
+}
+
+TEST(StreamFault, AnAllocationThatFailsAnywhereIsOutOfStringSpace) {
+#ifdef XFRATE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator can't be preloaded over";
+#else
+  Board board(FaultBoard::RaisingLog());
+  FailEachAllocation(
+      board, board.Options(),
+      [](const FaultProcess::Outcome& outcome) {
+        return outcome.err.find("xfrate: Out of string space\n") != std::string::npos;
+      },
+      [&](const FaultProcess::Outcome&) {
+        EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::RaisedHistory());
+      });
+  FailEachAllocation(
+      board, board.SetupOptions(),
+      [](const FaultProcess::Outcome& outcome) {
+        return outcome.out.find("\r\nOut of string space\r\n") != std::string::npos;
+      },
+      [&](const FaultProcess::Outcome& outcome) {
+        if (outcome.exit_status == 0) {
+          EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+        } else {
+          EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::kSetupHistory);
+        }
+      });
+#endif
+}
+
 }  // namespace
