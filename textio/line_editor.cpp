@@ -70,6 +70,9 @@ void FeedControl(unsigned char byte, std::vector<Key>& keys) {
     case '\r':
     case '\n': keys.push_back(Command(KeyCode::kEnter)); break;
     case 0x03: keys.push_back(Command(KeyCode::kBreak)); break;
+    case 0x1A:
+      keys.push_back(Command(KeyCode::kSuspend));
+      break;
     case 0x08:
     case 0x7F: keys.push_back(Command(KeyCode::kBackspace)); break;
     case 0x04: keys.push_back(Command(KeyCode::kDelete)); break;
@@ -172,6 +175,8 @@ EditOutcome ApplyKey(EditLine& line, const Key& key) {
       break;
     case KeyCode::kEnter: return EditOutcome::kEnter;
     case KeyCode::kBreak: return EditOutcome::kBreak;
+    case KeyCode::kSuspend:
+      return EditOutcome::kSuspend;
     case KeyCode::kBackspace:
       if (cursor > 0) text.erase(--cursor, 1);
       break;
@@ -354,16 +359,31 @@ void FinishBreak(Display& display, const EditLine& line) {
   ConsoleOutput::WriteRaw(out);
 }
 
+// After a resume the screen may hold anything below the line (a shell's
+// notes, the command that resumed the process): the prompt and the text are
+// drawn again from the start of the row the cursor is on, for a terminal
+// that may have been resized meanwhile.
+void ShowAgain(Display& display, std::string_view prompt, const EditLine& line) {
+  std::string out = "\r";
+  out += Sequence::kClearToEndOfScreen;
+  display.columns = static_cast<std::size_t>(Terminal::Columns());
+  display.cursor = 0;
+  WriteText(out, display, prompt);
+  WriteText(out, display, line.text);
+  MoveTo(out, display, display.start + line.cursor);
+  ConsoleOutput::WriteRaw(out);
+}
+
 void Beep() {
   ConsoleOutput::WriteBell();
   ConsoleOutput::Flush();
 }
 
-LineResult EditOnTerminal(int start_column, bool utf8) {
+LineResult EditOnTerminal(std::string_view prompt, bool utf8) {
   Terminal::RawMode raw;
   Display display;
   display.columns = static_cast<std::size_t>(Terminal::Columns());
-  display.start = start_column > 0 ? static_cast<std::size_t>(start_column) : 0;
+  display.start = prompt.size();
   display.utf8 = utf8;
   display.cursor = display.start;
   if (display.start > 0 && display.start % display.columns == 0) ConsoleOutput::WriteRaw(Sequence::kLeaveLastColumn);
@@ -374,6 +394,10 @@ LineResult EditOnTerminal(int start_column, bool utf8) {
   std::vector<Key> keys;
   for (;;) {
     int byte = Terminal::ReadByte();
+    if (byte == Terminal::kResumed) {
+      ShowAgain(display, prompt, line);
+      continue;
+    }
     // The terminal has gone away (a hang-up without the signal).
     if (byte < 0) RaiseFailure(FailureMessage::kInputPastEnd);
     keys.clear();
@@ -385,6 +409,9 @@ LineResult EditOnTerminal(int start_column, bool utf8) {
         case EditOutcome::kRefused: Beep(); break;
         case EditOutcome::kEnter: FinishEntered(display, line); return {LineOutcome::kEntered, line.text};
         case EditOutcome::kBreak: FinishBreak(display, line); return {LineOutcome::kBreak, line.text};
+        case EditOutcome::kSuspend:
+          Terminal::Suspend();
+          break;
         case EditOutcome::kEdited:
           if (key.code == KeyCode::kCharacter && old_cursor == old_size) {
             EchoAppended(display, line);
@@ -401,10 +428,10 @@ LineResult EditOnTerminal(int start_column, bool utf8) {
 
 }  // namespace
 
-LineResult ReadLine(int start_column) {
+LineResult ReadLine(std::string_view prompt) {
   bool utf8 = ConsoleOutput::Current().charset == ConsoleOutput::Charset::kUtf8;
   if (!Terminal::IsInteractive()) return ReadUneditedLine(utf8);
-  return EditOnTerminal(start_column, utf8);
+  return EditOnTerminal(prompt, utf8);
 }
 
 }  // namespace LineEditor

@@ -4,7 +4,9 @@
 // inserted at the cursor; Backspace, Delete, Left, Right, Home, End, Ctrl-A,
 // Ctrl-E, Ctrl-B, Ctrl-F, Ctrl-D, Ctrl-K and Ctrl-U edit; Enter takes the
 // whole line wherever the cursor stands; a character that would make the
-// line longer than 255 is refused with a beep; Ctrl+C breaks off.
+// line longer than 255 is refused with a beep; Ctrl+C breaks off; Ctrl-Z
+// suspends the process, and once it is resumed the prompt and the line so
+// far are shown again, the cursor where it was.
 //
 // Redirected input is read as it comes, without editing or echo: a line ends
 // at LF, CR or CR LF; Ctrl-Z or the end of the input ends the last line.
@@ -30,7 +32,8 @@ inline constexpr std::size_t kMaxLineLength = 255;
 enum class KeyCode {
   kCharacter,  // `character` holds the code page 437 byte
   kEnter,
-  kBreak,  // Ctrl+C
+  kBreak,    // Ctrl+C
+  kSuspend,  // Ctrl-Z
   kBackspace,
   kDelete,
   kLeft,
@@ -78,6 +81,7 @@ enum class EditOutcome {
   kRefused,  // the key would pass the length limit: beep
   kEnter,
   kBreak,
+  kSuspend,  // nothing edited: the process is to stop
 };
 
 EditOutcome ApplyKey(EditLine& line, const Key& key);
@@ -94,11 +98,12 @@ struct LineResult {
 };
 
 // Reads one line of standard input. On an interactive console the line is
-// edited as above, starting at `start_column` of the current screen line (the
-// prompt before it); the cursor is left at the end of the typed text, after
-// "*Break*" on a break. Otherwise the line is read unedited. Raises RunFailure
-// ("Input past end of file") when the input ends before any character of the
-// line. The console must have been flushed.
-LineResult ReadLine(int start_column);
+// edited as above, after `prompt` (code page 437), which the current screen
+// line shows from its start and which is drawn again after a resume; the
+// cursor is left at the end of the typed text, after "*Break*" on a break.
+// Otherwise the line is read unedited. Raises RunFailure ("Input past end of
+// file") when the input ends before any character of the line. The console
+// must have been flushed.
+LineResult ReadLine(std::string_view prompt);
 
 }  // namespace LineEditor

@@ -16,6 +16,7 @@ struct Typed {
   int beeps = 0;
   bool entered = false;
   bool broke = false;
+  int suspends = 0;
 };
 
 // Feeds the bytes a terminal would send through the decoder and the editing
@@ -34,6 +35,9 @@ Typed Type(std::string_view bytes, bool utf8 = false) {
         case EditOutcome::kRefused: ++typed.beeps; break;
         case EditOutcome::kEnter: typed.entered = true; break;
         case EditOutcome::kBreak: typed.broke = true; break;
+        case EditOutcome::kSuspend:
+          ++typed.suspends;
+          break;
         case EditOutcome::kEdited: break;
       }
       if (typed.entered || typed.broke) break;
@@ -101,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(LineEditor, EditingKeys, testing::ValuesIn(kEditCases),
 TEST(LineEditor, ControlCharactersAreNeverTyped) {
   Typed typed = Type(std::string_view("a\tb\x07\x1a\x00\x1f" "c", 8));
   EXPECT_EQ(typed.text, "abc");
+}
+
+TEST(LineEditor, CtrlZSuspendsAndLeavesTheLine) {
+  Typed typed = Type(
+      "04\x1b[D\x1a"
+      "1\x1a");
+  EXPECT_EQ(typed.suspends, 2);
+  EXPECT_EQ(typed.text, "014");
+  EXPECT_EQ(typed.cursor, 2u);
 }
 
 TEST(LineEditor, EnterTakesTheWholeLineWhereverTheCursorIs) {

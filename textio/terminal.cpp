@@ -17,22 +17,122 @@ namespace {
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
 
-// Settings to put back, shared with the signal handler.
-termios g_saved_settings{};
-volatile sig_atomic_t g_raw_active = 0;
+// Shared with the signal handlers. The settings are written only while no
+// handler is in place.
+termios g_saved_settings{};  // to put back
+termios g_raw_settings{};
+volatile sig_atomic_t g_raw_active = 0;   // a RawMode guard holds raw mode
+volatile sig_atomic_t g_raw_applied = 0;  // and the terminal has its settings now
+volatile sig_atomic_t g_resumed = 0;      // raw mode was put back after a stop
 
 SignalChain::Chain terminating_signals = {{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 4, {}, {}};
 
+// Whether this process may set the terminal: it is in the foreground, or the
+// terminal is not the one that controls its session.
+bool SettingsAreOurs() {
+  const pid_t foreground = tcgetpgrp(kInputFd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// The settings from before raw mode, if raw mode's are on. Async-signal-safe.
+void PutBackSettings(int when) {
+  if (g_raw_applied && SettingsAreOurs()) tcsetattr(kInputFd, when, &g_saved_settings);
+  g_raw_applied = 0;
+}
+
 // Puts the terminal back, then lets the signal do what it would have done
-// without raw mode.
+// without raw mode. Raw mode ends first, so that a resume meanwhile doesn't
+// bring it back.
 void RestoreAndReraise(int signal_number) {
-  if (g_raw_active) tcsetattr(kInputFd, TCSANOW, &g_saved_settings);
   g_raw_active = 0;
+  PutBackSettings(TCSANOW);
   SignalChain::PassOn(terminating_signals, signal_number);
 }
 
-void InstallSignalHandlers() { SignalChain::Install(terminating_signals, RestoreAndReraise); }
-void RemoveSignalHandlers() { SignalChain::Remove(terminating_signals); }
+// --- Stop and resume ---------------------------------------------------------
+
+struct sigaction g_stop_action {};  // the handler's own, to arm it again after a stop
+struct sigaction g_stop_previous {};
+struct sigaction g_continue_previous {};
+bool g_stop_taken = false;  // false when SIGTSTP was found ignored: no stop then
+
+// SIGTSTP: the terminal as before raw mode, then the stop its default action
+// makes, which comes as soon as this handler returns.
+void StopWithSettingsPutBack(int) {
+  const int saved_errno = errno;
+  PutBackSettings(TCSANOW);
+  sigaction(SIGTSTP, &g_stop_previous, nullptr);
+  raise(SIGTSTP);
+  errno = saved_errno;
+}
+
+// SIGCONT: raw mode again, when it is still wanted and the terminal is ours.
+void ResumeRawMode(int) {
+  const int saved_errno = errno;
+  if (g_raw_active) {
+    if (g_stop_taken) sigaction(SIGTSTP, &g_stop_action, nullptr);
+    if (SettingsAreOurs() && tcsetattr(kInputFd, TCSANOW, &g_raw_settings) == 0) {
+      g_raw_applied = 1;
+      g_resumed = 1;
+    }
+  }
+  errno = saved_errno;
+}
+
+// Every signal a raw-mode handler acts on; each of those handlers runs with
+// all of them blocked.
+sigset_t HandledSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&signals, number);
+  return signals;
+}
+
+void InstallJobControlHandlers() {
+  struct sigaction action {};
+  action.sa_mask = HandledSignals();
+  action.sa_handler = ResumeRawMode;
+  sigaction(SIGCONT, &action, &g_continue_previous);
+  sigaction(SIGTSTP, nullptr, &g_stop_previous);
+  g_stop_taken = g_stop_previous.sa_handler != SIG_IGN;
+  if (!g_stop_taken) return;
+  action.sa_handler = StopWithSettingsPutBack;
+  g_stop_action = action;
+  sigaction(SIGTSTP, &g_stop_action, nullptr);
+}
+
+void RemoveJobControlHandlers() {
+  if (g_stop_taken) sigaction(SIGTSTP, &g_stop_previous, nullptr);
+  sigaction(SIGCONT, &g_continue_previous, nullptr);
+}
+
+void InstallSignalHandlers() {
+  SignalChain::Install(terminating_signals, RestoreAndReraise);
+  InstallJobControlHandlers();
+}
+void RemoveSignalHandlers() {
+  RemoveJobControlHandlers();
+  SignalChain::Remove(terminating_signals);
+}
+
+// Holds the handled signals back while it lives, so that entering and
+// leaving raw mode is one step for every handler.
+struct SignalsHeld {
+  SignalsHeld() {
+    const sigset_t handled = HandledSignals();
+    sigprocmask(SIG_BLOCK, &handled, &previous);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  sigset_t previous;
+};
+
+bool TakeResumed() {
+  if (!g_resumed) return false;
+  g_resumed = 0;
+  return true;
+}
 
 // Bytes read from standard input and not yet handed out.
 struct InputBuffer {
@@ -57,29 +157,35 @@ RawMode::RawMode() {
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  // Handlers first, so that no moment passes in raw mode without them.
+  g_raw_settings = settings;
+  SignalsHeld held;
   InstallSignalHandlers();
   g_raw_active = 1;
   // TCSADRAIN keeps keys typed ahead: they belong to this line.
-  if (tcsetattr(kInputFd, TCSADRAIN, &settings) != 0) {
+  if (tcsetattr(kInputFd, TCSADRAIN, &g_raw_settings) != 0) {
     g_raw_active = 0;
     RemoveSignalHandlers();
     return;
   }
+  g_raw_applied = 1;
   entered_ = true;
 }
 
 RawMode::~RawMode() {
   if (!entered_) return;
-  // A signal handled meanwhile may have put the settings back already.
-  if (g_raw_active) tcsetattr(kInputFd, TCSADRAIN, &g_saved_settings);
+  SignalsHeld held;
   g_raw_active = 0;
+  g_resumed = 0;
+  // A stop meanwhile may have put the settings back already.
+  PutBackSettings(TCSADRAIN);
   RemoveSignalHandlers();
 }
 
 int ReadByte() {
   InputBuffer& in = g_input;
-  while (in.next == in.end) {
+  for (;;) {
+    if (TakeResumed()) return kResumed;
+    if (in.next < in.end) return in.bytes[in.next++];
     if (in.at_end) return -1;
     ssize_t count = read(kInputFd, in.bytes, sizeof in.bytes);
     if (count < 0 && errno == EINTR) continue;
@@ -96,8 +202,9 @@ int ReadByte() {
     in.next = 0;
     in.end = static_cast<std::size_t>(count);
   }
-  return in.bytes[in.next++];
 }
+
+void Suspend() { kill(0, SIGTSTP); }
 
 void DiscardTypedAhead() {
   g_input.next = g_input.end = 0;
@@ -105,7 +212,8 @@ void DiscardTypedAhead() {
 }
 
 void ReadKey() {
-  ReadByte();
+  while (ReadByte() == kResumed) {
+  }
   DiscardTypedAhead();
 }
 

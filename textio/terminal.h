@@ -4,6 +4,12 @@
 // goes, on every way out: a return, an exception, and a terminating signal
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT), which restores the settings and then
 // takes its usual course.
+//
+// A stop leaves raw mode for its while: SIGTSTP (the shell's Ctrl-Z, kill
+// -TSTP, or Suspend) restores the settings and then stops the process, and
+// SIGCONT puts raw mode back and makes the next ReadByte say so. A process
+// in the background leaves the terminal's settings alone: they are the
+// foreground job's, and changing them would stop it (SIGTTOU).
 #pragma once
 
 #include <string_view>
@@ -32,15 +38,22 @@ struct RawMode {
   bool entered_ = false;
 };
 
+// What ReadByte returns, once, after raw mode was put back on a resume: the
+// screen may have changed meanwhile, so whatever was shown is due again.
+inline constexpr int kResumed = -2;
+
 // The next byte of standard input, or -1 at its end (or when it can't be
-// read any more). Reads in blocks: bytes after a line end stay buffered for
-// the next line.
+// read any more), or kResumed. Reads in blocks: bytes after a line end stay
+// buffered for the next line.
 int ReadByte();
+// Stops the process as the terminal's own suspend key (Ctrl-Z) would with
+// raw mode off: SIGTSTP to its whole process group.
+void Suspend();
 // Drops every key typed so far: the buffered bytes and the terminal's queue.
 void DiscardTypedAhead();
 // Waits for one key and drops the rest of its bytes (an arrow key sends
-// several), so that none of it reaches the shell afterwards. For an
-// unechoed wait, call it in raw mode.
+// several), so that none of it reaches the shell afterwards; a resume
+// meanwhile is no key. For an unechoed wait, call it in raw mode.
 void ReadKey();
 
 // Width of the terminal on standard output; 80 when it can't be told.

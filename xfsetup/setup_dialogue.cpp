@@ -159,10 +159,10 @@ std::string PromptForText(std::string_view prompt) {
     {
       // Keys typed as soon as the prompt shows belong to the editor.
       Terminal::RawMode raw;
-      ConsoleWriter::WriteField(prompt);
-      ConsoleWriter::WriteField("? ");
+      const std::string shown = std::string(prompt) + "? ";  // at the start of a line
+      ConsoleWriter::WriteField(shown);
       ConsoleWriter::Flush();
-      typed = LineEditor::ReadLine(ConsoleWriter::FillCount());
+      typed = LineEditor::ReadLine(shown);
     }
     if (typed.outcome == LineEditor::LineOutcome::kBreak) throw BreakRequest{};
     ConsoleWriter::EndLine();

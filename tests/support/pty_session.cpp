@@ -15,8 +15,12 @@ namespace PtySession {
 namespace {
 
 [[noreturn]] void ExecChild(const Options& options, int slave, int input_fd, int output_fd) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
+  if (options.own_process_group) {
+    setpgid(0, 0);
+  } else {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+  }
   dup2(input_fd >= 0 ? input_fd : slave, 0);
   dup2(output_fd >= 0 ? output_fd : slave, 1);
   dup2(slave, 2);
@@ -32,7 +36,9 @@ namespace {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(number, SIG_DFL);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU}) {
+    ::signal(number, SIG_DFL);
+  }
   execve(options.program.c_str(), argv.data(), envp.data());
   _exit(127);
 }
@@ -58,6 +64,7 @@ Session::Session(const Options& options) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) ExecChild(options, slave_, input_fds[0], output_fds[1]);
+  if (options.own_process_group) setpgid(pid_, pid_);  // whichever of the two comes first
   if (options.piped_input) {
     close(input_fds[0]);
     // Small answers fit in the pipe at once.
@@ -126,10 +133,29 @@ bool Session::Reap(bool block) {
   int status = 0;
   pid_t done = waitpid(pid_, &status, block ? 0 : WNOHANG);
   if (done != pid_) return false;
+  Record(status);
+  return true;
+}
+
+void Session::Record(int status) {
   pid_ = -1;
   if (WIFEXITED(status)) exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) signal = WTERMSIG(status);
-  return true;
+}
+
+bool Session::WaitForStop(Timeout timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      Record(status);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ReadAvailable(20);
+  }
+  return false;
 }
 
 void Session::Signal(int number) {

@@ -25,6 +25,11 @@ struct Options {
   unsigned short rows = 24;
   std::optional<std::string> piped_input;  // standard input from a pipe fed this
   bool pipe_output = false;                // standard output to a pipe (piped_output)
+  // In a process group of its own in this process's session, as a shell
+  // with job control starts a job, so that a stop signal stops it (a group
+  // of a session of its own would be orphaned, and Linux doesn't stop
+  // those). The pseudo-terminal is then not its controlling terminal.
+  bool own_process_group = false;
 };
 
 using Timeout = std::chrono::milliseconds;
@@ -42,6 +47,8 @@ struct Session {
   bool WaitFor(std::string_view text, Timeout timeout = kPatience);
   // Waits for the child to end and collects the rest of its output.
   bool WaitForExit(Timeout timeout = kPatience);
+  // Waits until the child has stopped; false when it doesn't, or ends.
+  bool WaitForStop(Timeout timeout = kPatience);
   void Signal(int number);  // sends the child a signal
   // Whether the child is still running (it may end meanwhile).
   bool Running();
@@ -58,6 +65,7 @@ struct Session {
  private:
   void ReadAvailable(int wait_ms);
   bool Reap(bool block);
+  void Record(int status);
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;  // kept open so the settings stay readable after exit

@@ -1,5 +1,6 @@
 // xfsetup typed at on a real pseudo-terminal: echo and editing, the beep,
-// Ctrl+C, the "Hit any key" wait, and the terminal left as it was found.
+// Ctrl+C, suspending, the "Hit any key" wait, and the terminal left as it
+// was found.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -282,6 +283,43 @@ TEST(SetupOnTerminal, TerminatingSignalsRestoreTheTerminal) {
     ASSERT_TRUE(session.WaitForExit());
     EXPECT_EQ(session.signal, signal_number);
     EXPECT_TRUE(PtySession::SameSettings(session.Settings(), session.initial)) << signal_number;
+  }
+}
+
+bool IsRaw(const termios& settings) { return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+TEST(SetupOnTerminal, SuspendAndResumeKeepTheLine) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "Ctrl-Z typed" : "SIGTSTP from the shell");
+    TestFiles::TempDir dir;
+    PtySession::Options options = TerminalRun(dir);
+    options.own_process_group = true;
+    Session session(options);
+    Answer(session, kGoOnPrompt, "Y\r");
+    // Part of the date, the cursor moved back into it.
+    Answer(session, kDatePrompt, "04-91\x1b[D\x1b[D\x1b[D");
+    const std::string cursor_after_04 = "\r\x1b[" + std::to_string(kDatePrompt.size() + 2) + "C";
+    ASSERT_TRUE(session.WaitFor("04-91") && session.WaitFor(cursor_after_04)) << session.output;
+    ASSERT_TRUE(IsRaw(session.Settings()));
+
+    if (typed) {
+      session.Send("\x1a");
+    } else {
+      session.Signal(SIGTSTP);
+    }
+    ASSERT_TRUE(session.WaitForStop()) << session.output;
+    EXPECT_TRUE(PtySession::SameSettings(session.Settings(), session.initial)) << "stopped in raw mode";
+
+    // Resumed: raw mode again, and the prompt and the line shown again with
+    // the cursor where it was.
+    session.Signal(SIGCONT);
+    ASSERT_TRUE(session.WaitFor("\r\x1b[0J" + std::string(kDatePrompt) + "04-91" + cursor_after_04)) << session.output;
+    EXPECT_TRUE(IsRaw(session.Settings()));
+    session.Send("-16\r");
+    Answer(session, Confirmation("04-16-91") + "? ", "Y\r");
+    ExpectEndedWith(session, 0);
+    EXPECT_EQ(RowsFrom(ScreenAfter(session), "Enter the 1st date").front(), std::string(kDatePrompt) + "04-16-91");
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
   }
 }
 
