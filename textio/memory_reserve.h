@@ -10,4 +10,8 @@ namespace MemoryReserve {
 // False when even the reserve can't be had: too little memory to start.
 bool Install();
 
+// A tool's whole work, for main to return: `tool`, or `report_out_of_memory`
+// when memory runs out anywhere in it (its status is then the tool's).
+int RunTool(int (*tool)(int argc, char** argv), int (*report_out_of_memory)(), int argc, char** argv);
+
 }  // namespace MemoryReserve

@@ -2,7 +2,6 @@
 // It runs in the current directory, with --verbose telling afterwards what
 // each file gave; --help and --version only print.
 #include <csignal>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -56,7 +55,7 @@ int ReportOutOfMemory() {
   return 1;
 }
 
-int RunTool(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return 1;
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
@@ -81,10 +80,4 @@ int RunTool(int argc, char** argv) {
 }  // namespace
 
 // Memory may run out from the first step on, the version line included.
-int main(int argc, char** argv) {
-  try {
-    return RunTool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return ReportOutOfMemory();
-  }
-}
+int main(int argc, char** argv) { return MemoryReserve::RunTool(Run, ReportOutOfMemory, argc, argv); }

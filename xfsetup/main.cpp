@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -47,7 +46,7 @@ void CheckOutput() {
   }
 }
 
-int RunTool(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
@@ -70,10 +69,4 @@ int RunTool(int argc, char** argv) {
 // Memory may run out from the first step on (the version line), and where
 // the dialogue can't catch it (in its own failure report): either way it
 // ends with the failure report.
-int main(int argc, char** argv) {
-  try {
-    return RunTool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return ReportOutOfMemory();
-  }
-}
+int main(int argc, char** argv) { return MemoryReserve::RunTool(Run, ReportOutOfMemory, argc, argv); }
