@@ -314,6 +314,8 @@ TEST(SetupOnTerminal, SuspendAndResumeKeepTheLine) {
     // the cursor where it was.
     session.Signal(SIGCONT);
     ASSERT_TRUE(session.WaitFor("\r\x1b[0J" + std::string(kDatePrompt) + "04-91" + cursor_after_04)) << session.output;
+    EXPECT_EQ(RowsFrom(ScreenAfter(session), "Enter the 1st date"),
+              std::vector<std::string>{std::string(kDatePrompt) + "04-91"});
     EXPECT_TRUE(IsRaw(session.Settings()));
     session.Send("-16\r");
     Answer(session, Confirmation("04-16-91") + "? ", "Y\r");
