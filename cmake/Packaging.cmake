@@ -53,6 +53,22 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The licence, as Debian wants it: /usr/share/doc/<package>/copyright in the
+# machine-readable format, made from LICENSE so that the two can't drift
+# apart. The text is the licence's body, from its first paragraph on, each
+# line indented by a space and each blank line written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the licence's text")
+endif()
+set(XFRATE_COPYRIGHT ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " XFRATE_LICENSE_TEXT " ${license_text}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.Debian.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_VERBATIM_VARIABLES ON)  # values reach the package as written (backslashes)
 set(CPACK_PACKAGE_NAME xfrate)

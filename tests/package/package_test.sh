@@ -80,6 +80,7 @@ for tool in xfrate xfsetup; do
     fail "package lacks the manual page /usr/share/man/man1/$tool.1(.gz)"
 done
 has share/doc/xfrate/README.md
+has share/doc/xfrate/copyright
 executable share/doc/xfrate/examples/run-demo.sh
 has share/doc/xfrate/examples/board/XFRATE.CFG
 has share/doc/xfrate/examples/telnet-board/XFRATE.SPD
@@ -103,6 +104,22 @@ for tool in xfrate xfsetup; do
   "$bin/$tool" --no-such-option >/dev/null 2>&1 || status=$?
   [ "$status" -eq 2 ] || fail "$tool with a bad argument exits with $status, not 2"
 done
+
+# The licence, as Debian's copyright file in the machine-readable format:
+# the holder and the text are LICENSE's.
+licence=$here/../../LICENSE
+copyright=$root/usr/share/doc/xfrate/copyright
+if [ -f "$copyright" ]; then
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright does not start with the Format line of the machine-readable format"
+  grep -qx 'Files: \*' "$copyright" || fail "copyright has no paragraph for all files (Files: *)"
+  holder=$(sed -n 's/^Copyright (c) //p' "$licence")
+  grep -qx "Copyright: $holder" "$copyright" || fail "copyright does not name '$holder' as LICENSE does"
+  sed -n '/^Permission/,$p' "$licence" >"$work/licence.txt"
+  sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//' >"$work/copyright.txt"
+  cmp -s "$work/licence.txt" "$work/copyright.txt" ||
+    fail "the licence in copyright (License: Expat) is not LICENSE's: $(diff "$work/licence.txt" "$work/copyright.txt")"
+fi
 
 # The manual pages as installed: they decompress and render cleanly.
 for tool in xfrate xfsetup; do
@@ -132,4 +149,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed"
   exit 1
 fi
-echo "package checked: control fields, contents, unpacked tools, manual pages, demo run"
+echo "package checked: control fields, contents, licence, unpacked tools, manual pages, demo run"
