@@ -10,6 +10,13 @@
 #   XFRATE_SANITIZE    AddressSanitizer and UndefinedBehaviorSanitizer, with
 #                      float-to-integer overflow, which -fsanitize=undefined
 #                      leaves out
+#   XFRATE_HARDEN      the hardening that distributions build their packages
+#                      with (on): fortified library calls in optimised
+#                      builds, a stack protector, a position-independent
+#                      executable, relocations read-only and bound at start.
+#                      Not with the sanitizers, which check more and stand
+#                      in for the fortified calls. XFRATE_HARDENED says
+#                      whether it is in force.
 #
 # xfrate_check_build_options() at the end of a build's top-level list fails
 # the configuration when a target doesn't link build_options, so that a new
@@ -18,6 +25,7 @@
 option(XFRATE_WERROR "Treat compiler warnings as errors" OFF)
 option(XFRATE_ASSERTIONS "Check the standard library's preconditions (_GLIBCXX_ASSERTIONS)" OFF)
 option(XFRATE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(XFRATE_HARDEN "Harden the programs: fortified calls, stack protector, PIE, full RELRO" ON)
 
 # Plain C++20 (-std=c++20, not gnu++20) wherever cxx_std_20 is asked for.
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -35,6 +43,52 @@ if(XFRATE_SANITIZE)
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow)
   target_compile_options(build_options INTERFACE ${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(build_options INTERFACE ${sanitizers})
+endif()
+
+# Level 3 of _FORTIFY_SOURCE (sizes known only at run time checked too)
+# needs GCC 12 and glibc 2.34; glibc quietly lowers the level for an older
+# compiler, so ask the headers what they took.
+function(xfrate_fortify_level result)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles([[
+    #include <cstring>
+    #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
+    #error "_FORTIFY_SOURCE=3 not in force"
+    #endif
+    int main() { return 0; }
+  ]] XFRATE_FORTIFY_SOURCE_3)
+  if(XFRATE_FORTIFY_SOURCE_3)
+    set(${result} 3 PARENT_SCOPE)
+  else()
+    set(${result} 2 PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(XFRATE_HARDENED OFF)
+if(XFRATE_HARDEN AND NOT XFRATE_SANITIZE)
+  include(CheckPIESupported)
+  check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
+  if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+    message(FATAL_ERROR "XFRATE_HARDEN: the linker can't make position-independent executables: ${pie_output}")
+  endif()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # CMake compiles a position-independent static library as -fPIC, code for
+  # a shared library; ours go only into executables, where -fPIE (the last
+  # such flag counts) lets their own calls bind locally. With -fPIC, GCC 12
+  # at -O3 also takes a string assignment for an overlapping copy.
+  set(static_library $<STREQUAL:$<TARGET_PROPERTY:TYPE>,STATIC_LIBRARY>)
+  target_compile_options(build_options INTERFACE $<${static_library}:-fPIE>)
+  xfrate_fortify_level(fortify_level)
+  # Without optimisation glibc has nothing to fortify and warns so; an
+  # earlier -D_FORTIFY_SOURCE from the toolchain would clash with ours.
+  set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_compile_options(build_options INTERFACE -fstack-protector-strong
+                         "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${fortify_level}>")
+  target_link_options(build_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+  set(XFRATE_HARDENED ON)
+  message(STATUS "Hardened: _FORTIFY_SOURCE=${fortify_level} (optimised builds), -fstack-protector-strong, PIE, -z relro -z now")
 endif()
 
 function(xfrate_check_build_options)

@@ -2,6 +2,8 @@
 # Checks the Debian package: its control fields and contents, then runs the
 # tools unpacked from it (dpkg-deb -x) on the demo board that it ships.
 #   package_test.sh --version VERSION --expected DIR (--deb FILE | --build-dir DIR [--cpack CPACK])
+#                   [--hardened]
+# --hardened checks the programs for the hardening of an optimised build.
 # With --build-dir the package is made first with cpack, into a temporary
 # directory. Exit status 77 (skipped) when dpkg-deb is not installed.
 set -u
@@ -11,6 +13,7 @@ build_dir=
 cpack=cpack
 version=
 expected=
+hardened=false
 while [ $# -gt 0 ]; do
   case $1 in
     --deb) deb=$2; shift 2 ;;
@@ -18,6 +21,7 @@ while [ $# -gt 0 ]; do
     --cpack) cpack=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --expected) expected=$2; shift 2 ;;
+    --hardened) hardened=true; shift ;;
     *) echo "package_test.sh: unexpected argument $1" >&2; exit 2 ;;
   esac
 done
@@ -119,6 +123,23 @@ if [ -f "$copyright" ]; then
   sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//' >"$work/copyright.txt"
   cmp -s "$work/licence.txt" "$work/copyright.txt" ||
     fail "the licence in copyright (License: Expat) is not LICENSE's: $(diff "$work/licence.txt" "$work/copyright.txt")"
+fi
+
+# The hardening: position-independent executables, relocations read-only
+# (GNU_RELRO) and bound at start (BIND_NOW), the stack protector and
+# fortified library calls in use.
+if $hardened; then
+  command -v readelf >/dev/null 2>&1 || fail "readelf (binutils) is needed to check the hardening"
+  for tool in xfrate xfsetup; do
+    program=$bin/$tool
+    readelf -hW "$program" | grep -q 'Type: *DYN' || fail "$tool is not a position-independent executable"
+    readelf -dW "$program" | grep -q 'FLAGS_1).* PIE' || fail "$tool is not flagged PIE"
+    readelf -dW "$program" | grep -q '(FLAGS) *BIND_NOW' || fail "$tool does not bind at start (BIND_NOW)"
+    readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "$tool has no read-only relocations (GNU_RELRO)"
+    readelf --dyn-syms -W "$program" >"$work/symbols"
+    grep -q ' __stack_chk_fail' "$work/symbols" || fail "$tool has no stack protector (__stack_chk_fail)"
+    grep -q ' __[a-z_]*_chk@' "$work/symbols" || fail "$tool calls no fortified function (__*_chk)"
+  done
 fi
 
 # The manual pages as installed: they decompress and render cleanly.
