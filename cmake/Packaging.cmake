@@ -96,6 +96,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+if(CMAKE_OBJCOPY)
+  set(CPACK_XFRATE_OBJCOPY ${CMAKE_OBJCOPY})
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripPackagedPrograms.cmake)
+endif()
 
 # The tools need only the C and C++ run-time libraries. dpkg-shlibdeps (from
 # dpkg-dev) works out the versions; without it, name the packages plainly.
