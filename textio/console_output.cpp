@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -232,6 +233,15 @@ void WriteErrorLine(std::string_view cp437_text) {
 void Flush() {
   EnsureConfigured();
   FlushBuffer();
+}
+
+bool FailureNeedsErrorLine() {
+  if (Current().terminal) return false;
+  struct stat out {};
+  struct stat err {};
+  const bool same = fstat(state.settings.fd, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+                    out.st_ino == err.st_ino;
+  return !same;
 }
 
 int Finish() {

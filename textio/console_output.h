@@ -42,6 +42,10 @@ void WriteRaw(std::string_view bytes);
 // pending on standard output (so that it stands where it was said).
 void WriteErrorLine(std::string_view cp437_text);
 void Flush();
+// Whether a line that tells why a run failed must also go to standard error
+// to be heard: standard output is not a terminal (a bulletin file, a pipe;
+// cron mails standard error) and standard error is another file.
+bool FailureNeedsErrorLine();
 
 // The end of a run's console text: writes out what is pending and closes
 // standard output. Returns 0 when all of it was written, also when the only

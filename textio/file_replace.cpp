@@ -158,6 +158,14 @@ void RemoveStaleTemporaries(int directory_fd, const std::string& name) {
   closedir(listing);
 }
 
+// A create or rename in the target's directory that the system refused,
+// with the directory's own name in the reason.
+[[noreturn]] void RaiseRefusedInDirectory(int error, const Target& target) {
+  const std::string directory =
+      SystemFailure::DirectoryPath(target.directory.fd, SystemFailure::DirectoryOf(target.path));
+  SystemFailure::RaiseForOpen(error, target.path, true, directory);
+}
+
 // .NAME.PID.XXXXXX, created exclusively and registered for the signal
 // handlers in one step.
 void CreateTemporary(Replacement& replacement) {
@@ -174,7 +182,7 @@ void CreateTemporary(Replacement& replacement) {
       replacement.temporary = std::move(candidate);
       return;
     }
-    if (errno != EEXIST) RaiseFailure(SystemFailure::ForOpen(errno, target.path, true));
+    if (errno != EEXIST) RaiseRefusedInDirectory(errno, target);
   }
   RaiseFailure(FailureMessage::kTooManyFiles);
 }
@@ -416,7 +424,7 @@ void CheckReplaceable(const Target& target) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
   }
   if (faccessat(target.directory.fd, target.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    RaiseFailure(SystemFailure::ForOpen(errno, target.path, true));
+    SystemFailure::RaiseForOpen(errno, target.path, true, target.path);
   }
   if ((status.st_mode & S_IRWXG) != 0 && !MayGiveGroup(status.st_gid)) {
     RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
@@ -470,7 +478,9 @@ void Commit(Replacement& replacement) {
       Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
     if (renameat(target.directory.fd, replacement.temporary.c_str(), target.directory.fd, target.name.c_str()) != 0) {
-      Fail(replacement, SystemFailure::ForOpen(errno, target.path, true));
+      const int error = errno;
+      Discard(replacement);
+      RaiseRefusedInDirectory(error, target);
     }
     Unregister(replacement.slot);
     replacement.slot = -1;

@@ -1,15 +1,21 @@
 // The one failure type of both tools. File opening, item and line reading,
 // number conversion and the scanner's text operations raise it; each caller
 // decides what a failure means where it happens, so the payload is the
-// message, which the setup tool's failure report shows, and for a refusal
-// that the message alone doesn't explain, a short reason.
+// message, which the setup tool's failure report shows, for a refusal that
+// the message alone doesn't explain a short reason, and the system's own
+// word where it gave one.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct RunFailure {
   std::string_view message;  // always one of the literals below
   std::string_view detail = {};  // empty, or one of the FailureDetail literals
+  // Empty, or what the system said: "Permission denied: this user can't
+  // write /srv/bbs". Built only where a system call failed, so that a
+  // failure without one never allocates.
+  std::string reason = {};
 };
 
 namespace FailureMessage {
@@ -45,4 +51,17 @@ inline constexpr std::string_view kInUse = "the file is in use by another run of
 
 [[noreturn]] inline void RaiseFailure(std::string_view message, std::string_view detail = {}) {
   throw RunFailure{message, detail};
+}
+
+// The failure as a line tells it: the message, then the detail and the
+// system's reason in parentheses where there are any.
+inline std::string Explained(const RunFailure& failure) {
+  std::string text(failure.message);
+  if (failure.detail.empty() && failure.reason.empty()) return text;
+  text += " (";
+  text += failure.detail;
+  if (!failure.detail.empty() && !failure.reason.empty()) text += "; ";
+  text += failure.reason;
+  text += ")";
+  return text;
 }

@@ -1,8 +1,13 @@
 #include "system_failure.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "run_failure.h"
 
@@ -81,6 +86,22 @@ std::string_view ForTransfer(int error, bool writing) {
     default:
       return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
   }
+}
+
+void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
+  const std::string_view message = ForOpen(error, path, writing);
+  std::string reason = std::strerror(error);
+  if (error == EACCES || error == EPERM)
+    reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
+  throw RunFailure{message, {}, std::move(reason)};
+}
+
+std::string DirectoryPath(int directory_fd, const std::string& fallback) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(directory_fd);
+  const ssize_t size = readlink(link.c_str(), target, sizeof target);
+  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof target || target[0] != '/') return fallback;
+  return std::string(target, static_cast<std::size_t>(size));
 }
 
 }  // namespace SystemFailure

@@ -14,6 +14,15 @@ std::string_view ForOpen(int error, const std::string& path, bool writing);
 // nothing).
 std::string_view ForTransfer(int error, bool writing);
 
+// RunFailure with ForOpen's message and the system's reason: its text for
+// `error` and, for a refused access, what this user can't do to `object`
+// (the file, or the directory that a file is created or renamed in).
+[[noreturn]] void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object);
+
+// The path of the directory open on `directory_fd`, as the system names it
+// now; `fallback` when it can't say.
+std::string DirectoryPath(int directory_fd, const std::string& fallback);
+
 // The directory part of `path` ("." for a bare name, "/" for the root).
 std::string DirectoryOf(const std::string& path);
 

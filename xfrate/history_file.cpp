@@ -19,13 +19,6 @@ constexpr FieldReader::FileChannel kBackupChannel = kLogChannel;
 
 constexpr std::string_view kLeftAsItIs = " (file left as it is)";
 
-// The message, and the reason for a refusal when there is one.
-std::string Explained(const RunFailure& failure) {
-  std::string text(failure.message);
-  if (!failure.detail.empty()) text += " (" + std::string(failure.detail) + ")";
-  return text;
-}
-
 // --- the from-date in the file ----------------------------------------------
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
