@@ -309,6 +309,72 @@ std::string_view GatherLine(Channel& channel) {
   return line;
 }
 
+// --- copying --------------------------------------------------------------
+
+off_t FileSize(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+  return status.st_size;
+}
+
+// Where data comes at or after `offset`: `size` when only a hole follows,
+// `offset` itself when the file system can't tell.
+off_t NextData(int fd, off_t offset, off_t size) {
+  if (offset >= size) return size;
+  const off_t data = lseek(fd, offset, SEEK_DATA);
+  if (data >= 0) return std::min(data, size);
+  return errno == ENXIO ? size : offset;
+}
+
+// Where the data that starts at `offset` ends: at a hole, or at `size`.
+off_t DataEnd(int fd, off_t offset, off_t size) {
+  const off_t hole = lseek(fd, offset, SEEK_HOLE);
+  return hole > offset ? std::min(hole, size) : size;
+}
+
+// Up to `count` bytes (at most a block) at `offset` into the channel's
+// buffer; 0 at the file's end.
+ssize_t ReadAt(Channel& channel, off_t offset, off_t count) {
+  for (;;) {
+    const ssize_t got = pread(channel.fd, channel.buffer.get(), static_cast<std::size_t>(count), offset);
+    if (got >= 0) return got;
+    if (errno != EINTR) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+  }
+}
+
+void WriteAt(int fd, const char* bytes, std::size_t count, off_t offset) {
+  while (count > 0) {
+    const ssize_t done = pwrite(fd, bytes, count, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) RaiseFailure(SystemFailure::ForTransfer(done < 0 ? errno : 0, true));
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+}
+
+// The file of the reading channel `source`, data block by data block, to
+// `out` from its position on, which is left after the copy.
+void CopyFrom(Channel& source, int out) {
+  const off_t base = lseek(out, 0, SEEK_CUR);
+  if (base < 0) RaiseFailure(SystemFailure::ForTransfer(errno, true));
+  const off_t size = FileSize(source.fd);
+  off_t copied_to = 0;
+  for (off_t offset = NextData(source.fd, 0, size); offset < size;) {
+    const ssize_t count =
+        ReadAt(source, offset, std::min<off_t>(kReadBlock, DataEnd(source.fd, offset, size) - offset));
+    if (count == 0) break;  // shrunk since: the copy ends where the file does
+    WriteAt(out, source.buffer.get(), static_cast<std::size_t>(count), base + offset);
+    copied_to = offset += count;
+    offset = NextData(source.fd, offset, size);
+    if (offset == size) copied_to = size;  // a hole up to the end
+  }
+  // A hole at the end is made by the length alone.
+  if (ftruncate(out, base + copied_to) != 0 || lseek(out, base + copied_to, SEEK_SET) < 0) {
+    RaiseFailure(SystemFailure::ForTransfer(errno, true));
+  }
+}
+
 // --- writing --------------------------------------------------------------
 
 void WritePending(Channel& channel) {
@@ -507,22 +573,21 @@ void SkipBuffered(FileChannel number, std::size_t count) {
   channel.pos += std::min(count, channel.end - channel.pos);
 }
 
-std::string ReadAllBytes(FileChannel number) {
-  Channel& channel = ReadingChannel(number);
+void CopyAll(FileChannel from, FileChannel to) {
+  Channel& source = ReadingChannel(from);
+  Channel& target = WritingChannel(to);
   // Whatever the reads took before, the copy starts at the first byte, and
   // nothing is left for them after it.
-  channel.pos = channel.end = 0;
-  channel.nul_from = kNoPosition;
-  channel.exhausted = true;
-  channel.owed = 0;
-  if (lseek(channel.fd, 0, SEEK_SET) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
-  std::string bytes;
-  for (;;) {
-    ssize_t count = read(channel.fd, channel.buffer.get(), kReadBlock);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
-    if (count == 0) return bytes;
-    bytes.append(channel.buffer.get(), static_cast<std::size_t>(count));
+  source.pos = source.end = 0;
+  source.nul_from = kNoPosition;
+  source.exhausted = true;
+  source.owed = 0;
+  WritePending(target);
+  try {
+    CopyFrom(source, target.replacement.file.fd);
+  } catch (const RunFailure&) {
+    Release(target);
+    throw;
   }
 }
 

@@ -109,10 +109,13 @@ void SkipBuffered(FileChannel channel, std::size_t count);
 // a place in the file again.
 std::uint64_t Offset(FileChannel channel);
 
-// Every byte of the file, from its start, exactly as stored: no item or line
-// rules, NUL and Ctrl-Z bytes included. For a caller that copies the file;
-// the channel is at its end afterwards.
-std::string ReadAllBytes(FileChannel channel);
+// Writes every byte of the file open for reading on `from`, from its start
+// and exactly as stored (no item or line rules, NUL and Ctrl-Z bytes
+// included), to the file being written on `to`: a block at a time, so in
+// bounded memory for any size, and with holes where the file system shows
+// them in the source. The reading channel is at its end afterwards. A
+// failure releases `to`, its file keeping its old content.
+void CopyAll(FileChannel from, FileChannel to);
 
 // Splits the line that ends at `line_end` (a line end in `ahead`, or the
 // end of `ahead`) off the front of `ahead`; false when it is one for ReadLine.

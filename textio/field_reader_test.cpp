@@ -25,6 +25,7 @@ using TestFiles::TempDir;
 using TestFiles::WriteFile;
 
 constexpr FieldReader::FileChannel kChannel = 1;
+constexpr FieldReader::FileChannel kWriteChannel = 2;
 
 struct Reading {
   std::vector<std::string> values;
@@ -206,17 +207,47 @@ TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
 }
 
 // A copy takes every byte, also those that no item or line read returns,
-// and from the start whatever was read before.
-TEST(FieldReaderTest, AllBytesAreTheFileAsStored) {
+// and from the start whatever was read before; it spans several blocks.
+TEST(FieldReaderTest, CopyIsTheFileAsStored) {
   TempDir dir;
   std::string bytes = "1,2\r\n\0NUL\x1A after Ctrl-Z\n"s;
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 251);
   WriteFile(dir.File("copied"), bytes);
   FieldReader::OpenForReading(kChannel, dir.File("copied"));
   EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "1");
-  EXPECT_EQ(FieldReader::ReadAllBytes(kChannel), bytes);
+  FieldReader::OpenForWriting(kWriteChannel, dir.File("copy"));
+  FieldReader::CopyAll(kChannel, kWriteChannel);
   EXPECT_THROW(FieldReader::ReadText(kChannel), RunFailure);
   FieldReader::Close(kChannel);
+  FieldReader::Close(kWriteChannel);
+  EXPECT_EQ(ReadFile(dir.File("copy")), bytes);
+}
+
+// Holes stay holes: a sparse file's copy takes no more disk than it does,
+// whether the holes are inside or at the end.
+TEST(FieldReaderTest, CopyKeepsHoles) {
+  constexpr off_t kSpan = 8 << 20;
+  for (bool hole_at_end : {false, true}) {
+    SCOPED_TRACE(hole_at_end ? "hole at the end" : "data at the end");
+    TempDir dir;
+    const std::string source = dir.File("sparse");
+    WriteFile(source, "head\r\n");
+    ASSERT_EQ(truncate(source.c_str(), kSpan), 0);
+    if (!hole_at_end) TestFiles::AppendFile(source, "tail\r\n");
+    FieldReader::OpenForReading(kChannel, source);
+    FieldReader::OpenForWriting(kWriteChannel, dir.File("copy"));
+    FieldReader::CopyAll(kChannel, kWriteChannel);
+    FieldReader::Close(kChannel);
+    FieldReader::Close(kWriteChannel);
+    struct stat original {};
+    struct stat copy {};
+    ASSERT_EQ(stat(source.c_str(), &original), 0);
+    ASSERT_EQ(stat(dir.File("copy").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, original.st_size);
+    EXPECT_LE(copy.st_blocks, original.st_blocks + 16);
+    EXPECT_LT(copy.st_blocks * 512, kSpan / 8);
+    EXPECT_EQ(ReadFile(dir.File("copy")), ReadFile(source));
+  }
 }
 
 TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {

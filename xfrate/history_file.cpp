@@ -283,27 +283,21 @@ FileReplace::Snapshot BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists()) return {};
   FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
-  std::string old_bytes;
   FileReplace::Snapshot copied;
   try {
     copied = FieldReader::Snapshot(kFileChannel);
-    old_bytes = FieldReader::ReadAllBytes(kFileChannel);
     // The backup is the old history: from its first byte it has the
     // history's access (mode, owner, group, ACL), never more, so that
     // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
     // open, a backup name that leads to it (a link) is refused as a file
     // already open.
     FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
+    FieldReader::CopyAll(kFileChannel, kBackupChannel);
   } catch (const RunFailure&) {
     CloseQuietly(kFileChannel);
     throw;
   }
   FieldReader::Close(kFileChannel);
-  // In pieces, so that the writer never holds a second copy of a large file.
-  constexpr std::size_t kPiece = 64 * 1024;
-  for (std::size_t done = 0; done < old_bytes.size(); done += kPiece) {
-    FieldReader::WriteText(kBackupChannel, std::string_view(old_bytes).substr(done, kPiece));
-  }
   FieldReader::Close(kBackupChannel);
   return copied;
 }
