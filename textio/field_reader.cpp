@@ -471,6 +471,15 @@ void CheckReplaceable(std::string_view name) {
   FileReplace::CheckReplaceable(FileReplace::Resolve(DosPath::MapToLocal(name)));
 }
 
+void SweepStaleTemporaries(std::string_view name) {
+  if (name.empty()) return;
+  try {
+    FileReplace::SweepStaleTemporaries(FileReplace::Resolve(DosPath::MapToLocal(name)));
+  } catch (const RunFailure&) {
+    // Not a name this user's runs replace: nothing of theirs to sweep.
+  }
+}
+
 FileReplace::Snapshot Snapshot(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   // The name must lead to the file that was read, by the links that a

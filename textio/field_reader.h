@@ -67,6 +67,10 @@ void AbandonAll();
 // without touching anything: for a caller that writes other files first.
 void CheckReplaceable(std::string_view name);
 
+// Removes what killed runs left of replacing `name` (see file_replace.h)
+// without replacing it; nothing when the name doesn't resolve.
+void SweepStaleTemporaries(std::string_view name);
+
 // For a file that is read and later replaced: what the file open for
 // reading on `channel` is now, identity and content. Raises RunFailure
 // when its name leads elsewhere by the links a replacement would follow (a

@@ -489,6 +489,8 @@ void Commit(Replacement& replacement) {
   SyncDirectory(target.directory.fd);
 }
 
+void SweepStaleTemporaries(const Target& target) { RemoveStaleTemporaries(target.directory.fd, target.name); }
+
 void Discard(Replacement& replacement) {
   if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
   CleanupSignalsBlocked blocked;

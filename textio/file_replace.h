@@ -91,6 +91,10 @@ Replacement Begin(Target target, int model_fd = -1);
 // the temporary over it and syncs the directory. On failure the temporary is
 // removed and RunFailure raised; the file in place stays as it is.
 void Commit(Replacement& replacement);
+// Removes the stale temporaries of the target's name, as Begin does, without
+// replacing it: for a file that not every run replaces, whose leftovers
+// another file's replacement sweeps.
+void SweepStaleTemporaries(const Target& target);
 // Removes the temporary; the target stays as it is.
 void Discard(Replacement& replacement);
 

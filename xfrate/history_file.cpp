@@ -244,6 +244,9 @@ void WriteHistory(const BestTable& best, std::string_view from_date, const Speed
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
   FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+  // Not every setup writes a backup, so what a killed one left of it goes
+  // with the next save of the history.
+  FieldReader::SweepStaleTemporaries(kHistoryBackupName);
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       FieldReader::WriteText(kFileChannel, NumberText::FormatFree(best.At(column, row)));

@@ -230,6 +230,7 @@ TEST(ConcurrencyFault, StaleTemporariesGoWhenTheNextSaveBegins) {
       {".XFRATE.DAT.r4T5y6", kTwoHours, false},
       {".XFRATE.DAT.notes", kTwoHours, true},                // not a temporary's name
       {".XFRATE.CFG." + dead + ".AbC123", kTwoHours, true},  // another file's
+      {".XFRATE.BAK." + dead + ".DeF456", 0, false},         // a backup's: not every setup makes one
   };
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
