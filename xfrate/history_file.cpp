@@ -198,9 +198,60 @@ std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
          QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
 }
 
+// Reads the history open on the file channel, its own columns into
+// `history_columns`; returns the empty text, or the line telling why it
+// can't be read.
+std::string ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
+  Progress progress;
+  try {
+    ReadRates(tables, state.speed_columns, progress);
+    SeedAverages(tables);
+    state.from_date = FieldReader::ReadText(kFileChannel);
+    progress.date_read = true;
+    history_columns = ReadPastDate();
+  } catch (const RunFailure& failure) {
+    return ReadProblem(failure, progress);
+  } catch (const NoNumber&) {
+    return "The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) + ": it holds no number there" +
+           std::string(kLeftAsItIs);
+  } catch (const StrayText& stray) {
+    return StrayProblem(stray, state.from_date);
+  } catch (const BadSpeedsLine& bad) {
+    return "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " +
+           QuotedExcerpt(bad.line, kLongestSpeedsLine) + std::string(kLeftAsItIs);
+  }
+  return {};
+}
+
+std::string TooLargeProblem(off_t size) {
+  return "The XFRATE.DAT File is not a history: it is " + std::to_string(size) +
+         " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs);
+}
+
 // --- the backup -----------------------------------------------------------
 
 std::string HistoryPath() { return DosPath::MapToLocal(kHistoryFileName); }
+
+bool HoldsARate(const BestTable& best) {
+  for (const auto& column : best.rate) {
+    for (const std::int32_t rate : column) {
+      if (rate != 0) return true;
+    }
+  }
+  return false;
+}
+
+// What the file open on the file channel, of which `snapshot` was taken,
+// holds as an old history. Raises NotAHistory for one too large to be one.
+OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
+  if (snapshot.size > kLargestHistory) throw NotAHistory{TooLargeProblem(snapshot.size)};
+  RatingTables tables;
+  RunState state;
+  SpeedColumns history_columns;
+  // Whatever its columns: a history of zeros holds nothing to keep.
+  if (!ReadOpenHistory(tables, state, history_columns).empty()) return OldHistory::kMayHoldRates;
+  return HoldsARate(tables.best) ? OldHistory::kMayHoldRates : OldHistory::kNoRates;
+}
 
 }  // namespace
 
@@ -212,27 +263,15 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
     CloseQuietly(kFileChannel);
     return OpenProblem(failure);
   }
-  Progress progress;
   std::string problem;
-  try {
-    ReadRates(tables, state.speed_columns, progress);
-    SeedAverages(tables);
-    state.from_date = FieldReader::ReadText(kFileChannel);
-    progress.date_read = true;
-    const SpeedColumns history_columns = ReadPastDate();
-    if (!SameLabels(history_columns, state.speed_columns)) {
+  if (state.loaded_history->size > kLargestHistory) {
+    problem = TooLargeProblem(state.loaded_history->size);
+  } else {
+    SpeedColumns history_columns;
+    problem = ReadOpenHistory(tables, state, history_columns);
+    if (problem.empty() && !SameLabels(history_columns, state.speed_columns)) {
       problem = MismatchProblem(history_columns, state.speed_columns);
     }
-  } catch (const RunFailure& failure) {
-    problem = ReadProblem(failure, progress);
-  } catch (const NoNumber&) {
-    problem = "The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) + ": it holds no number there" +
-              std::string(kLeftAsItIs);
-  } catch (const StrayText& stray) {
-    problem = StrayProblem(stray, state.from_date);
-  } catch (const BadSpeedsLine& bad) {
-    problem = "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " +
-              QuotedExcerpt(bad.line, kLongestSpeedsLine) + std::string(kLeftAsItIs);
   }
   CloseQuietly(kFileChannel);
   return problem;
@@ -282,13 +321,36 @@ bool HistoryExists() {
   return stat(HistoryPath().c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-FileReplace::Snapshot BackUpHistory() {
+OldHistory InspectHistory() {
+  if (!HistoryExists()) return OldHistory::kNone;
+  try {
+    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    const OldHistory content = ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
+    CloseQuietly(kFileChannel);
+    return content;
+  } catch (const RunFailure&) {
+    // Not readable here: the backup will say why, or keep it.
+    CloseQuietly(kFileChannel);
+    return OldHistory::kMayHoldRates;
+  } catch (...) {
+    CloseQuietly(kFileChannel);
+    throw;
+  }
+}
+
+Backup BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists()) return {};
   FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
-  FileReplace::Snapshot copied;
+  Backup backup;
   try {
-    copied = FieldReader::Snapshot(kFileChannel);
+    backup.replaced = FieldReader::Snapshot(kFileChannel);
+    // A history of zeros leaves XFRATE.BAK as it is, so that a second setup
+    // never puts the first one's empty history over the real one.
+    if (ContentOfOpenHistory(backup.replaced) == OldHistory::kNoRates) {
+      FieldReader::Close(kFileChannel);
+      return backup;
+    }
     // The backup is the old history: from its first byte it has the
     // history's access (mode, owner, group, ACL), never more, so that
     // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
@@ -296,11 +358,12 @@ FileReplace::Snapshot BackUpHistory() {
     // already open.
     FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
     FieldReader::CopyAll(kFileChannel, kBackupChannel);
-  } catch (const RunFailure&) {
+  } catch (...) {
     CloseQuietly(kFileChannel);
     throw;
   }
   FieldReader::Close(kFileChannel);
   FieldReader::Close(kBackupChannel);
-  return copied;
+  backup.written = true;
+  return backup;
 }

@@ -8,6 +8,8 @@
 // date in double quotes where it needs them to read back as it is.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,11 @@
 inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
 // The history that xfsetup replaced; renaming it back undoes the setup.
 inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
+
+// The largest XFRATE.DAT either tool takes for a history: far above any
+// they write (a few KiB), so that a larger file is no history and is
+// neither read nor copied.
+inline constexpr off_t kLargestHistory = off_t{1} << 20;
 
 // Both tools hold the lock of the history's directory (file_lock.h) from
 // before they read XFRATE.DAT until they have replaced it.
@@ -54,10 +61,29 @@ bool CanStoreFromDate(std::string_view from_date);
 // Whether XFRATE.DAT exists as a file, and so would be replaced.
 bool HistoryExists();
 
+// What an existing XFRATE.DAT holds, for its backup.
+enum class OldHistory {
+  kNone,          // no XFRATE.DAT file
+  kNoRates,       // a history read whole whose rates are all zero: nothing to keep
+  kMayHoldRates,  // rates, or a file that isn't read as a history: it may be data
+};
+// An XFRATE.DAT over kLargestHistory: the line that says it is no history.
+struct NotAHistory {
+  std::string line;
+};
+// Reads XFRATE.DAT on channel 1, which it leaves free. Throws NotAHistory.
+OldHistory InspectHistory();
+
+struct Backup {
+  FileReplace::Snapshot replaced;  // what XFRATE.DAT was; no file when there was none
+  bool written = false;            // XFRATE.BAK was replaced with it
+};
 // Copies XFRATE.DAT byte for byte to XFRATE.BAK (replacing an older one
-// safely), with the history's mode, owner, group and ACL; nothing to do when
-// there is no XFRATE.DAT. Uses channels 1 and 2 and leaves both free. Raises
-// RunFailure when the copy can't be made; XFRATE.BAK then stays as it was.
-// Returns what XFRATE.DAT was when it was copied (no file, when there was
-// none), so that the new one replaces only that (FieldReader::ReplaceOnlyIf).
-FileReplace::Snapshot BackUpHistory();
+// safely), with the history's mode, owner, group and ACL, unless it is a
+// history of zero rates, which would take the place of a backup that holds
+// some; nothing to do when there is no XFRATE.DAT. Uses channels 1 and 2
+// and leaves both free. Raises RunFailure when the copy can't be made, and
+// throws NotAHistory for a file too large to be a history; XFRATE.BAK then
+// stays as it was. The new history replaces only what `replaced` is
+// (FieldReader::ReplaceOnlyIf).
+Backup BackUpHistory();

@@ -21,9 +21,28 @@ namespace {
 
 constexpr std::string_view kKeepsOldHistory =
     "XFRATE.DAT exists: it will be replaced and the old one kept as XFRATE.BAK";
-// After the message of a failed backup, so that the sysop knows which file
-// it was about and that the history is safe.
+constexpr std::string_view kKeepsOldBackup =
+    "XFRATE.DAT holds no rates yet: it will be replaced; XFRATE.BAK stays as it is";
+// After the message of a failure once files are being written, so that the
+// sysop knows what changed and that the history is safe.
 constexpr std::string_view kBackupNotWritten = " (XFRATE.BAK not written; XFRATE.DAT unchanged)";
+constexpr std::string_view kBackupWritten = " (XFRATE.BAK written; XFRATE.DAT unchanged)";
+constexpr std::string_view kHistoryUnchanged = " (XFRATE.DAT unchanged)";
+
+// Said before the first question, so that the sysop knows what becomes of
+// the old history.
+void ShowOldHistoryNotice() {
+  switch (InspectHistory()) {
+    case OldHistory::kNone:
+      break;
+    case OldHistory::kNoRates:
+      ConsoleWriter::WriteLine(kKeepsOldBackup);
+      break;
+    case OldHistory::kMayHoldRates:
+      ConsoleWriter::WriteLine(kKeepsOldHistory);
+      break;
+  }
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -77,7 +96,7 @@ SpeedColumns BoardSpeedColumns() {
 void RunDialogue() {
   ConsoleWriter::ClearScreen();
   ShowBanner();
-  if (HistoryExists()) ConsoleWriter::WriteLine(kKeepsOldHistory);
+  ShowOldHistoryNotice();
   const SpeedColumns columns = BoardSpeedColumns();
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
   std::string from_date;
@@ -87,12 +106,8 @@ void RunDialogue() {
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
   WriteInitialHistory(from_date, columns);
-  ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
-  // The completion line is out before the file is committed, so a failure
-  // to commit is reported after it.
-  ConsoleWriter::Flush();
-  FieldReader::CloseAll();
   FileLock::Release();
+  ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
 }
 
 // Steps shared by a failure and a break: release the file, then let the
@@ -113,17 +128,26 @@ void FinishFailureReport() {
   ConsoleWriter::Flush();
 }
 
-// The message, the reason for a refusal in parentheses, then `note`.
-int ReportFailure(std::string_view message, std::string_view detail = {}, std::string_view note = {}) {
+// The failure line, on the console and, where that may go unseen, on
+// standard error too.
+int ReportFailureLine(std::string_view line) {
   ConsoleWriter::EndLine();
-  if (detail.empty() && note.empty()) {
-    ConsoleWriter::WriteLine(message);  // without allocating: also for memory that ran out
-  } else {
-    ConsoleWriter::WriteLine(std::string(message) + (detail.empty() ? "" : " (" + std::string(detail) + ")") +
-                             std::string(note));
+  ConsoleWriter::WriteLine(line);
+  if (ConsoleOutput::FailureNeedsErrorLine()) {
+    // Without allocating: also for memory that ran out.
+    if (line == FailureMessage::kOutOfStringSpace) {
+      ConsoleOutput::WriteErrorLine("xfsetup: Out of string space");
+    } else {
+      ConsoleOutput::WriteErrorLine("xfsetup: " + std::string(line));
+    }
   }
   FinishFailureReport();
   return kExitFailure;
+}
+
+// The failure as Explained, then what it left of the files.
+int ReportFailure(const RunFailure& failure, std::string_view files = {}) {
+  return ReportFailureLine(Explained(failure) + std::string(files));
 }
 
 void SayWaiting(int seconds) {
@@ -181,18 +205,26 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   // A history that can't be replaced is said before its backup replaces an
   // older one.
   FieldReader::CheckReplaceable(kHistoryFileName);
-  FileReplace::Snapshot backed_up;
+  Backup backup;
   try {
-    backed_up = BackUpHistory();
+    backup = BackUpHistory();
   } catch (const RunFailure& failure) {
-    throw BackupFailure{failure.message, failure.detail};
+    throw WriteFailure{failure, kBackupNotWritten};
   }
-  WriteHistory(BestTable{}, from_date, columns);
-  // What was kept as XFRATE.BAK is what the new history replaces, or nothing.
-  FieldReader::ReplaceOnlyIf(kFileChannel, backed_up);
+  try {
+    WriteHistory(BestTable{}, from_date, columns);
+    // The new history replaces only the file that was judged (and copied),
+    // or nothing.
+    FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);
+    FieldReader::Close(kFileChannel);
+  } catch (const RunFailure& failure) {
+    throw WriteFailure{failure, backup.written           ? kBackupWritten
+                                : backup.replaced.exists ? kHistoryUnchanged
+                                                         : std::string_view()};
+  }
 }
 
-int ReportOutOfMemory() { return ReportFailure(FailureMessage::kOutOfStringSpace); }
+int ReportOutOfMemory() { return ReportFailureLine(FailureMessage::kOutOfStringSpace); }
 
 int RunSetupTool() {
   try {
@@ -200,11 +232,13 @@ int RunSetupTool() {
     ConsoleWriter::Flush();
     return kExitSuccess;
   } catch (const RunFailure& failure) {
-    return ReportFailure(failure.message, failure.detail);
-  } catch (const BackupFailure& failure) {
-    return ReportFailure(failure.message, failure.detail, kBackupNotWritten);
+    return ReportFailure(failure);
+  } catch (const WriteFailure& failure) {
+    return ReportFailure(failure.failure, failure.files);
   } catch (const SpeedFileProblem& problem) {
-    return ReportFailure(problem.line);
+    return ReportFailureLine(problem.line);
+  } catch (const NotAHistory& problem) {
+    return ReportFailureLine(problem.line);
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   } catch (const BreakRequest&) {

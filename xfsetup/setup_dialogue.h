@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "run_failure.h"
 #include "speed_columns.h"
 
 inline constexpr int kExitSuccess = 0;  // written, or the operator said no
@@ -41,17 +42,19 @@ bool MeansNo(std::string_view answer);
 
 // Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
 // zeros, then the from-date in the form that reads back as it is, and the
-// SPEEDS line of columns other than the standard nine. An
-// existing XFRATE.DAT is first copied to XFRATE.BAK (BackupFailure when that
-// fails, with XFRATE.DAT untouched). Before any of it, the history's
+// SPEEDS line of columns other than the standard nine. An existing
+// XFRATE.DAT that may hold rates is first copied to XFRATE.BAK (one of zero
+// rates leaves XFRATE.BAK as it is). Before any of it, the history's
 // directory is locked against a run of xfrate (waiting for one that holds
-// it, see file_lock.h). The new file stays open on channel 1 and replaces
-// the old one when FieldReader::CloseAll commits it, unless another program
-// replaced or changed the old one since it was copied.
+// it, see file_lock.h). The new file is in place when this returns, unless
+// another program replaced or changed the old one since it was copied.
+// Raises RunFailure when nothing was written yet, and throws WriteFailure
+// once the backup is under way; NotAHistory for an XFRATE.DAT far too large
+// to be one.
 void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns);
-struct BackupFailure {
-  std::string_view message;  // the RunFailure's
-  std::string_view detail;
+struct WriteFailure {
+  RunFailure failure;
+  std::string_view files;  // what the failure line adds about XFRATE.BAK and XFRATE.DAT
 };
 
 // An XFRATE.SPD that can't be used: the line that says why. Nothing is

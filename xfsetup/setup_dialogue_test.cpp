@@ -78,13 +78,7 @@ TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
   TestFiles::TempDir dir;
   const std::string old_history = std::string(5000, '9') + std::string("\0\x1A\r\n", 4);
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
-  TestFiles::InDirectory(dir.path, [&] {
-    WriteInitialHistory("04-16-91", StandardSpeedColumns());
-    // The backup is in place before the new history is.
-    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
-    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
-    FieldReader::CloseAll();
-  });
+  TestFiles::InDirectory(dir.path, [&] { WriteInitialHistory("04-16-91", StandardSpeedColumns()); });
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), HistoryText::History(HistoryText::Table{}, "04-16-91"));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
 }

@@ -284,6 +284,48 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
   }
 }
 
+// A board directory that the group may read but not write: the failure
+// says why in the system's words, and is heard where the console is not a
+// terminal (cron mails standard error).
+TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
+  SKIP_UNLESS_ROOT();
+  const struct {
+    const char* what;
+    bool rating;
+    bool history;  // XFRATE.DAT there, alice's own
+    std::string_view before;
+    std::string_view after;
+  } cases[] = {
+      {"xfsetup, no history", false, false, "", "\r\n"},
+      {"xfsetup over a history", false, true, "", " (XFRATE.BAK not written; XFRATE.DAT unchanged)\r\n"},
+      {"xfrate", true, true, "The XFRATE.DAT File could not be saved: ", "; it keeps its previous content"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(FaultBoard::RaisingLog());
+    ASSERT_EQ(chown(board.dir.path.c_str(), 0, kBoardGroup), 0);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    const std::string history = board.dir.File("XFRATE.DAT");
+    if (c.history) {
+      ASSERT_EQ(chown(history.c_str(), kAlice, kAliceGroup), 0);
+    } else {
+      ASSERT_EQ(unlink(history.c_str()), 0);
+    }
+    FaultProcess::Outcome outcome =
+        RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
+    EXPECT_EQ(outcome.exit_status, 1);
+    const std::string line = "Path/File access error (Permission denied: this user can't write " +
+                             std::filesystem::canonical(board.dir.path).string() + ")";
+    EXPECT_TRUE(Holds(outcome.out, std::string(c.before) + line + std::string(c.after))) << outcome.out;
+    const std::string tool = c.rating ? "xfrate: " : "xfsetup: ";
+    EXPECT_TRUE(Holds(outcome.err, tool + std::string(c.before) + line)) << outcome.err;
+    if (c.history) {
+      EXPECT_EQ(board.History(), board.old_history);
+    }
+    EXPECT_EQ(board.Listing().size(), c.history ? 4u : 3u) << "nothing written";
+  }
+}
+
 TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
   SKIP_UNLESS_ROOT();
   for (bool as_root : {true, false}) {

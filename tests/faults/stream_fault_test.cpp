@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,8 +104,9 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
     setup.file_size_limit = c.limit ? std::optional<rlim_t>(200) : std::nullopt;
     outcome = RunToEnd(board, setup);
     EXPECT_EQ(outcome.exit_status, c.limit ? 1 : 0);
-    EXPECT_EQ(outcome.err, "xfsetup: the dialogue could not be written whole to standard output: " +
-                               std::string(std::strerror(c.error)) + "\n");
+    EXPECT_EQ(outcome.err, (c.limit ? "xfsetup: Disk full (XFRATE.BAK not written; XFRATE.DAT unchanged)\n" : "") +
+                               std::string("xfsetup: the dialogue could not be written whole to standard output: ") +
+                               std::strerror(c.error) + "\n");
     EXPECT_EQ(board.History(), c.limit ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
     EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!c.limit));
   }
@@ -194,6 +196,44 @@ int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Chec
   }
   EXPECT_GT(completed, 0);
   return reported;
+}
+
+// An XFRATE.DAT of gigabytes (a board user's sparse file, or a log copied
+// over it) is no history: both tools say so at once, in little memory, and
+// neither reads it through nor copies it.
+TEST(StreamFault, AHistoryFarTooLargeIsNeitherReadNorCopied) {
+#ifdef XFRATE_SANITIZED
+  constexpr long kPeakKib = 64 * 1024;
+#else
+  constexpr long kPeakKib = 8 * 1024;
+#endif
+  constexpr off_t kSize = off_t{3} << 30;
+  const std::string line = "The XFRATE.DAT File is not a history: it is " + std::to_string(kSize) +
+                           " bytes long, and a history is never over 1 MiB (file left as it is)";
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    const std::string history = board.dir.File("XFRATE.DAT");
+    ASSERT_EQ(truncate(history.c_str(), kSize), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(history.c_str(), &before), 0);
+    FaultProcess::Outcome outcome =
+        FaultProcess::Run(rating ? board.Options() : board.SetupOptions(), board.output.File("run"));
+    std::printf("%s: peak memory %ld KiB\n", rating ? "xfrate" : "xfsetup", outcome.max_rss_kib);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_LT(outcome.max_rss_kib, kPeakKib);
+    EXPECT_NE(outcome.out.find(line + "\r\n"), std::string::npos) << outcome.out.substr(0, 2000);
+    EXPECT_NE(outcome.err.find(std::string(rating ? "xfrate: " : "xfsetup: ") + line + "\n"), std::string::npos)
+        << outcome.err;
+    // xfsetup says it before the first question.
+    EXPECT_EQ(outcome.out.find("Continue this SETUP program"), std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(stat(history.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, kSize);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
 }
 
 TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {

@@ -238,7 +238,9 @@ TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_NE(outcome.out.find("can't be read at rate 1 of 234: Illegal function call"), std::string::npos)
+  EXPECT_NE(outcome.out.find("The XFRATE.DAT File is not a history: it is 104857600 bytes long, and a history is "
+                             "never over 1 MiB (file left as it is)"),
+            std::string::npos)
       << outcome.out;
   struct stat status {};
   ASSERT_EQ(stat(big.c_str(), &status), 0);

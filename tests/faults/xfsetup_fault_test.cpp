@@ -50,8 +50,11 @@ bool IsInitialHistory(const std::string& bytes) {
 
 TEST(XfsetupFault, WriteFailingPartWayKeepsTheOldHistory) {
   // The rated history is longer than the new one, so its backup is what
-  // fails; a short old file is kept, and then the new history fails.
+  // fails; a short old file is kept, and then the new history fails. The
+  // failure line says which, and no completion line comes before it.
   const std::string short_history = "short\r\n";
+  const std::string backup_failed = "Disk full (XFRATE.BAK not written; XFRATE.DAT unchanged)";
+  const std::string history_failed = "Disk full (XFRATE.BAK written; XFRATE.DAT unchanged)";
   for (bool rated : {true, false}) {
     for (rlim_t limit : {rlim_t{0}, rlim_t{300}, rlim_t{760}}) {
       if (!rated && limit == 0) continue;
@@ -63,9 +66,9 @@ TEST(XfsetupFault, WriteFailingPartWayKeepsTheOldHistory) {
       options.file_size_limit = limit;
       ChildProcess::Result result = ChildProcess::Run(options);
       EXPECT_EQ(result.exit_status, 1);
-      EXPECT_NE(result.out.find(rated ? "Disk full (XFRATE.BAK not written" : "COMPLETED\r\n\r\nDisk full"),
-                std::string::npos)
-          << result.out;
+      const std::string& line = rated ? backup_failed : history_failed;
+      EXPECT_TRUE(result.out.ends_with("? \r\n\r\n" + line + "\r\n")) << result.out;
+      EXPECT_EQ(result.err, "xfsetup: " + line + "\n");
       EXPECT_EQ(setup.History(), old_history);
       if (rated) {
         EXPECT_EQ(FaultFiles::ListDirectory(setup.dir.path), std::vector<std::string>{"XFRATE.DAT"});

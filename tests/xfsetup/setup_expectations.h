@@ -22,6 +22,10 @@ inline constexpr std::string_view kBanner =
 inline constexpr std::string_view kKeepsOldHistory =
     "XFRATE.DAT exists: it will be replaced and the old one kept as XFRATE.BAK\n";
 
+// Instead, when XFRATE.DAT is a history of zero rates.
+inline constexpr std::string_view kKeepsOldBackup =
+    "XFRATE.DAT holds no rates yet: it will be replaced; XFRATE.BAK stays as it is\n";
+
 inline constexpr std::string_view kGoOnPrompt = "Continue this SETUP program (Y/N) ? ";
 inline constexpr std::string_view kDatePrompt = "Enter the 1st date processed (MM-DD-YY) ? ";
 

@@ -223,8 +223,11 @@ TEST(SetupFromPipe, FailedWriteLeavesTheOldFile) {
   options.file_size_limit = 100;
   auto result = ChildProcess::Run(options);
   EXPECT_EQ(result.exit_status, 1);
-  // The file is written out when the tool ends, after the completion line.
-  EXPECT_TRUE(result.out.ends_with(std::string(kCompleted) + "\nDisk full\n")) << result.out;
+  // The backup fits, the new history doesn't: no completion line, and the
+  // failure line says what was written, also on standard error.
+  const std::string line = "Disk full (XFRATE.BAK written; XFRATE.DAT unchanged)\n";
+  EXPECT_TRUE(result.out.ends_with(Confirmation("04-16-91") + "? \n\n" + line)) << result.out;
+  EXPECT_EQ(result.err, "xfsetup: " + line);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), kOldHistory);
   EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
@@ -321,6 +324,59 @@ TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
     // Renaming it back undoes the setup.
     std::filesystem::rename(dir.File("XFRATE.BAK"), dir.File("XFRATE.DAT"));
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), old_history);
+  }
+}
+
+// The 234 rates of a history, all zero, as an editor might leave them.
+std::string ZerosOnOneLine() {
+  std::string zeros;
+  for (int i = 0; i < 234; ++i) zeros += "0 ";
+  return zeros;
+}
+
+// A sysop who mistyped the date sets up again at once: the backup keeps the
+// rates of the history before the first setup, not the first one's zeros.
+// Only a history read whole with every rate zero goes without a backup.
+TEST(SetupFromPipe, ASecondSetupKeepsTheBackupOfTheRates) {
+  TestFiles::TempDir dir;
+  const std::string rated = HistoryText::WithRates({{'Z', 7, 1071}}, "03-01-91");
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), rated);
+  auto first = RunSetup(dir, "Y\n40-16-91\nY\n");
+  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_TRUE(first.out.starts_with(OpeningWithHistory())) << first.out;
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), rated);
+
+  auto second = RunSetup(dir, "Y\n04-16-91\nY\n");
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.out, std::string(kBanner) + std::string(kKeepsOldBackup) + std::string(kGoOnPrompt) + "\n" +
+                            DateRound("04-16-91") + std::string(kCompleted));
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), rated);
+  EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
+
+  // Zeros in another layout, or under other columns, hold no rates either;
+  // anything else may be data and is kept.
+  const struct {
+    std::string_view what;
+    std::string old_history;
+    bool backed_up;
+  } cases[] = {
+      {"zeros on one line", ZerosOnOneLine() + "\r\n05-05-91\r\n", false},
+      {"zeros for other columns", InitialHistory("05-05-91") + "SPEEDS,57600,,,,,,,,\r\n", false},
+      {"a history cut short", InitialHistory("05-05-91").substr(0, 300), true},
+      {"a rate below zero", HistoryText::WithRates({{'A', 1, -5}}, "05-05-91"), true},
+      {"text", "no history here\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFiles::WriteFile(dir.File("XFRATE.BAK"), rated);
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), c.old_history);
+    auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(
+        result.out.starts_with(std::string(kBanner) + std::string(c.backed_up ? kKeepsOldHistory : kKeepsOldBackup)))
+        << result.out;
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), c.backed_up ? c.old_history : rated);
   }
 }
 
@@ -515,6 +571,7 @@ TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out,
               std::string(kBanner) + (history ? std::string(kKeepsOldHistory) : std::string()) + "\n" + line);
+    EXPECT_EQ(result.err, "xfsetup: " + line);
     if (history) {
       EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
     }
