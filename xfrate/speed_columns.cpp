@@ -65,50 +65,116 @@ std::optional<std::int32_t> CapValue(std::string_view item) {
 
 std::string Problem(std::string_view what) { return "The XFRATE.SPD File " + std::string(what); }
 
-std::string Pair(int pair) { return "pair " + std::to_string(pair); }
-
 // What is wrong with the file: the line that tells the sysop.
 struct FileProblem {
   std::string line;
 };
 
-// The next item, or nothing at the end of the file.
-std::optional<std::string> NextItem(int pair) {
+// An item and where it starts: the file offset of the reads before it
+// (which may be the partner of the line end before it).
+struct Item {
+  std::string text;
+  std::uint64_t offset = 0;
+};
+
+// The line that the item at `offset` starts on, by the reader's own line
+// rules: the file is opened once more and read line by line up to it. Only
+// for a problem line; channel 2 is free then.
+int LineOf(std::uint64_t offset) {
+  constexpr FieldReader::FileChannel kLineChannel = kLogChannel;
+  FieldReader::OpenForReading(kLineChannel, kSpeedFileName);
+  int line = 1;
   try {
-    return std::string(Trimmed(FieldReader::ReadText(kFileChannel)));
+    for (;;) {
+      try {
+        FieldReader::ReadLine(kLineChannel);
+      } catch (const RunFailure& failure) {
+        if (failure.message == FailureMessage::kInputPastEnd) break;
+        // A line too long for a text is passed over all the same.
+        if (failure.message != FailureMessage::kIllegalFunctionCall) throw;
+      }
+      // The item starts at or after the line end just taken (or its partner).
+      if (offset < FieldReader::Offset(kLineChannel)) break;
+      ++line;
+    }
+  } catch (const RunFailure&) {
+    CloseQuietly(kLineChannel);
+    throw;
+  }
+  CloseQuietly(kLineChannel);
+  return line;
+}
+
+// "on line 3", and the pair where it is not the line's number (more pairs
+// on a line, or blank lines before).
+std::string OnLine(int line, int pair) {
+  std::string text = "on line " + std::to_string(line);
+  if (pair != line) text += " (pair " + std::to_string(pair) + ")";
+  return text;
+}
+
+std::string OnLine(const Item& item, int pair) { return OnLine(LineOf(item.offset), pair); }
+
+// The next item, or nothing at the end of the file.
+std::optional<Item> NextItem(int pair) {
+  const std::uint64_t offset = FieldReader::Offset(kFileChannel);
+  try {
+    return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
   } catch (const RunFailure& failure) {
     if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
-    throw FileProblem{Problem("can't be read at " + Pair(pair) + ": " + std::string(failure.message))};
+    throw FileProblem{Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message))};
   }
 }
 
-// The label of pair `pair`, after the pairs before it in `read`.
-void CheckLabel(const SpeedColumns& read, int pair, const std::string& label) {
+// The pairs read so far: the columns, and where each label stands.
+struct PairsRead {
+  SpeedColumns columns;
+  int count = 0;
+  std::array<std::uint64_t, kSpeedColumnCount> label_offset{};
+};
+
+std::string Twice(const PairsRead& read, int earlier, const Item& label, int pair) {
+  const int first_line = LineOf(read.label_offset[static_cast<std::size_t>(earlier - 1)]);
+  const int line = LineOf(label.offset);
+  const std::string pairs = "pairs " + std::to_string(earlier) + " and " + std::to_string(pair);
+  if (first_line == line) return "on line " + std::to_string(line) + " (" + pairs + ")";
+  std::string text = "on lines " + std::to_string(first_line) + " and " + std::to_string(line);
+  if (first_line != earlier || line != pair) text += " (" + pairs + ")";
+  return text;
+}
+
+// The label of pair `pair`, after the pairs before it.
+void CheckLabel(const PairsRead& read, int pair, const Item& label) {
   if (pair > kSpeedColumnCount) {
-    throw FileProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: " + Pair(pair) +
-                              " is " + QuotedExcerpt(label))};
+    throw FileProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
+                              std::to_string(pair) + " is " + QuotedExcerpt(label.text) + ", on line " +
+                              std::to_string(LineOf(label.offset)))};
   }
-  if (!IsSpeedLabel(label)) {
-    throw FileProblem{Problem("has a bad speed in " + Pair(pair) + ": " + QuotedExcerpt(label) +
+  if (!IsSpeedLabel(label.text)) {
+    throw FileProblem{Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
                               " (a speed is written as the logs show it: 1 to 999999, then E for an"
                               " error-correcting link)")};
   }
-  if (const int earlier = SpeedColumnForLabel(read, label); earlier != 0) {
-    throw FileProblem{
-        Problem("names " + label + " twice: in pairs " + std::to_string(earlier) + " and " + std::to_string(pair))};
+  if (const int earlier = SpeedColumnForLabel(read.columns, label.text); earlier != 0) {
+    throw FileProblem{Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair))};
   }
 }
 
-// The item after a label is its cap, even on the next line.
-std::int32_t ReadCap(int pair, const std::string& label) {
-  const std::optional<std::string> item = NextItem(pair);
+// The item after a label is its cap, even on the next line; a bad one there
+// is named with both lines, since the pair began on the label's.
+std::int32_t ReadCap(int pair, const Item& label) {
+  const std::optional<Item> item = NextItem(pair);
   if (!item) {
-    throw FileProblem{Problem("ends after the speed " + label + " in " + Pair(pair) +
-                              ": its cap is missing (write it after a comma, as in " + label + ",9999)")};
+    throw FileProblem{Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
+                              ": its cap is missing (write it after a comma, as in " + label.text + ",9999)")};
   }
-  const std::optional<std::int32_t> cap = CapValue(*item);
+  const std::optional<std::int32_t> cap = CapValue(item->text);
   if (!cap) {
-    throw FileProblem{Problem("has a bad cap for " + label + " in " + Pair(pair) + ": " + QuotedExcerpt(*item) +
+    const int label_line = LineOf(label.offset);
+    const int cap_line = LineOf(item->offset);
+    throw FileProblem{Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
+                              QuotedExcerpt(item->text) +
+                              (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
                               " (a cap is a whole number from 1 to 9999)")};
   }
   return *cap;
@@ -116,16 +182,18 @@ std::int32_t ReadCap(int pair, const std::string& label) {
 
 // The pairs of the open file, into `read`, which starts with no column in
 // use. Throws FileProblem.
-void ReadPairs(SpeedColumns& read) {
-  int pairs = 0;
-  for (std::optional<std::string> label; (label = NextItem(pairs + 1));) {
-    if (label->empty()) continue;  // a blank line
-    ++pairs;
-    CheckLabel(read, pairs, *label);
-    const std::int32_t cap = ReadCap(pairs, *label);
-    read.column[static_cast<std::size_t>(pairs - 1)] = {*label, cap};
+void ReadPairs(PairsRead& read) {
+  for (std::optional<Item> label; (label = NextItem(read.count + 1));) {
+    if (label->text.empty()) continue;  // a blank line
+    const int pair = read.count + 1;
+    CheckLabel(read, pair, *label);
+    const std::int32_t cap = ReadCap(pair, *label);
+    const auto index = static_cast<std::size_t>(pair - 1);
+    read.columns.column[index] = {label->text, cap};
+    read.label_offset[index] = label->offset;
+    read.count = pair;
   }
-  if (pairs == 0) {
+  if (read.count == 0) {
     throw FileProblem{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
   }
 }
@@ -214,14 +282,17 @@ std::string ReadSpeedColumns(SpeedColumns& columns) {
     if (failure.message == FailureMessage::kFileNotFound) return {};
     return Problem("can't be opened: " + std::string(failure.message));
   }
-  SpeedColumns read;
-  read.from_speed_file = true;
+  PairsRead read;
+  read.columns.from_speed_file = true;
   std::string problem;
   try {
     ReadPairs(read);
-    columns = read;
+    columns = read.columns;
   } catch (const FileProblem& failure) {
     problem = failure.line;
+  } catch (const RunFailure& failure) {
+    // Reading the file again for a problem's line failed.
+    problem = Problem("can't be read: " + std::string(failure.message));
   }
   CloseQuietly(kFileChannel);
   return problem;

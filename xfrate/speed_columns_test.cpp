@@ -96,41 +96,42 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       {"blank lines only", "\r\n  \r\n\r\n", "",
        "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
       {"a lower-case e", "57600,6000\r\n28800e,3400\r\n", "",
-       "The XFRATE.SPD File has a bad speed in pair 2: \"28800e\" (a speed is written as the logs show it: 1 to "
+       "The XFRATE.SPD File has a bad speed on line 2: \"28800e\" (a speed is written as the logs show it: 1 to "
        "999999, then E for an error-correcting link)"},
       {"a leading zero", "057600,6000\r\n", "",
-       "The XFRATE.SPD File has a bad speed in pair 1: \"057600\" (a speed is written as the logs show it: 1 to "
+       "The XFRATE.SPD File has a bad speed on line 1: \"057600\" (a speed is written as the logs show it: 1 to "
        "999999, then E for an error-correcting link)"},
       {"seven digits", "1152000,9999\r\n", "",
-       "The XFRATE.SPD File has a bad speed in pair 1: \"1152000\" (a speed is written as the logs show it: 1 to "
+       "The XFRATE.SPD File has a bad speed on line 1: \"1152000\" (a speed is written as the logs show it: 1 to "
        "999999, then E for an error-correcting link)"},
       {"a cap above 9999", "57600,6000\r\n57600E,12000\r\n", "",
-       "The XFRATE.SPD File has a bad cap for 57600E in pair 2: \"12000\" (a cap is a whole number from 1 to 9999)"},
+       "The XFRATE.SPD File has a bad cap for 57600E on line 2: \"12000\" (a cap is a whole number from 1 to 9999)"},
       {"a cap of 0", "57600,0\r\n", "",
-       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"0\" (a cap is a whole number from 1 to 9999)"},
+       "The XFRATE.SPD File has a bad cap for 57600 on line 1: \"0\" (a cap is a whole number from 1 to 9999)"},
       {"a cap with a point", "57600,600.5\r\n", "",
-       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"600.5\" (a cap is a whole number from 1 to 9999)"},
+       "The XFRATE.SPD File has a bad cap for 57600 on line 1: \"600.5\" (a cap is a whole number from 1 to 9999)"},
       {"a signed cap", "57600,+6000\r\n", "",
-       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"+6000\" (a cap is a whole number from 1 to 9999)"},
+       "The XFRATE.SPD File has a bad cap for 57600 on line 1: \"+6000\" (a cap is a whole number from 1 to 9999)"},
       // Without a comma the next line's label is read as the cap.
       {"a label without a comma", "57600\r\n57600E,7000\r\n", "",
-       "The XFRATE.SPD File has a bad cap for 57600 in pair 1: \"57600E\" (a cap is a whole number from 1 to 9999)"},
+       "The XFRATE.SPD File has a bad cap for 57600 on line 1: \"57600E\", on line 2 (a cap is a whole number from 1 "
+       "to 9999)"},
       // The problem stays one line.
       {"a quote that is not closed", "\"57600,6000\r\n28800E,3400\r\n", "",
-       "The XFRATE.SPD File has a bad speed in pair 1: \"57600,6000...\" (a speed is written as the logs show it: 1 "
+       "The XFRATE.SPD File has a bad speed on line 1: \"57600,6000...\" (a speed is written as the logs show it: 1 "
        "to 999999, then E for an error-correcting link)"},
       {"a label given twice", "57600,6000\r\n28800E,3400\r\n57600,5000\r\n", "",
-       "The XFRATE.SPD File names 57600 twice: in pairs 1 and 3"},
+       "The XFRATE.SPD File names 57600 twice: on lines 1 and 3"},
       {"ten pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n", "",
-       "The XFRATE.SPD File names more than 9 speeds: pair 10 is \"10\""},
+       "The XFRATE.SPD File names more than 9 speeds: pair 10 is \"10\", on line 10"},
       {"a label without its cap item", "57600,6000\r\n28800E", "",
-       "The XFRATE.SPD File ends after the speed 28800E in pair 2: its cap is missing (write it after a comma, as "
+       "The XFRATE.SPD File ends after the speed 28800E on line 2: its cap is missing (write it after a comma, as "
        "in 28800E,9999)"},
       {"a Ctrl-Z ends the file", "57600,6000\r\n28800E\x1A,3400\r\n", "",
-       "The XFRATE.SPD File ends after the speed 28800E in pair 2: its cap is missing (write it after a comma, as "
+       "The XFRATE.SPD File ends after the speed 28800E on line 2: its cap is missing (write it after a comma, as "
        "in 28800E,9999)"},
       {"an item past the text limit", "57600," + std::string(40000, '1') + "\r\n", "",
-       "The XFRATE.SPD File can't be read at pair 1: Illegal function call"},
+       "The XFRATE.SPD File can't be read on line 1: Illegal function call"},
   };
   for (const SpeedFileCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +150,58 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
     InDirectory(dir.path, [] {
       FieldReader::OpenForReading(1, "XFRATE.SPD");
       FieldReader::Close(1);
+    });
+  }
+}
+
+// The line is the one an editor shows: blank lines and every form of line
+// end count; the pair is named too where it is not the line's number.
+TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
+  const std::string bad_speed =
+      " (a speed is written as the logs show it: 1 to 999999, then E for an error-correcting link)";
+  const std::string bad_cap = " (a cap is a whole number from 1 to 9999)";
+  const struct {
+    std::string_view what;
+    std::string content;
+    std::string problem;  // after "The XFRATE.SPD File "
+  } cases[] = {
+      {"a thousands comma moves the pairs", "57,600,6000\r\n57600E,7000\r\n",
+       "has a bad cap for 6000 on line 1 (pair 2): \"57600E\", on line 2" + bad_cap},
+      {"a thousands comma on the last line", "57,600,6000\r\n",
+       "ends after the speed 6000 on line 1 (pair 2): its cap is missing (write it after a comma, as in 6000,9999)"},
+      {"blank lines before", "\r\n\r\n57600,6000\r\n \r\n28800e,3400\r\n",
+       "has a bad speed on line 5 (pair 2): \"28800e\"" + bad_speed},
+      {"pairs on one line", "57600,6000,57600E,7000,28800e,3400\r\n",
+       "has a bad speed on line 1 (pair 3): \"28800e\"" + bad_speed},
+      {"CR line ends", "\r57600,6000\r28800E,x\r", "has a bad cap for 28800E on line 3 (pair 2): \"x\"" + bad_cap},
+      {"LF CR line ends", "\n\r57600,6000\n\r28800E,x\n\r",
+       "has a bad cap for 28800E on line 3 (pair 2): \"x\"" + bad_cap},
+      {"LF LF is two line ends", "57600,6000\n\n28800E,x\n",
+       "has a bad cap for 28800E on line 3 (pair 2): \"x\"" + bad_cap},
+      {"a byte-order mark", "\xEF\xBB\xBF\r\n57600,x\r\n",
+       "has a bad cap for 57600 on line 2 (pair 1): \"x\"" + bad_cap},
+      {"a cap on the next line", "\r\n57600\r\n6000x\r\n",
+       "has a bad cap for 57600 on line 2 (pair 1): \"6000x\", on line 3" + bad_cap},
+      {"a quote not closed", "57600,6000\r\n\r\n\"28800E,3400\r\n",
+       "has a bad speed on line 3 (pair 2): \"28800E,3400\"" + bad_speed},
+      {"twice on one line", "57600,6000,57600,7000\r\n", "names 57600 twice: on line 1 (pairs 1 and 2)"},
+      {"twice after a blank line", "\r\n57600,6000\r\n28800E,3400\r\n57600,5000\r\n",
+       "names 57600 twice: on lines 2 and 4 (pairs 1 and 3)"},
+      {"ten pairs on nine lines", "1,1,2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n",
+       "names more than 9 speeds: pair 10 is \"10\", on line 9"},
+      {"an item past the text limit", "57600,6000\r\n\r\n28800E," + std::string(40000, '1') + "\r\n",
+       "can't be read on line 3 (pair 2): Illegal function call"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("XFRATE.SPD"), c.content);
+    SpeedColumns columns = StandardSpeedColumns();
+    EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "The XFRATE.SPD File " + c.problem);
+    // The second reading that found the line is closed again too.
+    InDirectory(dir.path, [] {
+      FieldReader::OpenForReading(2, "XFRATE.SPD");
+      FieldReader::Close(2);
     });
   }
 }

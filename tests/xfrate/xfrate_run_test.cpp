@@ -643,9 +643,13 @@ TEST(XfrateRunTest, ABadSpeedFileStopsTheRunBeforeAnythingElse) {
     std::string line;
   } cases[] = {
       {"empty", "", "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
-      {"a cap too large", "57600,6000\r\n28800E,34000\r\n",
-       "The XFRATE.SPD File has a bad cap for 28800E in pair 2: \"34000\" (a cap is a whole number from 1 to 9999)"},
-      {"a speed twice", "57600,6000\r\n57600,7000\r\n", "The XFRATE.SPD File names 57600 twice: in pairs 1 and 2"},
+      {"a cap too large after a blank line", "57600,6000\r\n\r\n28800E,34000\r\n",
+       "The XFRATE.SPD File has a bad cap for 28800E on line 3 (pair 2): \"34000\" (a cap is a whole number from 1 to "
+       "9999)"},
+      {"a thousands comma", "57,600,6000\r\n33600E,4000\r\n",
+       "The XFRATE.SPD File has a bad cap for 6000 on line 1 (pair 2): \"33600E\", on line 2 (a cap is a whole number "
+       "from 1 to 9999)"},
+      {"a speed twice", "57600,6000\r\n57600,7000\r\n", "The XFRATE.SPD File names 57600 twice: on lines 1 and 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

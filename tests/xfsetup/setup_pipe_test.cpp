@@ -560,7 +560,7 @@ TEST(SetupFromPipe, TheBoardsSpeedColumnsGoIntoTheHistory) {
 // nothing written or backed up.
 TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
   const std::string line =
-      "The XFRATE.SPD File has a bad speed in pair 1: \"57.6K\" (a speed is written as the logs show it: 1 to "
+      "The XFRATE.SPD File has a bad speed on line 1: \"57.6K\" (a speed is written as the logs show it: 1 to "
       "999999, then E for an error-correcting link)\n";
   for (bool history : {false, true}) {
     SCOPED_TRACE(history ? "over a history" : "without a history");
