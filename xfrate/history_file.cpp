@@ -183,11 +183,42 @@ std::string SpeedsPhrase(const SpeedColumns& columns) {
 }
 
 // The rates would be credited to other speeds than they were found at.
-std::string MismatchProblem(const SpeedColumns& history, const SpeedColumns& run) {
+// `why` says more about the difference, when there is more to say.
+std::string MismatchProblem(const SpeedColumns& history, const SpeedColumns& run, std::string_view why = {}) {
   const std::string run_side = run.from_speed_file ? "XFRATE.SPD names " + SpeedsPhrase(run)
                                                    : "there is no XFRATE.SPD, which means " + SpeedsPhrase(run);
-  return "The XFRATE.DAT File holds rates for " + SpeedsPhrase(history) + ", but " + run_side +
-         std::string(kLeftAsItIs);
+  return "The XFRATE.DAT File holds rates for " + SpeedsPhrase(history) + ", but " + run_side + std::string(why) +
+         std::string(kLeftAsItIs) +
+         ": put XFRATE.SPD back as it was, or start a new history with xfsetup, which keeps this one as XFRATE.BAK";
+}
+
+// The first of the columns that the run adds to the history's that holds a
+// rate, or 0 when they hold only zeros.
+int FirstAddedColumnWithRates(const BestTable& best, const SpeedColumns& history, const SpeedColumns& run) {
+  for (int column = ColumnsInUse(history) + 1; column <= ColumnsInUse(run); ++column) {
+    for (int row = 1; row <= kProtocolRowCount; ++row) {
+      if (best.At(column, row) != 0) return column;
+    }
+  }
+  return 0;
+}
+
+// The history's columns against the run's: the same speeds, or the run's
+// columns name more speeds after the history's last column, where it holds
+// only zeros (speeds the board took up later), which the save then records.
+// Empty when the history can be used.
+std::string CheckHistoryColumns(const SpeedColumns& history, const BestTable& best, RunState& state) {
+  const SpeedColumns& run = state.speed_columns;
+  if (SameLabels(history, run)) return {};
+  if (!ExtendsLabels(run, history)) return MismatchProblem(history, run);
+  if (const int column = FirstAddedColumnWithRates(best, history, run); column != 0) {
+    const std::string label = run.column[static_cast<std::size_t>(column - 1)].label;
+    return MismatchProblem(
+        history, run,
+        ", and the history holds rates in column " + std::to_string(column) + ", which is for " + label + " now");
+  }
+  state.columns_added = ColumnsInUse(run) - ColumnsInUse(history);
+  return {};
 }
 
 std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
@@ -269,9 +300,7 @@ std::string LoadHistory(RatingTables& tables, RunState& state) {
   } else {
     SpeedColumns history_columns;
     problem = ReadOpenHistory(tables, state, history_columns);
-    if (problem.empty() && !SameLabels(history_columns, state.speed_columns)) {
-      problem = MismatchProblem(history_columns, state.speed_columns);
-    }
+    if (problem.empty()) problem = CheckHistoryColumns(history_columns, tables.best, state);
   }
   CloseQuietly(kFileChannel);
   return problem;

@@ -31,9 +31,11 @@ inline constexpr off_t kLargestHistory = off_t{1} << 20;
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
 // SpeedTotals as one sample; unused columns take no part. Keeps what the
 // file was in the state's loaded_history. Returns the empty text when the
-// whole history was read and its columns are the run's (by their labels);
-// otherwise the line telling the sysop what is wrong, and the tables must
-// not be saved.
+// whole history was read and its columns are the run's (by their labels),
+// or the run's name more speeds after the history's last column where it
+// holds only zeros (their number goes to the state's columns_added, and the
+// save records them); otherwise the line telling the sysop what is wrong,
+// and the tables must not be saved.
 std::string LoadHistory(RatingTables& tables, RunState& state);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced

@@ -307,6 +307,9 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
   const std::string standard_list = "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E";
   const std::string standard_history = HistoryText::WithRates({{'A', 4, 232}}, "04-16-91");
   const std::string history3 = HistoryText::WithRates({{'A', 1, 5000}}, "05-06-91") + kSpeeds3;
+  const std::string ways_out =
+      " (file left as it is): put XFRATE.SPD back as it was, or start a new history with xfsetup, which keeps this "
+      "one as XFRATE.BAK";
   SpeedColumns standard_named = StandardSpeedColumns();
   standard_named.from_speed_file = true;
   const struct {
@@ -317,20 +320,29 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
   } cases[] = {
       {"XFRATE.SPD added", standard_history, NamedColumns({"57600", "57600E", "28800E"}),
        "The XFRATE.DAT File holds rates for the standard speeds " + standard_list +
-           ", but XFRATE.SPD names the speeds 57600 57600E 28800E (file left as it is)"},
+           ", but XFRATE.SPD names the speeds 57600 57600E 28800E" + ways_out},
       {"XFRATE.SPD removed", history3, StandardSpeedColumns(),
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but there is no XFRATE.SPD, which means "
        "the standard speeds " +
-           standard_list + " (file left as it is)"},
+           standard_list + ways_out},
       {"a speed removed", history3, NamedColumns({"57600", "28800E"}),
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600 "
-       "28800E (file left as it is)"},
+       "28800E" +
+           ways_out},
       {"two speeds swapped", history3, NamedColumns({"57600E", "57600", "28800E"}),
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600E "
-       "57600 28800E (file left as it is)"},
+       "57600 28800E" +
+           ways_out},
       {"XFRATE.SPD names the standard nine", history3, standard_named,
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the standard speeds " +
-           standard_list + " (file left as it is)"},
+           standard_list + ways_out},
+      // Column 4 is empty, but not column 5.
+      {"speeds added where the history holds rates",
+       HistoryText::WithRates({{'A', 1, 5000}, {'C', 5, 90}}, "05-06-91") + kSpeeds3,
+       NamedColumns({"57600", "57600E", "28800E", "14400E", "9600E"}),
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600 "
+       "57600E 28800E 14400E 9600E, and the history holds rates in column 5, which is for 9600E now" +
+           ways_out},
       {"a gap in the SPEEDS line", HistoryText::WithRates({}, "05-06-91") + "SPEEDS,57600,,28800E,,,,,,\r\n",
        NamedColumns({"57600", "28800E"}),
        "The XFRATE.DAT File has a bad SPEEDS line after its from-date: \"SPEEDS,57600,,28800E,,,,,,\" (file left as "
@@ -354,6 +366,52 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
   other_caps.column[0].cap = 9999;
   EXPECT_EQ(Load(history3, other_caps).problem, "");
   EXPECT_EQ(Load(standard_history, standard_named).problem, "");
+}
+
+// Speeds named after the history's last column, where it holds only zeros,
+// are taken on: the rates keep their speeds, and the save records the new
+// columns. Columns that neither uses keep what they hold.
+TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
+  SpeedColumns standard_named = StandardSpeedColumns();
+  standard_named.from_speed_file = true;
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    SpeedColumns run;
+    int added;
+    std::string saved_after_date;
+  } cases[] = {
+      {"one speed added", HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}}, "05-06-91") + kSpeeds3,
+       NamedColumns({"57600", "57600E", "28800E", "14400E"}), 1, "SPEEDS,57600,57600E,28800E,14400E,,,,,\r\n"},
+      {"two added, a column after them kept",
+       HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}, {'C', 6, 77}}, "05-06-91") + kSpeeds3,
+       NamedColumns({"57600", "57600E", "28800E", "14400E", "9600E"}), 2,
+       "SPEEDS,57600,57600E,28800E,14400E,9600E,,,,\r\n"},
+      {"to the standard nine",
+       HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}}, "05-06-91") + "SPEEDS,300,1200,1200E\r\n",
+       standard_named, 6, ""},
+      {"to the standard nine without XFRATE.SPD",
+       HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}}, "05-06-91") + "SPEEDS,300,1200,1200E\r\n",
+       StandardSpeedColumns(), 6, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("XFRATE.DAT"), c.bytes);
+    RatingTables tables;
+    RunState state;
+    state.speed_columns = c.run;
+    InDirectory(dir.path, [&] {
+      ASSERT_EQ(LoadHistory(tables, state), "");
+      EXPECT_EQ(state.columns_added, c.added);
+      EXPECT_EQ(tables.totals.At(1), 4500);
+      EXPECT_EQ(tables.counts.At(1), 1);
+      ASSERT_EQ(SaveHistory(tables, state), "");
+    });
+    const std::string date_line = "05-06-91\r\n";
+    const std::string rates = c.bytes.substr(0, c.bytes.find(date_line));
+    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), rates + date_line + c.saved_after_date);
+  }
 }
 
 TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {

@@ -67,6 +67,9 @@ struct RunState {
   std::string to_date;       // first 8 characters of the last dated log line
   std::string speed_label;   // current connection's speed; carries across logs
   SpeedColumns speed_columns = StandardSpeedColumns();  // from XFRATE.SPD when there is one
+  // Columns that the run uses after the loaded history's last one, where it
+  // held only zeros: the save adds them to its SPEEDS line.
+  int columns_added = 0;
 };
 
 // Character code minus 64; only 1..26 names a row.

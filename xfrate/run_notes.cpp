@@ -127,6 +127,23 @@ std::string SpeedColumnsGiven(const SpeedColumns& columns) {
   return Count(static_cast<std::uint64_t>(used), "speed column", "speed columns") + ": " + text;
 }
 
+// The columns the history takes on, and how the save records them.
+std::string ColumnsAdded(const RunState& state) {
+  const SpeedColumns& columns = state.speed_columns;
+  const int last = ColumnsInUse(columns);
+  const int first = last - state.columns_added + 1;
+  std::string labels;
+  for (int column = first; column <= last; ++column) {
+    labels += (labels.empty() ? "" : " ") + columns.column[static_cast<std::size_t>(column - 1)].label;
+  }
+  const std::string added =
+      first == last ? "speed column " + std::to_string(first) + " added for " + labels
+                    : "speed columns " + std::to_string(first) + " to " + std::to_string(last) + " added for " + labels;
+  return added + ", where the history held only zeros; the save writes " +
+         (HasStandardLabels(columns) ? "no SPEEDS line, as for the standard nine"
+                                     : "the longer SPEEDS line: " + SpeedsLine(columns));
+}
+
 }  // namespace
 
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
@@ -160,6 +177,7 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
   Warn(NameAndPath(kHistoryFileName) + ": " +
        Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
        state.from_date);
+  if (state.columns_added > 0) Warn("  " + ColumnsAdded(state));
   for (std::size_t slot = 0; slot < slots && slot < scan.size(); ++slot) PrintLogStatistics(slot, state, scan[slot]);
   if (legend.opened) {
     Warn("protocol file " + NameAndPath(state.protocol_file_path) + ": " +

@@ -222,6 +222,20 @@ bool SameLabels(const SpeedColumns& a, const SpeedColumns& b) {
   return true;
 }
 
+int ColumnsInUse(const SpeedColumns& columns) {
+  int used = 0;
+  while (used < kSpeedColumnCount && ColumnInUse(columns, used + 1)) ++used;
+  return used;
+}
+
+bool ExtendsLabels(const SpeedColumns& longer, const SpeedColumns& first) {
+  const int used = ColumnsInUse(first);
+  for (int column = 1; column <= used; ++column) {
+    if (ColumnAt(longer, column).label != ColumnAt(first, column).label) return false;
+  }
+  return ColumnsInUse(longer) > used;
+}
+
 int SpeedColumnForLabel(const SpeedColumns& columns, std::string_view label) {
   if (label.empty()) return 0;
   for (int column = 1; column <= kSpeedColumnCount; ++column) {

@@ -42,6 +42,12 @@ SpeedColumns StandardSpeedColumns();
 bool HasStandardLabels(const SpeedColumns& columns);
 // Whether both name the same speeds in the same columns; caps don't count.
 bool SameLabels(const SpeedColumns& a, const SpeedColumns& b);
+// The columns in use: the first ones, for every set that XFRATE.SPD, a
+// SPEEDS line or the standard nine give.
+int ColumnsInUse(const SpeedColumns& columns);
+// Whether `longer` names the speeds of `first` in the same columns, and more
+// after them; caps don't count.
+bool ExtendsLabels(const SpeedColumns& longer, const SpeedColumns& first);
 
 // The column whose label equals `label` exactly (case and blanks count), or
 // 0 when none does; an unused column matches nothing, not even "".

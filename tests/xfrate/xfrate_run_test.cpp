@@ -668,9 +668,12 @@ TEST(XfrateRunTest, ABadSpeedFileStopsTheRunBeforeAnythingElse) {
 
 // The sysop added, removed or edited XFRATE.SPD after the history was
 // started: the rates would change their speeds, so nothing is scanned or
-// saved.
+// saved, and the line says how to go on.
 TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
   const std::string standard = "300 1200 1200E 2400 2400E 4800E 9600E 19200E 38400E";
+  const std::string ways_out =
+      " (file left as it is): put XFRATE.SPD back as it was, or start a new history with xfsetup, which keeps this "
+      "one as XFRATE.BAK";
   const struct {
     std::string_view what;
     std::string speed_file;  // empty: none
@@ -680,13 +683,20 @@ TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
       {"XFRATE.SPD removed", "", History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but there is no XFRATE.SPD, which means "
        "the standard speeds " +
-           standard + " (file left as it is)"},
+           standard + ways_out},
       {"XFRATE.SPD added", kSpeedFile, History({{'X', 4, 225}}, "05-06-91"),
        "The XFRATE.DAT File holds rates for the standard speeds " + standard +
-           ", but XFRATE.SPD names the speeds 57600 57600E 28800E (file left as it is)"},
+           ", but XFRATE.SPD names the speeds 57600 57600E 28800E" + ways_out},
       {"XFRATE.SPD edited", "57600,6000\r\n28800E,3400\r\n", History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
        "The XFRATE.DAT File holds rates for the speeds 57600 57600E 28800E, but XFRATE.SPD names the speeds 57600 "
-       "28800E (file left as it is)"},
+       "28800E" +
+           ways_out},
+      // Column 3 kept the rates of a speed that the SPEEDS line no longer names.
+      {"a speed added at a column that holds rates", kSpeedFile,
+       History({{'Z', 1, 4800}, {'Y', 3, 1200}}, "05-06-91") + "SPEEDS,57600,57600E\r\n",
+       "The XFRATE.DAT File holds rates for the speeds 57600 57600E, but XFRATE.SPD names the speeds 57600 57600E "
+       "28800E, and the history holds rates in column 3, which is for 28800E now" +
+           ways_out},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -705,6 +715,26 @@ TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
     EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.history);
     EXPECT_EQ(Listing(board.dir.path), before);
   }
+}
+
+// A speed the board took up later, named after the history's last column,
+// where the history holds only zeros: the run goes on and the history
+// takes the column on.
+TEST(XfrateRunTest, ASpeedAddedAtAnEmptyColumnIsTakenOn) {
+  TelnetBoard board;
+  WriteFile(board.dir.File("XFRATE.DAT"), History({{'Z', 1, 4800}}, "05-06-91") + "SPEEDS,57600,57600E,,,,,,,\r\n");
+  const auto result = RunXfrate(board.dir.path, {}, {"-v"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
+  EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")),
+            History({{'G', 1, 4410}, {'X', 3, 3317}, {'Z', 1, 5230}, {'Z', 2, 6120}, {'Z', 3, 3290}}, "05-06-91") +
+                kSpeedsLine);
+  EXPECT_NE(result.err.find("xfrate: XFRATE.DAT at " + board.dir.File("XFRATE.DAT") +
+                            ": 1 best rate, from-date 05-06-91\n"
+                            "xfrate:   speed column 3 added for 28800E, where the history held only zeros; the save "
+                            "writes the longer SPEEDS line: SPEEDS,57600,57600E,28800E,,,,,,\n"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace
