@@ -185,7 +185,7 @@ void PrintTitle(const RunState& state) {
   WritePiece(" ");
   WriteLine(state.version_date);
   WritePiece(kIndent);
-  WriteLine(kContactText);
+  WriteLine(kLeaderText);
   const std::string top = Rule(kTopRule);
   WriteRule(top, {1, top.size() - 1});
 }

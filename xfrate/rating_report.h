@@ -9,9 +9,12 @@
 
 #include "rating_tables.h"
 
-// Title line 2 ends in the version; line 3 says where help is.
+// Title line 2 ends in the version; line 3 tells the callers who read the
+// bulletin what the parentheses in the box mark. Both keep their lengths, so
+// the title lines keep their places over the box.
 inline constexpr std::string_view kCreditText = "Best CPS by protocol and link speed, Version ";
-inline constexpr std::string_view kContactText = "Best rates kept in XFRATE.DAT. For help see man xfrate";
+inline constexpr std::string_view kLeaderText = "The best rate in each speed column is in (parentheses)";
+static_assert(kCreditText.size() == 45 && kLeaderText.size() == 54);
 
 // The title lines (the first names the nodes) and the box's top rule.
 void PrintTitle(const RunState& state);

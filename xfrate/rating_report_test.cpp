@@ -91,7 +91,7 @@ TEST(RatingReportTest, TitleLines) {
             (std::vector<std::string>{
                 "       PCBoard  File Transfer CPS  Ratings for Node(s) 1 2 3 4 5 6 7 8 9 0 ",
                 "       Best CPS by protocol and link speed, Version 1.0 04/20/91",
-                "       Best rates kept in XFRATE.DAT. For help see man xfrate",
+                "       The best rate in each speed column is in (parentheses)",
                 FromUtf8("┌───────────────────────────────────────────────────────────────────────┐"),
             }));
 }

@@ -69,7 +69,7 @@ std::string Title(std::string_view nodes) {
   return CrLf("       PCBoard  File Transfer CPS  Ratings for Node(s) " + std::string(nodes) +
               "\n"
               "       Best CPS by protocol and link speed, Version 1.0 04/20/91\n"
-              "       Best rates kept in XFRATE.DAT. For help see man xfrate\n"
+              "       The best rate in each speed column is in (parentheses)\n"
               "┌───────────────────────────────────────────────────────────────────────┐\n");
 }
 
