@@ -2,7 +2,8 @@
 // file. The file gives columns exactly when the item rules, read by the
 // plain model, give 1 to 9 pairs of a good label (each once) and a good cap,
 // blank label items passed over; then the columns are the model's pairs.
-// Otherwise the one problem line leaves the columns as they were. The
+// Otherwise the one problem line, naming the line of the item at fault as
+// the model counts lines, leaves the columns as they were. The
 // columns' SPEEDS line reads back as the same columns; so does any SPEEDS
 // line the input holds, once written again.
 #include <cstddef>
@@ -40,28 +41,72 @@ std::optional<std::int32_t> ModelCap(std::string_view item) {
   return static_cast<std::int32_t>(value);
 }
 
-// The pairs the model reads, or nothing for a file that gives no columns.
-std::optional<std::vector<SpeedColumn>> ModelPairs(std::string_view bytes) {
+// The line that the byte at `position` is on: one more than the line ends
+// before it, a line end's partner right after it counting with it.
+int ModelLine(std::string_view bytes, std::size_t position) {
+  int line = 1;
+  for (std::size_t at = 0; at < position && at < bytes.size(); ++at) {
+    if (bytes[at] != '\r' && bytes[at] != '\n') continue;
+    ++line;
+    if (at + 1 < position && bytes[at + 1] == (bytes[at] == '\r' ? '\n' : '\r')) ++at;
+  }
+  return line;
+}
+
+// What the model reads: the pairs, or nothing for a file that gives no
+// columns; then the lines the problem names first, in order (none when the
+// file names no speed).
+struct ModelFile {
+  std::optional<std::vector<SpeedColumn>> pairs;
+  std::vector<int> lines;
+};
+
+ModelFile ModelPairs(std::string_view bytes) {
   ModelReader reader{bytes};
   std::vector<SpeedColumn> pairs;
+  std::vector<int> label_lines;
+  const auto refused = [](std::vector<int> lines) { return ModelFile{std::nullopt, std::move(lines)}; };
   for (;;) {
+    const int line = ModelLine(bytes, reader.position);
     FuzzSupport::ReadOutcome label = reader.Read(ReadKind::kText);
     if (label.failed) {
-      if (label.message != FailureMessage::kInputPastEnd || pairs.empty()) return std::nullopt;
-      return pairs;
+      if (label.message != FailureMessage::kInputPastEnd) return refused({line});
+      if (pairs.empty()) return refused({});
+      return {pairs, {}};
     }
     const std::string_view text = Trimmed(label.text);
     if (text.empty()) continue;
-    if (pairs.size() == kSpeedColumnCount || !IsSpeedLabel(text)) return std::nullopt;
-    for (const SpeedColumn& earlier : pairs) {
-      if (earlier.label == text) return std::nullopt;
+    if (pairs.size() == kSpeedColumnCount || !IsSpeedLabel(text)) return refused({line});
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (pairs[i].label != text) continue;
+      if (label_lines[i] == line) return refused({line});
+      return refused({label_lines[i], line});
     }
+    const int cap_line = ModelLine(bytes, reader.position);
     FuzzSupport::ReadOutcome cap_item = reader.Read(ReadKind::kText);
-    if (cap_item.failed) return std::nullopt;
+    if (cap_item.failed) return refused({cap_item.message == FailureMessage::kInputPastEnd ? line : cap_line});
     const std::optional<std::int32_t> cap = ModelCap(Trimmed(cap_item.text));
-    if (!cap) return std::nullopt;
+    if (!cap) return refused({line});
     pairs.push_back({std::string(text), *cap});
+    label_lines.push_back(line);
   }
+}
+
+// The lines a problem names before anything it quotes: "on line 3" or "on
+// lines 2 and 5".
+std::vector<int> NamedLines(std::string_view problem) {
+  const auto number_at = [&](std::size_t at) {
+    int n = 0;
+    while (at < problem.size() && problem[at] >= '0' && problem[at] <= '9') n = n * 10 + (problem[at++] - '0');
+    return n;
+  };
+  const std::size_t at = problem.find(" on line");
+  if (at == std::string_view::npos) return {};
+  if (problem.substr(at).starts_with(" on lines ")) {
+    const std::size_t first = at + 10;
+    return {number_at(first), number_at(problem.find(" and ", first) + 5)};
+  }
+  return {number_at(at + 9)};
 }
 
 void CheckSpeedsLineReadsBack(const SpeedColumns& columns) {
@@ -80,11 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SpeedColumns columns = StandardSpeedColumns();
   const std::string problem = ReadSpeedColumns(columns);
-  const std::optional<std::vector<SpeedColumn>> model = ModelPairs(bytes);
+  const ModelFile model_file = ModelPairs(bytes);
+  const std::optional<std::vector<SpeedColumn>>& model = model_file.pairs;
   if (!problem.empty()) {
     Check(problem.starts_with("The XFRATE.SPD File ") && problem.find('\n') == std::string::npos,
           "a problem that is not one line about XFRATE.SPD");
     Check(!model.has_value(), "a file the model reads as columns was refused");
+    Check(NamedLines(problem) == model_file.lines, "a problem names another line than the model's");
     Check(HasStandardLabels(columns) && !columns.from_speed_file, "a refused file changed the columns");
   } else {
     Check(model.has_value(), "a file the model refuses gave columns");

@@ -147,8 +147,8 @@ std::string Twice(const PairsRead& read, int earlier, const Item& label, int pai
 void CheckLabel(const PairsRead& read, int pair, const Item& label) {
   if (pair > kSpeedColumnCount) {
     throw FileProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
-                              std::to_string(pair) + " is " + QuotedExcerpt(label.text) + ", on line " +
-                              std::to_string(LineOf(label.offset)))};
+                              std::to_string(pair) + ", on line " + std::to_string(LineOf(label.offset)) + ", is " +
+                              QuotedExcerpt(label.text))};
   }
   if (!IsSpeedLabel(label.text)) {
     throw FileProblem{Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +

@@ -123,7 +123,7 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       {"a label given twice", "57600,6000\r\n28800E,3400\r\n57600,5000\r\n", "",
        "The XFRATE.SPD File names 57600 twice: on lines 1 and 3"},
       {"ten pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n", "",
-       "The XFRATE.SPD File names more than 9 speeds: pair 10 is \"10\", on line 10"},
+       "The XFRATE.SPD File names more than 9 speeds: pair 10, on line 10, is \"10\""},
       {"a label without its cap item", "57600,6000\r\n28800E", "",
        "The XFRATE.SPD File ends after the speed 28800E on line 2: its cap is missing (write it after a comma, as "
        "in 28800E,9999)"},
@@ -188,7 +188,7 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
       {"twice after a blank line", "\r\n57600,6000\r\n28800E,3400\r\n57600,5000\r\n",
        "names 57600 twice: on lines 2 and 4 (pairs 1 and 3)"},
       {"ten pairs on nine lines", "1,1,2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n",
-       "names more than 9 speeds: pair 10 is \"10\", on line 9"},
+       "names more than 9 speeds: pair 10, on line 9, is \"10\""},
       {"an item past the text limit", "57600,6000\r\n\r\n28800E," + std::string(40000, '1') + "\r\n",
        "can't be read on line 3 (pair 2): Illegal function call"},
   };
