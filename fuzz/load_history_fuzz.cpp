@@ -4,7 +4,9 @@
 // most one SPEEDS line, which names the run's columns (the run takes the
 // columns of the input's first line after the date when it names some);
 // one that loads saves back in the canonical layout, which loads to the
-// same table, date and columns and saves to the same bytes again. The input is
+// same table, date and columns and saves to the same bytes again. A run
+// with one speed more takes the history on exactly when its column holds
+// only zeros. The input is
 // also tried as a from-date: one that can be stored reads back as it is,
 // one that can't is refused and leaves the file alone.
 #include <unistd.h>
@@ -90,6 +92,35 @@ bool AcceptedAfterDate(const ModelHistory& model, const SpeedColumns& columns) {
   return named && SameLabels(*named, columns);
 }
 
+// A run that names one speed more than the loaded history, after its last
+// column: the same file loads exactly when the history holds only zeros
+// in that column, and its save then records the longer SPEEDS line.
+void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const SpeedColumns& columns) {
+  const int used = ColumnsInUse(columns);
+  if (used == kSpeedColumnCount) return;
+  SpeedColumns longer = columns;
+  longer.from_speed_file = true;
+  longer.column[static_cast<std::size_t>(used)].label =
+      SpeedColumnForLabel(columns, "999999E") != 0 ? "999998E" : "999999E";
+  bool empty = true;
+  for (int row = 1; row <= kProtocolRowCount; ++row) empty = empty && loaded.best.At(used + 1, row) == 0;
+  WriteWhole("XFRATE.DAT", bytes);
+  RatingTables tables;
+  RunState state;
+  state.speed_columns = longer;
+  const std::string problem = LoadHistory(tables, state);
+  if (!empty) {
+    Check(
+        problem.find(", and the history holds rates in column " + std::to_string(used + 1) + ",") != std::string::npos,
+        "a speed added where the history holds rates was not refused for it");
+    return;
+  }
+  Check(problem.empty() && state.columns_added == 1, "a speed added at an empty column was not taken on");
+  Check(tables.best.rate == loaded.best.rate, "taking a speed on changed the table");
+  Check(SaveHistory(tables, state).empty() && ReadWhole("XFRATE.DAT").ends_with(SpeedsLine(longer) + "\r\n"),
+        "a speed taken on was not saved in the SPEEDS line");
+}
+
 void CheckLoadedFile(std::string_view bytes) {
   WriteWhole("XFRATE.DAT", bytes);
   const ModelHistory model = ReadModelHistory(bytes);
@@ -134,6 +165,7 @@ void CheckLoadedFile(std::string_view bytes) {
   Check(state_again.from_date == state.from_date, "the from-date changed through save and load");
   Check(SaveHistory(again, state_again).empty() && ReadWhole("XFRATE.DAT") == saved,
         "saving the same table twice gave different files");
+  CheckAddedColumn(bytes, tables, state.speed_columns);
 }
 
 void CheckStoredDate(std::string_view date) {
