@@ -263,6 +263,13 @@ SpeedColumns NamedColumns(const std::vector<std::string>& labels) {
   return columns;
 }
 
+// The standard nine as an XFRATE.SPD names them.
+SpeedColumns StandardNamed() {
+  SpeedColumns columns = StandardSpeedColumns();
+  columns.from_speed_file = true;
+  return columns;
+}
+
 const std::string kSpeeds3 = "SPEEDS,57600,57600E,28800E,,,,,,\r\n";
 
 TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
@@ -310,8 +317,7 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
   const std::string ways_out =
       " (file left as it is): put XFRATE.SPD back as it was, or start a new history with xfsetup, which keeps this "
       "one as XFRATE.BAK";
-  SpeedColumns standard_named = StandardSpeedColumns();
-  standard_named.from_speed_file = true;
+  const SpeedColumns standard_named = StandardNamed();
   const struct {
     std::string_view what;
     std::string bytes;
@@ -372,8 +378,6 @@ TEST(HistoryFileTest, AHistoryOfOtherColumnsIsRefused) {
 // are taken on: the rates keep their speeds, and the save records the new
 // columns. Columns that neither uses keep what they hold.
 TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
-  SpeedColumns standard_named = StandardSpeedColumns();
-  standard_named.from_speed_file = true;
   const struct {
     std::string_view what;
     std::string bytes;
@@ -389,7 +393,7 @@ TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
        "SPEEDS,57600,57600E,28800E,14400E,9600E,,,,\r\n"},
       {"to the standard nine",
        HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}}, "05-06-91") + "SPEEDS,300,1200,1200E\r\n",
-       standard_named, 6, ""},
+       StandardNamed(), 6, ""},
       {"to the standard nine without XFRATE.SPD",
        HistoryText::WithRates({{'A', 1, 5000}, {'B', 1, 4000}}, "05-06-91") + "SPEEDS,300,1200,1200E\r\n",
        StandardSpeedColumns(), 6, ""},

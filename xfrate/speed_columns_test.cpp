@@ -63,6 +63,21 @@ TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
   }
 }
 
+// Reads `content` as XFRATE.SPD into `columns` and returns the problem line;
+// both channels the reading uses are free again afterwards.
+std::string ReadSpeedFile(const std::string& content, SpeedColumns& columns) {
+  TempDir dir;
+  WriteFile(dir.File("XFRATE.SPD"), content);
+  const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
+  InDirectory(dir.path, [] {
+    for (int channel : {1, 2}) {
+      FieldReader::OpenForReading(channel, "XFRATE.SPD");
+      FieldReader::Close(channel);
+    }
+  });
+  return problem;
+}
+
 struct SpeedFileCase {
   std::string_view what;
   std::string content;
@@ -135,22 +150,14 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
   };
   for (const SpeedFileCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    WriteFile(dir.File("XFRATE.SPD"), c.content);
     SpeedColumns columns = StandardSpeedColumns();
-    const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
-    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(ReadSpeedFile(c.content, columns), c.problem);
     if (c.problem.empty()) {
       EXPECT_EQ(Described(columns), c.columns);
       EXPECT_TRUE(columns.from_speed_file);
     } else {
       EXPECT_TRUE(HasStandardLabels(columns)) << "a bad file changed the columns";
     }
-    // The file is closed again: the channel opens.
-    InDirectory(dir.path, [] {
-      FieldReader::OpenForReading(1, "XFRATE.SPD");
-      FieldReader::Close(1);
-    });
   }
 }
 
@@ -194,15 +201,8 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    WriteFile(dir.File("XFRATE.SPD"), c.content);
     SpeedColumns columns = StandardSpeedColumns();
-    EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "The XFRATE.SPD File " + c.problem);
-    // The second reading that found the line is closed again too.
-    InDirectory(dir.path, [] {
-      FieldReader::OpenForReading(2, "XFRATE.SPD");
-      FieldReader::Close(2);
-    });
+    EXPECT_EQ(ReadSpeedFile(c.content, columns), "The XFRATE.SPD File " + c.problem);
   }
 }
 
