@@ -25,7 +25,6 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 enum class Mode { kFree, kReading, kWriting };
@@ -50,8 +49,11 @@ struct Channel {
   std::size_t end = 0;
   std::uint64_t block_offset = 0;  // the file offset of buffer[0]
   std::uint64_t bytes_read = 0;
-  bool exhausted = false;      // the file gave its last byte (or a Ctrl-Z): never read again
-  bool at_file_start = false;  // no block read yet: a byte-order mark may come
+  bool exhausted = false;  // the file gave its last byte (or a Ctrl-Z): never read again
+  // The next byte taken starts a line (the file's first, or one after a
+  // line end that ended a line or an item): a byte-order mark may come.
+  bool line_start = false;
+  std::uint64_t inner_marks = 0;  // marks passed over after the file's first byte
   // The partner of the line end taken last, when it may still come next: it
   // is looked for only when the next byte is taken, so that a file that
   // grows right after a line end is still read right.
@@ -109,7 +111,8 @@ void Release(Channel& channel) {
   channel.mode = Mode::kFree;
   channel.pos = channel.end = 0;
   channel.block_offset = channel.bytes_read = 0;
-  channel.exhausted = channel.at_file_start = false;
+  channel.exhausted = channel.line_start = false;
+  channel.inner_marks = 0;
   channel.owed = 0;
   channel.nul_from = kNoPosition;
   channel.path.clear();
@@ -124,46 +127,44 @@ void Release(Channel& channel) {
 
 // --- reading --------------------------------------------------------------
 
-// Reads the next block once everything buffered is taken. False at the end:
-// the physical end, a Ctrl-Z (nothing after it is ever read) or a failed
-// read. A byte-order mark that starts the file is passed over, so the
-// block may hold nothing to take.
-bool Refill(Channel& channel) {
+// Reads the next block once everything buffered is taken, or all but the
+// last `kept` bytes (the start of a byte-order mark, to be completed), which
+// stay in front of the new ones. False when no new byte came: the physical
+// end, a Ctrl-Z (nothing after it is ever read) or a failed read.
+bool Refill(Channel& channel, std::size_t kept = 0) {
   if (channel.exhausted) return false;
-  channel.pos = channel.end = 0;
-  channel.nul_from = kNoPosition;
-  channel.block_offset = channel.bytes_read;
   char* const data = channel.buffer.get();
+  std::memmove(data, data + channel.end - kept, kept);
+  channel.pos = 0;
+  channel.end = kept;
+  channel.nul_from = kNoPosition;
+  channel.block_offset = channel.bytes_read - kept;
   ssize_t count;
   do {
-    count = read(channel.fd, data, kReadBlock);
+    count = read(channel.fd, data + kept, kReadBlock - kept);
   } while (count < 0 && errno == EINTR);
   if (count > 0) channel.bytes_read += static_cast<std::uint64_t>(count);
   if (count < 0) {
     channel.exhausted = true;
     RaiseFailure(SystemFailure::ForTransfer(errno, false));
   }
-  const char* const read_end = data + count;
+  const char* const read_end = data + kept + count;
   // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
   // before it, which the line reads need; a NUL first (rare) leaves the
-  // Ctrl-Z to a second search.
+  // Ctrl-Z to a second search. The bytes kept, a mark's start, are neither.
   const char* first_nul = read_end;
-  const char* mark = ByteSearch::FindEither(data, read_end, kCtrlZ, '\0');
+  const char* mark = ByteSearch::FindEither(data + kept, read_end, kCtrlZ, '\0');
   if (mark != read_end && *mark == '\0') {
     first_nul = mark;
     const void* ctrl_z = std::memchr(mark, kCtrlZ, static_cast<std::size_t>(read_end - mark));
     mark = ctrl_z ? static_cast<const char*>(ctrl_z) : read_end;
   }
   const auto size = static_cast<std::size_t>(mark - data);
-  if (mark != read_end || size == 0) channel.exhausted = true;
-  if (size == 0) return false;
+  if (mark != read_end || count == 0) channel.exhausted = true;
   channel.end = size;
   channel.nul_from = 0;
   channel.next_nul = std::min(static_cast<std::size_t>(first_nul - data), size);
-  if (std::exchange(channel.at_file_start, false) && std::string_view(data, size).starts_with(kByteOrderMark)) {
-    channel.pos = kByteOrderMark.size();
-  }
-  return true;
+  return size > kept;
 }
 
 // Makes the next character available (dropping the partner byte of the
@@ -180,10 +181,34 @@ bool NextAvailable(Channel& channel) {
   }
 }
 
+std::string_view Untaken(const Channel& channel) {
+  return {channel.buffer.get() + channel.pos, channel.end - channel.pos};
+}
+
+// At a line start: passes over a byte-order mark there, completing one that
+// the block ends inside from the file first.
+void PassOverMark(Channel& channel) {
+  while (Untaken(channel).size() < kByteOrderMark.size() && kByteOrderMark.starts_with(Untaken(channel)) &&
+         Refill(channel, Untaken(channel).size())) {
+  }
+  if (!Untaken(channel).starts_with(kByteOrderMark)) return;
+  if (channel.block_offset + channel.pos > 0) ++channel.inner_marks;
+  channel.pos += kByteOrderMark.size();
+}
+
+// NextAvailable for a read that takes the character: a byte-order mark
+// that starts the line is passed over first.
+bool NextToTake(Channel& channel) {
+  if (!NextAvailable(channel)) return false;
+  if (!std::exchange(channel.line_start, false)) return true;
+  PassOverMark(channel);
+  return NextAvailable(channel);
+}
+
 constexpr int kEnd = -1;
 
 int Take(Channel& channel) {
-  if (!NextAvailable(channel)) return kEnd;
+  if (!NextToTake(channel)) return kEnd;
   return static_cast<unsigned char>(channel.buffer[channel.pos++]);
 }
 
@@ -194,8 +219,12 @@ void GiveBack(Channel& channel, int taken) {
 
 bool EndsLine(int c) { return c != kEnd && IsLineEnd(static_cast<char>(c)); }
 
-// After the byte that ends an item or a line: its partner may follow.
-void EndLineAt(Channel& channel, int line_end) { channel.owed = PartnerOf(static_cast<char>(line_end)); }
+// After the byte that ends an item or a line: its partner may follow, and
+// then a new line starts.
+void EndLineAt(Channel& channel, int line_end) {
+  channel.owed = PartnerOf(static_cast<char>(line_end));
+  channel.line_start = true;
+}
 
 int TakePastBlanks(Channel& channel) {
   int c;
@@ -427,7 +456,7 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
   Release(channel);
   channel.mode = Mode::kReading;
-  channel.at_file_start = true;
+  channel.line_start = true;
   channel.fd = fd;
   channel.device = status.st_dev;
   channel.inode = status.st_ino;
@@ -538,7 +567,7 @@ std::string ReadIntegerText(FileChannel number) {
 
 std::string_view ReadLine(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  if (!NextAvailable(channel)) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (!NextToTake(channel)) RaiseFailure(FailureMessage::kInputPastEnd);
   // Common case: the whole line is in the buffer, without NUL bytes.
   const char* const data = channel.buffer.get();
   const char* const line_end = ByteSearch::FindEither(data + channel.pos, data + channel.end, '\r', '\n');
@@ -554,7 +583,8 @@ std::string_view ReadLine(FileChannel number) {
 
 std::string_view BufferedLines(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  if (!NextAvailable(channel)) return {};
+  // The view starts a line, whose mark TakeBufferedLine passes over.
+  if (!NextAvailable(channel) || !channel.line_start) return {};
   const char* const data = channel.buffer.get();
   // Lines with NUL bytes are gathered by ReadLine, which drops the NULs.
   const std::size_t nul = NextNul(channel, channel.pos);
@@ -578,9 +608,12 @@ std::uint64_t Offset(FileChannel number) {
 
 void SkipBuffered(FileChannel number, std::size_t count) {
   Channel& channel = ReadingChannel(number);
-  // The view ends at a known line end, so nothing is owed after it.
+  // Whole lines: a known line end ends them, so nothing is owed after it,
+  // and a line starts.
   channel.pos += std::min(count, channel.end - channel.pos);
 }
+
+std::uint64_t InnerMarksPassed(FileChannel number) { return ReadingChannel(number).inner_marks; }
 
 void CopyAll(FileChannel from, FileChannel to) {
   Channel& source = ReadingChannel(from);

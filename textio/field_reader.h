@@ -5,11 +5,13 @@
 //
 // Reading: a CR or an LF ends a line, and the other of the two right after
 // it belongs to the same line end, so CR LF, LF CR, CR and LF each end one
-// line (and LF LF two). A UTF-8 byte-order mark at the start of the file is
-// passed over; a Ctrl-Z or the physical end ends the file; NUL bytes are
-// dropped. Reads on a channel form one stream; once a channel has met the
-// end, every later read raises "Input past end of file", even if the file
-// has grown since.
+// line (and LF LF two). A UTF-8 byte-order mark that starts a line is
+// passed over: at the start of the file, and after every line end that
+// ends a line or an item (files joined end to end carry one at each join),
+// not after blanks or a comma, nor inside double quotes. A Ctrl-Z or the
+// physical end ends the file; NUL bytes are dropped. Reads on a channel
+// form one stream; once a channel has met the end, every later read raises
+// "Input past end of file", even if the file has grown since.
 //
 // Writing never touches the target until Close: bytes go to a temporary
 // file in the same directory that Close flushes, syncs and renames over the
@@ -99,19 +101,26 @@ std::string_view ReadLine(FileChannel channel);
 
 // Line reading for a caller that goes through a large file a buffer at a
 // time. BufferedLines gives the bytes that the next reads on the channel
-// will see and that are in its buffer already, up to the first NUL, and
-// without a last line end whose partner may still come from the file:
-// possibly none. TakeBufferedLine splits lines off its front; SkipBuffered
-// then marks the bytes taken (whole lines) as read. A line that only
-// ReadLine can take apart (one that is too long or doesn't end in the view)
-// is left to ReadLine, so the lines are exactly ReadLine's. The view stays
-// valid until the next operation on the channel.
+// will see and that are in its buffer already, from a line start (none
+// after a read that ended inside a line) up to the first NUL, and without a
+// last line end whose partner may still come from the file: possibly none.
+// TakeBufferedLine splits lines off its front, passing over the byte-order
+// mark a line may start with; SkipBuffered then marks the bytes taken
+// (whole lines) as read. A line that only ReadLine can take apart (one that
+// is too long or doesn't end in the view) is left to ReadLine, so the lines
+// are exactly ReadLine's. The view stays valid until the next operation on
+// the channel.
 std::string_view BufferedLines(FileChannel channel);
 void SkipBuffered(FileChannel channel, std::size_t count);
 // The file offset of the next byte that the channel's reads take (after a
 // line end, where its partner may still come): for a caller that must find
 // a place in the file again.
 std::uint64_t Offset(FileChannel channel);
+// The byte-order marks after the file's first byte that the reads on the
+// channel passed over. Those of TakeBufferedLine are the caller's to count:
+// a line it takes starts after the front of the view exactly when it
+// passed one.
+std::uint64_t InnerMarksPassed(FileChannel channel);
 
 // Writes every byte of the file open for reading on `from`, from its start
 // and exactly as stored (no item or line rules, NUL and Ctrl-Z bytes
@@ -133,10 +142,19 @@ inline bool SplitBufferedLine(std::string_view& ahead, const char* line_end, std
   return true;
 }
 
-// Takes the next line from the front of `ahead` (without its line end) into
-// `line`; false, changing nothing, when the next line is one for ReadLine.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
+
+// Takes the next line from the front of `ahead` (a line start) into `line`,
+// without the byte-order mark it may start with and without its line end;
+// false, changing nothing, when the next line is one for ReadLine.
 inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
-  return SplitBufferedLine(ahead, ByteSearch::FindEither(ahead.data(), ahead.data() + ahead.size(), '\r', '\n'), line);
+  std::string_view rest = ahead;
+  if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
+  if (!SplitBufferedLine(rest, ByteSearch::FindEither(rest.data(), rest.data() + rest.size(), '\r', '\n'), line)) {
+    return false;
+  }
+  ahead = rest;
+  return true;
 }
 
 void WriteText(FileChannel channel, std::string_view text);

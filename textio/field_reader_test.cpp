@@ -155,9 +155,13 @@ const ReadCase kLineCases[] = {
      {"\xEF\xBBx"}},
     {"a\r\n\xEF\xBB\xBF"
      "b",
+     {"a", "b"}},
+    {"a\n\xEF\xBB\xBF\xEF\xBB\xBF"
+     "b\r",
      {"a",
       "\xEF\xBB\xBF"
       "b"}},
+    {"a\r\xEF\xBB\xBF\n\xEF\xBB\xBF", {"a", ""}},
 };
 
 TEST(FieldReaderTest, Lines) {
@@ -184,14 +188,66 @@ TEST(FieldReaderTest, ByteOrderMarkIsPassedOverByEveryRead) {
                              ReadTextItem)
                 .values,
             (std::vector<std::string>{"q"}));
-  // Only at the start: later, the bytes are a text like any other.
-  EXPECT_EQ(ReadUntilFailure("x\n\xEF\xBB\xBF"
-                             "5\n",
-                             ReadIntegerItem)
-                .values,
-            (std::vector<std::string>{"x",
-                                      "\xEF\xBB\xBF"
-                                      "5"}));
+}
+
+// Files joined end to end carry a mark at each join: one at the start of
+// any line is passed over, as at the start of the file; one anywhere else
+// is text like any other.
+TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
+  const struct {
+    std::function<std::string()> read;
+    std::string bytes;
+    std::vector<std::string> values;
+  } cases[] = {
+      {ReadWholeLine, "a\r\n\xEF\xBB\xBF\r\n\xEF\xBB\xBF", {"a", ""}},
+      {ReadWholeLine,
+       "a\n\r\xEF\xBB\xBF"
+       "b\n\xEF\xBB"
+       "c\n",
+       {"a", "b",
+        "\xEF\xBB"
+        "c"}},
+      {ReadWholeLine,
+       "a \xEF\xBB\xBF\n\0\xEF\xBB\xBF"
+       "b\n"s,
+       {"a \xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "b"}},
+      {ReadTextItem,
+       "a\r\n\xEF\xBB\xBF"
+       "b,\xEF\xBB\xBF"
+       "c\n\xEF\xBB\xBF\"q\"\n\xEF\xBB\xBF"
+       "d",
+       {"a", "b",
+        "\xEF\xBB\xBF"
+        "c",
+        "q", "d"}},
+      {ReadTextItem,
+       "a\n \xEF\xBB\xBF"
+       "b\n\"x\n\xEF\xBB\xBF"
+       "y\"",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b",
+        "x\n\xEF\xBB\xBF"
+        "y"}},
+      {ReadIntegerItem,
+       "7\n\xEF\xBB\xBF"
+       "8 \r\n\xEF\xBB\xBF"
+       "9 10\n",
+       {"7", "8", "9", "10"}},
+      {ReadIntegerItem,
+       "7,\xEF\xBB\xBF"
+       "8",
+       {"7",
+        "\xEF\xBB\xBF"
+        "8"}},
+  };
+  for (const auto& c : cases) {
+    Reading reading = ReadUntilFailure(c.bytes, c.read);
+    EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
@@ -306,8 +362,8 @@ std::function<std::string()> BufferedLineReader() {
 // Bytes that put every kind of line end, NULs, LF CR pairs and long lines
 // at every offset of the read blocks.
 std::string AwkwardLines(std::size_t size, std::uint32_t seed) {
-  static constexpr std::string_view kEndings[] = {"\r\n", "\r\n",   "\r\n",   "\r",     "\n",
-                                                  "\n\r", "\r\n\n", "\n\r\n", "\r\r\n", "\0"};
+  static constexpr std::string_view kEndings[] = {
+      "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\r\n\n", "\n\r\n", "\r\r\n", "\0", "\n\xEF\xBB\xBF"};
   std::string bytes;
   std::uint32_t state = seed;
   auto next = [&state](std::uint32_t bound) {
@@ -391,6 +447,33 @@ TEST(FieldReaderTest, BufferedLinesLeaveALastLineEndWhosePartnerMayCome) {
     FieldReader::OpenForSharedReading(kChannel, dir.File("log"));
     EXPECT_EQ(FieldReader::BufferedLines(kChannel), c.view) << testing::PrintToString(c.bytes);
     FieldReader::Close(kChannel);
+  }
+}
+
+// A mark that the reader's block ends inside is still one.
+TEST(FieldReaderTest, ByteOrderMarkAcrossABlockEndIsPassedOver) {
+  constexpr std::size_t kBlock = 256 * 1024;  // the reader's
+  for (std::size_t before_end = 0; before_end <= 3; ++before_end) {
+    SCOPED_TRACE(before_end);
+    // Lines up to the one whose LF is `before_end` + 1 bytes before the
+    // block's end, then the mark.
+    const std::size_t line_end_at = kBlock - before_end - 1;
+    std::string bytes;
+    std::vector<std::string> lines;
+    while (bytes.size() < line_end_at) {
+      lines.push_back(std::string(std::min<std::size_t>(62, line_end_at - bytes.size() - 1), 'x'));
+      bytes += lines.back() + (bytes.size() + lines.back().size() == line_end_at ? "\n" : "\r\n");
+    }
+    ASSERT_EQ(bytes.size(), line_end_at + 1);
+    bytes +=
+        "\xEF\xBB\xBF"
+        "after\r\n";
+    lines.push_back("after");
+    EXPECT_TRUE(ReadUntilFailure(bytes, ReadWholeLine).values == lines);
+    EXPECT_TRUE(ReadUntilFailure(bytes, BufferedLineReader()).values == lines);
+    EXPECT_EQ(ReadUntilFailure(bytes, ReadTextItem).values.back(), "after");
+    // The start of a mark that the file ends inside is text.
+    EXPECT_EQ(ReadUntilFailure(bytes.substr(0, line_end_at + 3), ReadWholeLine).values.back(), "\xEF\xBB");
   }
 }
 
