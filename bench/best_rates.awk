@@ -47,6 +47,10 @@ function read_history(    r, c, line, value) {
     close(history)
 }
 
+# A byte-order mark may start any line: logs joined with cat have one where
+# each began.
+/^\357\273\277/ { sub(/^\357\273\277/, "") }
+
 index($0, "******") { next }
 
 # A dated line: MM-DD-YY in the first columns.
@@ -57,7 +61,7 @@ substr($0, 3, 1) == "-" && substr($0, 6, 1) == "-" {
     p = index(tail, "("); if (p) p += 21
     q = index(tail, ")"); if (q) q += 21
     if (p == 0 && q == 0) next
-    if (q < p) next                   # ")" before "(": the line is skipped
+    if (q < p) { speed = ""; next }   # ")" before "(": no speed until the next logon
     piece = substr($0, p + 1, q - p)  # "2400E)": the number, its E, the ")"
     gsub(/[ \t]/, "", piece)
     speed = sprintf("%d", piece + 0) (substr($0, q - 1, 1) == "E" ? "E" : "")

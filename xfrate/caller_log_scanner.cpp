@@ -37,7 +37,8 @@ struct Scan {
   int column = 0;
   // Where a transfer at the current speed is counted when the speed has no
   // column: in the report's list of such speeds for a detailed scan (once
-  // a transfer came, so that only speeds with transfers take room there).
+  // a transfer came, so that only speeds with transfers take room there),
+  // or with those after an unreadable logon line when there is no speed.
   std::uint64_t unlisted = 0;
   std::uint64_t* no_column_count = &unlisted;
   char to_date[kToDateLength] = {};
@@ -54,8 +55,16 @@ struct Scan {
   }
 
   void SpeedLabelChanged() {
-    column = SpeedColumnForLabel(state.speed_columns, state.speed_label);
-    if (detailed) no_column_count = nullptr;
+    column = state.speed_unreadable ? 0 : SpeedColumnForLabel(state.speed_columns, state.speed_label);
+    if (detailed) no_column_count = state.speed_unreadable ? &report.after_unreadable_logon : nullptr;
+  }
+
+  // After a logon line whose speed can't be read: the transfers that follow
+  // are that caller's, not the previous caller's.
+  void LoseSpeed() {
+    state.speed_label.clear();
+    state.speed_unreadable = true;
+    SpeedLabelChanged();
   }
 
   void CountWithoutColumn() {
@@ -89,6 +98,10 @@ struct Scan {
   }
   std::uint64_t OffsetAfter(std::string_view buffered_line) const {
     return view_offset + static_cast<std::uint64_t>(buffered_line.data() + buffered_line.size() + 1 - view);
+  }
+  // A buffered line taken from `front` began with a byte-order mark.
+  void CountMarkAt(const char* front) {
+    if (view_offset + static_cast<std::uint64_t>(front - view) > 0) ++report.inner_marks;
   }
 };
 
@@ -182,8 +195,9 @@ void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
     slow.erase(0, first == std::string::npos ? slow.size() : first);
     label = slow;
   }
-  if (label != scan.state.speed_label) {
+  if (label != scan.state.speed_label || scan.state.speed_unreadable) {
     scan.state.speed_label.assign(label);
+    scan.state.speed_unreadable = false;
     scan.SpeedLabelChanged();
   }
 }
@@ -199,11 +213,16 @@ void ReadDatedLine(std::string_view line, Scan& scan) {
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
   if (open == 0 && close == 0) return;
-  // A ")" before the "(", or a "(" with no ")", leaves no speed to take.
-  if (close < open) RaiseFailure(FailureMessage::kIllegalFunctionCall);
-  // From just after the "(" (the line's start when there is none) through
-  // the ")".
-  SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan);
+  try {
+    // A ")" before the "(", or a "(" with no ")", leaves no speed to take.
+    if (close < open) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+    // From just after the "(" (the line's start when there is none) through
+    // the ")".
+    SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan);
+  } catch (const RunFailure&) {
+    scan.LoseSpeed();
+    throw;
+  }
 }
 
 // Where a transfer line's parts are: 0-based places of the first "T/E=",
@@ -282,11 +301,24 @@ const char* FindDashOrEquals(const char* from, const char* end) { return ByteSea
 
 using FieldReader::IsLineEnd;
 
+// Whether `at` is where a line's text starts, given that a line starts at
+// `front`: right after a line end, or after the byte-order mark there.
+bool StartsLineText(const char* front, const char* at) {
+  if (at == front || IsLineEnd(at[-1])) return true;
+  constexpr std::string_view kMark = FieldReader::kByteOrderMark;
+  if (static_cast<std::size_t>(at - front) < kMark.size() ||
+      std::memcmp(at - kMark.size(), kMark.data(), kMark.size()) != 0) {
+    return false;
+  }
+  const char* const marked = at - kMark.size();
+  return marked == front || IsLineEnd(marked[-1]);
+}
+
 // Whether the "-" at `dash` may be the third character of a line, that of
 // a date, given that a line starts at `front`.
 bool MayBeDate(const char* front, const char* dash) {
   if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return false;
-  return dash - 2 == front || IsLineEnd(dash[-3]);
+  return StartsLineText(front, dash - 2);
 }
 
 // The start of the line that holds `at`, no earlier than `front` (a line
@@ -321,8 +353,10 @@ void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
         ahead.remove_prefix(static_cast<std::size_t>(start - front));
       if (next == end && start == ahead.data()) return;
     }
+    const char* const taken_from = ahead.data();
     if (!FieldReader::TakeBufferedLine(ahead, line)) return;
     ++scan.report.lines;
+    if (scan.detailed && line.data() != taken_from) scan.CountMarkAt(taken_from);
     if (next < line.data() + line.size()) {
       JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
       next = FindDashOrEquals(ahead.data(), end);
@@ -399,6 +433,7 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
       read_to = FieldReader::Offset(kLogChannel);
     }
   }
+  if (detailed) report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
   CloseQuietly(kLogChannel);
   if (detailed) return;
   if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(path, scan.first_skipped_end);

@@ -7,15 +7,21 @@
 //   - "-" at positions 3 and 6: a dated line. Unless it holds "Off" it sets
 //     the to-date (its first 8 characters) and, when a "(" or ")" stands at
 //     or after position 22, the speed label from the number between them,
-//     with "E" appended when ")" follows an "E";
+//     with "E" appended when ")" follows an "E". When that speed can't be
+//     read (a ")" before the "(", a "(" alone, a bad number), the
+//     speed is none until a later dated line gives one: the transfers of
+//     that caller count nowhere rather than at the speed of the one before;
 //   - holding "Completed" and "T/E=": a transfer, unless the character after
 //     "T/E=" reads as more than 1. Its rate is the number in the five
 //     characters after "CPS=", its letter the character after
 //     "Completed using ";
 //   - anything else: ignored.
+// Positions count from the line's first character after the byte-order
+// mark it may start with (logs joined end to end have one at each join).
 // A line that can't be taken apart (a ")" before the "(", a number too
 // large, no letter, more than 32767 bytes) is skipped; what it changed
-// before that stays, and the scan goes on with the next line.
+// before that stays, and the scan goes on with the next line. The speed
+// and the to-date carry from each log to the next.
 #pragma once
 
 #include <array>
@@ -42,6 +48,8 @@ struct LogScanReport {
   std::uint64_t over_cap = 0;     // of those, rates not believed for the best-rate table
   std::uint64_t no_row = 0;       // of those, letters outside A to Z
   std::uint64_t many_errors = 0;  // transfers ignored for two or more errors
+  std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
+  std::uint64_t inner_marks = 0;             // lines after the first that began with a byte-order mark
   // Transfers at speeds without a column, by speed label; past a few dozen
   // labels (only a damaged log has that many) the rest count together.
   std::map<std::string, std::uint64_t> no_column;

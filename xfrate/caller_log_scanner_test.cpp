@@ -34,6 +34,7 @@ struct LineCase {
   std::int64_t added = 0;  // to that column's total (its count grows by 1)
   char letter = 0;         // the row whose best rate became `best`, 0: none
   std::int32_t best = 0;
+  bool speed_none = false;  // a logon line's speed that can't be read
 };
 
 const LineCase kLineCases[] = {
@@ -56,14 +57,14 @@ const LineCase kLineCases[] = {
     {"dated, shorter than position 22", "2400", "04-21-91 (00:01)", false, "04-21-91", "2400"},
     {"dated, parentheses only before position 22", "2400", Record("04-21-91 (00:01) (2) LOCAL EVENT"), false,
      "04-21-91", "2400"},
-    {"\")\" before \"(\": skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX"), true, "04-21-91",
-     "2400"},
-    {"\"(\" without \")\": skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER (2400 WACO, TX"), true, "04-21-91",
-     "2400"},
+    {"\")\" before \"(\": skipped, no speed", "2400", Record("04-21-91 (09:10) (1) JO BAKER 2400) (WACO, TX"), true,
+     "04-21-91", "", 0, 0, 0, 0, true},
+    {"\"(\" without \")\": skipped, no speed", "2400", Record("04-21-91 (09:10) (1) JO BAKER (2400 WACO, TX"), true,
+     "04-21-91", "", 0, 0, 0, 0, true},
     {"\")\" alone: the speed is read from the line's start", "2400",
      Record("04-21-91 (09:10) (1) JO BAKER 9600E) WACO"), false, "04-21-91", "4E"},
-    {"a speed too large: skipped", "2400", Record("04-21-91 (09:10) (1) JO BAKER (1E10) WACO"), true, "04-21-91",
-     "2400"},
+    {"a speed too large: skipped, no speed", "2400", Record("04-21-91 (09:10) (1) JO BAKER (1E10) WACO"), true,
+     "04-21-91", "", 0, 0, 0, 0, true},
     {"too short to be dated", "2400", "04-2", false, kEarlierDate, "2400"},
     {"connect string", "2400", Record("      => CONNECT 9600/ARQ"), false, kEarlierDate, "2400"},
     {"transfer", "2400", Record("      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229"), false, kEarlierDate,
@@ -126,6 +127,7 @@ TEST(CallerLogScannerTest, ClassifiesLines) {
     EXPECT_EQ(skipped, c.skipped);
     EXPECT_EQ(state.to_date, c.to_date);
     EXPECT_EQ(state.speed_label, c.label);
+    EXPECT_EQ(state.speed_unreadable, c.speed_none);
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       EXPECT_EQ(tables.totals.At(column), column == c.column ? c.added : 0) << "column " << column;
       EXPECT_EQ(tables.counts.At(column), column == c.column ? 1 : 0) << "column " << column;
@@ -231,7 +233,8 @@ std::vector<std::string> LinePool() {
            "      (D) STAR*****.ZIP  Completed using C  T/E=0  CPS=230"s,
            "      (D) GAME.ZIP  Comp\0leted using G  T/E=0  CPS=231"s,
            "      (D) GAME.ZIP  Completed using G  T/\0E=0  CPS=232"s,
-           "04-\0""22-91 (12:00) (5) NUL IN THE DATE (2400) X"s,
+           "04-\0"
+           "22-91 (12:00) (5) NUL IN THE DATE (2400) X"s,
            "      (D) GAME.ZIP  Completed using X  T/E=0  CPS=233  CPS=1"s,
            "      => CONNECT 2400/ARQ   T/E=0"s,
            "      Caller Number: 1,234"s,
@@ -242,6 +245,14 @@ std::vector<std::string> LinePool() {
            "\n\r04-22-91 (12:30) (5) AFTER LF CR (300) X"s,
            "\r\n\r04-22-91 (12:40) (5) AFTER CR LF CR (1200) X"s,
            "\r\n4-22-91 (12:50) (5) ONE DIGIT AFTER CR LF (4800E) X"s,
+           "\xEF\xBB\xBF"
+           "04-22-91 (13:00) (5) BEHIND A MARK (1200E) X"s,
+           "\n\xEF\xBB\xBF"
+           "04-22-91 (13:10) (5) BEHIND LF AND A MARK (2400) X"s,
+           "\r\n\xEF\xBB\xBF\xEF\xBB\xBF"
+           "04-22-91 (13:20) (5) BEHIND TWO MARKS (2400E) X"s,
+           "\xEF\xBB\xBF"
+           "      (D) MARKED.ZIP  Completed using C  T/E=0  CPS=120"s,
        }) {
     pool.push_back(Record(line));
   }
@@ -276,8 +287,8 @@ struct ScanResult {
 bool operator==(const ScanResult& a, const ScanResult& b) {
   return a.tables.best.rate == b.tables.best.rate && a.tables.totals.value == b.tables.totals.value &&
          a.tables.counts.value == b.tables.counts.value && a.state.to_date == b.state.to_date &&
-         a.state.speed_label == b.state.speed_label && a.lines == b.lines && a.skipped == b.skipped &&
-         a.first_skipped == b.first_skipped;
+         a.state.speed_label == b.state.speed_label && a.state.speed_unreadable == b.state.speed_unreadable &&
+         a.lines == b.lines && a.skipped == b.skipped && a.first_skipped == b.first_skipped;
 }
 
 // The log read with ReadLine and classified one line at a time; a line that
@@ -398,17 +409,18 @@ TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
   TestFiles::WriteFile(path, log);
   const ScanResult whole = Scan(path);
 
-  // After line 3: a logon whose ")" comes before its "(" (it still sets the
-  // to-date, but not the speed), a rate too large, and a line too long.
-  const std::size_t after_third = [&] {
+  // After line 6, between two callers: a logon whose ")" comes before its
+  // "(" (it still sets the to-date; the speed is none until the next logon
+  // gives one), a rate too large, and a line too long.
+  const std::size_t after_sixth = [&] {
     std::size_t at = 0;
-    for (int i = 0; i < 3; ++i) at = log.find("\r\n", at) + 2;
+    for (int i = 0; i < 6; ++i) at = log.find("\r\n", at) + 2;
     return at;
   }();
   const std::string bad = Record("04-22-91 (09:10) (1) JO BAKER 2400) (WACO, TX") + "\r\n" +
                           Record("      (D) HUGE.ZIP      Completed using Z  T/E=0  CPS=1E400") + "\r\n" +
                           std::string(100000, 'x') + "\r\n";
-  TestFiles::WriteFile(path, log.substr(0, after_third) + bad + log.substr(after_third));
+  TestFiles::WriteFile(path, log.substr(0, after_sixth) + bad + log.substr(after_sixth));
   LogScanReport report;
   const ScanResult cut = Scan(path, &report);
   EXPECT_TRUE(cut.tables.best.rate == whole.tables.best.rate);
@@ -416,12 +428,127 @@ TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
   EXPECT_EQ(cut.state.to_date, whole.state.to_date);  // later logons set it again
   EXPECT_EQ(cut.lines, whole.lines + 3);
   EXPECT_EQ(cut.skipped, 3u);
-  EXPECT_EQ(cut.first_skipped, 4u);
+  EXPECT_EQ(cut.first_skipped, 7u);
   EXPECT_TRUE(report.failure.empty());
 
   // What the bad logon changed stays: it is the last dated line here.
   TestFiles::WriteFile(path, log + bad);
   EXPECT_EQ(Scan(path).state.to_date, "04-22-91");
+}
+
+std::string Records(const std::vector<std::string_view>& lines) {
+  std::string log;
+  for (std::string_view line : lines) log += Record(line) + "\r\n";
+  return log;
+}
+
+// Whatever makes a logon line's speed unreadable, the transfers after it
+// are its caller's: they count nowhere, not at the speed of the caller
+// before, until a logon line gives a speed again; a dated line without one
+// keeps none. Within a log and from one log to the next, in both passes.
+TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
+  const std::string_view bad_logons[] = {
+      "05-02-91 (20:11) (1) BOB :) (2400) LAREDO, TX",
+      "05-02-91 (20:11) (1) BOB (2400 LAREDO, TX",
+      "05-02-91 (20:11) (1) BOB VOSS (99999E9999) LAREDO, TX",
+      "05-02-91 (20:11) (1) BOB VOSS (2.5%) LAREDO, TX",
+  };
+  const std::string before = Records({
+      "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
+      "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
+      "05-02-91 (19:30) (1) NELL OSTRANDER Off Normally",
+  });
+  const std::string after = Records({
+      "      (D) TACOS.ZIP     Completed using X  T/E=0  CPS=231",
+      "      (D) CHILI.ZIP     Completed using X  T/E=3  CPS=200",
+      "05-02-91 (20:40) (1) BOB VOSS Off Normally",
+      "05-02-91 (20:45) (1) NIGHTLY EVENT",
+      "      (D) NACHO.ZIP     Completed using X  T/E=0  CPS=229",
+      "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
+      "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
+  });
+  TestFiles::TempDir dir;
+  for (std::string_view bad : bad_logons) {
+    SCOPED_TRACE(bad);
+    const std::string bob = Records({bad});
+    TestFiles::WriteFile(dir.File("CALLER1"), before + bob + after);
+    LogScanReport report;
+    const ScanResult whole = Scan(dir.File("CALLER1"), &report);
+    EXPECT_TRUE(whole == ClassifyOneByOne(dir.File("CALLER1")));
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_EQ(whole.tables.totals.At(column), column == 7 ? 1010 : column == 5 ? 236 : 0);
+      EXPECT_EQ(whole.tables.counts.At(column), column == 7 || column == 5 ? 1 : 0);
+      for (int row = 1; row <= kProtocolRowCount; ++row) {
+        const bool credited = (column == 7 && row == RowForLetter('Z')) || (column == 5 && row == RowForLetter('X'));
+        EXPECT_EQ(whole.tables.best.At(column, row) != 0, credited) << LetterForRow(row);
+      }
+    }
+    EXPECT_EQ(whole.state.to_date, "05-03-91");
+    EXPECT_EQ(whole.state.speed_label, "2400E");
+    EXPECT_FALSE(whole.state.speed_unreadable);
+    EXPECT_EQ(whole.skipped, 1u);
+    EXPECT_EQ(whole.first_skipped, 4u);
+    EXPECT_EQ(report.after_unreadable_logon, 0u) << "a quick scan counts no transfers";
+
+    // Split after Bob's logon line: his speed, none, carries into the next log.
+    TestFiles::WriteFile(dir.File("CALLER1"), before + bob);
+    TestFiles::WriteFile(dir.File("CALLER2"), after);
+    for (const ScanDetail detail : {ScanDetail::kProblems, ScanDetail::kEverything}) {
+      RatingTables tables;
+      RunState state;
+      state.log_slots = {dir.File("CALLER1"), dir.File("CALLER2")};
+      const ScanReport logs = ScanCallerLogs(tables, state, detail);
+      EXPECT_TRUE(tables.best.rate == whole.tables.best.rate && tables.totals.value == whole.tables.totals.value &&
+                  tables.counts.value == whole.tables.counts.value);
+      if (detail != ScanDetail::kEverything) continue;
+      EXPECT_EQ(logs[0].logon_lines, 2u);
+      EXPECT_EQ(logs[0].after_unreadable_logon, 0u);
+      EXPECT_EQ(logs[1].after_unreadable_logon, 2u);
+      EXPECT_EQ(logs[1].many_errors, 1u);
+      EXPECT_EQ(logs[1].credited, 1u);
+      EXPECT_TRUE(logs[1].no_column.empty());
+    }
+  }
+}
+
+// Logs joined with cat, each of which began with a byte-order mark: the
+// logon line behind the mark in the middle gives its speed and the to-date.
+TEST(CallerLogScannerTest, ALogonLineBehindAMarkInTheMiddleOfALogCounts) {
+  const std::string mark(FieldReader::kByteOrderMark);
+  const std::string joined = mark +
+                             Records({
+                                 "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
+                                 "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
+                             }) +
+                             mark +
+                             Records({
+                                 "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
+                                 "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
+                             });
+  std::vector<std::string> forms = {joined};
+  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+    if (!variant.byte_order_mark) forms.push_back(TestFiles::Converted(joined, variant));
+  }
+  TestFiles::TempDir dir;
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(testing::PrintToString(form.substr(0, 80)));
+    TestFiles::WriteFile(dir.File("CALLER1"), form);
+    LogScanReport report;
+    const ScanResult result = Scan(dir.File("CALLER1"), &report);
+    EXPECT_EQ(result.tables.best.At(5, RowForLetter('X')), 236);
+    EXPECT_EQ(result.tables.counts.At(5), 1);
+    EXPECT_EQ(result.tables.counts.At(7), 1);
+    EXPECT_EQ(result.state.to_date, "05-03-91");
+    EXPECT_EQ(result.skipped, 0u);
+
+    RatingTables tables;
+    RunState state;
+    state.log_slots[0] = dir.File("CALLER1");
+    const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
+    EXPECT_EQ(detailed.logon_lines, 2u);
+    EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first mark is not counted";
+  }
 }
 
 TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {

@@ -66,6 +66,9 @@ struct RunState {
   std::optional<FileReplace::Snapshot> loaded_history;
   std::string to_date;       // first 8 characters of the last dated log line
   std::string speed_label;   // current connection's speed; carries across logs
+  // The last logon line with a speed couldn't be read: the speed is none
+  // (speed_label empty) until a logon line gives one again; carries too.
+  bool speed_unreadable = false;
   SpeedColumns speed_columns = StandardSpeedColumns();  // from XFRATE.SPD when there is one
   // Columns that the run uses after the loaded history's last one, where it
   // held only zeros: the save adds them to its SPEEDS line.

@@ -76,6 +76,13 @@ std::string SpeedsWithoutColumn(const LogScanReport& log) {
   return text;
 }
 
+// "a, b, c".
+std::string Listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
 std::uint64_t WithoutColumn(const LogScanReport& log) {
   std::uint64_t total = log.no_column_other;
   for (const auto& entry : log.no_column) total += entry.second;
@@ -98,9 +105,7 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
   std::vector<std::string> partly;
   if (log.over_cap > 0) partly.push_back(std::to_string(log.over_cap) + " over the speed's cap");
   if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");
-  if (!partly.empty()) {
-    Warn("  of those, counted in the averages only: " + partly[0] + (partly.size() > 1 ? ", " + partly[1] : ""));
-  }
+  if (!partly.empty()) Warn("  of those, counted in the averages only: " + Listed(partly));
   std::vector<std::string> nowhere;
   if (const std::uint64_t count = WithoutColumn(log); count > 0) {
     // The columns are the board's own: say whose they are.
@@ -108,11 +113,15 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
     nowhere.push_back(std::to_string(count) + " at speeds without a column" + columns + " (" +
                       SpeedsWithoutColumn(log) + ")");
   }
-  if (log.many_errors > 0) nowhere.push_back(std::to_string(log.many_errors) + " with two or more errors");
-  if (!nowhere.empty()) {
-    Warn("  transfers counted nowhere: " + nowhere[0] + (nowhere.size() > 1 ? ", " + nowhere[1] : ""));
+  if (log.after_unreadable_logon > 0) {
+    nowhere.push_back(std::to_string(log.after_unreadable_logon) + " after a logon line that could not be read");
   }
+  if (log.many_errors > 0) nowhere.push_back(std::to_string(log.many_errors) + " with two or more errors");
+  if (!nowhere.empty()) Warn("  transfers counted nowhere: " + Listed(nowhere));
   if (log.skipped_lines > 0) Warn("  " + Count(log.skipped_lines, "line", "lines") + " skipped");
+  if (log.inner_marks > 0) {
+    Warn("  " + Count(log.inner_marks, "line", "lines") + " after the first began with a byte-order mark, passed over");
+  }
 }
 
 // The run's columns and where they came from.

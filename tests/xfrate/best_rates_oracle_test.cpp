@@ -31,8 +31,9 @@ void AddRecord(std::string& log, std::string_view line) {
 // A caller at each speed the host writes, with and without a column in the
 // report, who sends files with protocol Q (which the generator never uses)
 // at every rate from 1 to 2200, more than any cap. Then a dated line with the
-// ")" before the "(", which is skipped: it leaves the speed as it was, so the
-// P transfer after it counts at 38400E.
+// ")" before the "(", which is skipped: the speed is none, so the P transfer
+// after it counts nowhere, until the next logon line, behind a byte-order
+// mark as where two logs were joined with cat, gives 2400 to the R transfer.
 std::string CapSweepLog() {
   constexpr std::string_view kSpeeds[] = {"300",  "1200",  "1200E",  "2400",   "2400E", "4800E",
                                           "9600", "9600E", "14400E", "19200E", "38400E"};
@@ -47,6 +48,9 @@ std::string CapSweepLog() {
   }
   AddRecord(log, "05-08-91 (12:00) (3) ODD) TESTER (2400) TESTVILLE, KS");
   AddRecord(log, "      (D) AFTER.ZIP     Completed using P  T/E=0  CPS=200");
+  log += "\xEF\xBB\xBF";
+  AddRecord(log, "05-08-91 (12:30) (3) NEXT TESTER (2400) TESTVILLE, KS");
+  AddRecord(log, "      (D) NEXT.ZIP      Completed using R  T/E=0  CPS=200");
   return log;
 }
 
@@ -97,7 +101,8 @@ TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
   ASSERT_TRUE(HistoryText::Parse(history, before)) << history;
   ASSERT_TRUE(HistoryText::Parse(expected, after)) << expected;
   for (int best : after['Q' - 'A']) EXPECT_GT(best, 0);
-  EXPECT_EQ(after['P' - 'A'][8], 200) << "the transfer after the skipped line";
+  for (int best : after['P' - 'A']) EXPECT_EQ(best, 0) << "the transfer after the skipped line";
+  EXPECT_EQ(after['R' - 'A'][3], 200) << "the transfer after the mark";
   int raised = 0, kept = 0;
   for (std::size_t row = 0; row < before.size(); ++row) {
     for (std::size_t column = 0; column < before[row].size(); ++column) {

@@ -104,9 +104,9 @@ std::set<std::string> Listing(const std::string& directory) {
 // Nodes' logs of one day; node 3 has no log yet. Node 1's log ends with a
 // logon at 2400E whose transfer node 2's log starts with (the speed label
 // carries over). Node 2's log has a logon line with ")" before "(": it sets
-// the to-date, but no speed, so the transfer after it is still at 14400E,
-// which has no column. Node 4's log holds no dated line, so the to-date
-// stays node 2's; its transfer at 14400E counts nowhere.
+// the to-date, but its speed is none, so the transfer after it counts
+// nowhere. Node 4's log holds no dated line, so the to-date stays node 2's
+// and the speed none: its transfer counts nowhere either.
 struct Board {
   TempDir dir;
   Board() {
@@ -456,7 +456,8 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
                                "xfrate: caller log 2, CALLER2 at " +
                                board.dir.File("CALLER2") +
                                ": 9 lines, 2 logon lines, 1 transfer credited\n"
-                               "xfrate:   transfers counted nowhere: 2 at speeds without a column (14400E 2)\n"
+                               "xfrate:   transfers counted nowhere: 1 at speeds without a column (14400E 1), 1 after "
+                               "a logon line that could not be read\n"
                                "xfrate:   1 line skipped\n"
                                "xfrate: caller log 3, CALLER3 at " +
                                board.dir.File("CALLER3") +
@@ -464,10 +465,65 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
                                "xfrate: caller log 4, CALLER4 at " +
                                board.dir.File("CALLER4") +
                                ": 2 lines, 0 logon lines, 0 transfers credited\n"
-                               "xfrate:   transfers counted nowhere: 1 at speeds without a column (14400E 1)\n"
+                               "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                                "xfrate: caller log 5: none named (an empty item in XFRATE.CFG)\n"
                                "xfrate: protocol file PCBPROT.DAT at " +
                                board.dir.File("PCBPROT.DAT") + ": 5 protocols\n");
+  }
+}
+
+// Bob's logon line can't be taken apart (a ")" in his name before the
+// speed's "("): his transfers, here and in the next log, count nowhere
+// rather than at the speed of the caller before him. The next log is two
+// joined with cat, each starting with a byte-order mark: Ruth's logon line
+// behind the second one still sets her speed and the to-date.
+TEST(XfrateRunTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
+  TempDir dir;
+  WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\n");
+  WriteFile(dir.File("XFRATE.DAT"), History({}));
+  WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
+  WriteFile(dir.File("CALLER1"), CallerLog({
+                                     "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
+                                     "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
+                                     "05-02-91 (19:30) (1) NELL OSTRANDER Off Normally",
+                                     "05-02-91 (20:11) (1) BOB :) (2400) LAREDO, TX",
+                                     "      (D) TACOS.ZIP     Completed using X  T/E=0  CPS=231",
+                                 }));
+  const std::string mark = "\xEF\xBB\xBF";
+  WriteFile(dir.File("CALLER2"), mark +
+                                     CallerLog({
+                                         "      (D) SALSA.ZIP     Completed using X  T/E=0  CPS=228",
+                                         "05-02-91 (20:40) (1) BOB :) Off Normally",
+                                     }) +
+                                     mark +
+                                     CallerLog({
+                                         "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
+                                         "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
+                                     }));
+  const std::string skipped = "xfrate: caller log CALLER1: 1 line can't be taken apart and was skipped: line 4\n";
+
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{}, {"-v"}}) {
+    SCOPED_TRACE(arguments.empty() ? "plain" : "-v");
+    WriteFile(dir.File("XFRATE.DAT"), History({}));
+    const auto run = RunXfrate(dir.path, {}, arguments);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), History({{'X', 5, 236}, {'Z', 7, 1010}}));
+    EXPECT_NE(run.out.find("to  05-03-91"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.starts_with(skipped)) << run.err;
+    if (arguments.empty()) {
+      EXPECT_EQ(run.err, skipped);
+      continue;
+    }
+    const std::string notes = "xfrate: caller log 1, CALLER1 at " + dir.File("CALLER1") +
+                              ": 5 lines, 2 logon lines, 1 transfer credited\n"
+                              "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
+                              "xfrate:   1 line skipped\n"
+                              "xfrate: caller log 2, CALLER2 at " +
+                              dir.File("CALLER2") +
+                              ": 4 lines, 1 logon line, 1 transfer credited\n"
+                              "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
+                              "xfrate:   1 line after the first began with a byte-order mark, passed over\n";
+    EXPECT_NE(run.err.find(notes), std::string::npos) << run.err;
   }
 }
 
