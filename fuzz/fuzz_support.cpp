@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "field_reader.h"
 
@@ -46,8 +47,11 @@ struct Cursor {
 
   int Take() {
     if (reader.at_end) return kEnd;
-    // A UTF-8 byte-order mark that starts the file is never seen.
-    if (reader.position == 0 && reader.bytes.starts_with("\xEF\xBB\xBF")) reader.position = 3;
+    // A UTF-8 byte-order mark that starts a line is never seen.
+    if (std::exchange(reader.line_start, false) && reader.bytes.substr(reader.position).starts_with("\xEF\xBB\xBF")) {
+      if (reader.position > 0) ++reader.inner_marks;
+      reader.position += 3;
+    }
     if (reader.position == reader.bytes.size()) {
       reader.at_end = true;
       return kEnd;
@@ -67,10 +71,11 @@ struct Cursor {
     return c;
   }
   // After a CR or an LF that ends something: the other of the two right
-  // after it belongs to it.
+  // after it belongs to it, and then a line starts.
   void TakePartnerOf(int line_end) {
     int c = Take();
     if (c != (line_end == '\r' ? '\n' : '\r') && c != kEnd) GiveBack();
+    reader.line_start = true;
   }
 };
 

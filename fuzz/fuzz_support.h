@@ -2,8 +2,9 @@
 // with its input before opening it on a channel, and a plain, slow model of
 // the field reader's item and line rules over a byte string, that the
 // buffered reader's results are checked against: CR, LF, CR LF and LF CR
-// each end a line or an unquoted item, a byte-order mark at the start is
-// passed over, a Ctrl-Z ends the file, NUL is dropped.
+// each end a line or an unquoted item, a byte-order mark that starts a line
+// (the file's first, or one after a line end that ended a line or an item)
+// is passed over, a Ctrl-Z ends the file, NUL is dropped.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +56,8 @@ struct ModelReader {
   std::string_view bytes;
   std::size_t position = 0;
   bool at_end = false;
+  bool line_start = true;
+  std::uint64_t inner_marks = 0;  // marks passed over after the first byte
 
   ReadOutcome Read(ReadKind kind);
 };

@@ -1,8 +1,8 @@
 // Item reads over arbitrary bytes, as the configuration, history and
 // protocol files are read: the first input byte picks the sequence of reads
 // (text, integer text, the odd line between them), the rest is the file. Every
-// read must agree with the character-by-character model, and the end, once
-// met, must stay.
+// read must agree with the character-by-character model, the end, once met,
+// must stay, and the byte-order marks passed over by then are the model's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(after.failed && after.message == FailureMessage::kInputPastEnd,
               "a read after the end did not fail with Input past end of file");
       }
+      Check(FieldReader::InnerMarksPassed(1) == model.inner_marks, "the marks passed over differ from the model's");
       FieldReader::Close(1);
       return 0;
     }

@@ -1,8 +1,9 @@
 // Line reads over arbitrary bytes, as caller logs are read (with the read
 // block's end placed inside them, chosen by the first byte): every line
 // must agree with the character-by-character model, stay within the text
-// limit (a longer one is refused and reading goes on after it), and the
-// end, once met, must stay.
+// limit (a longer one is refused and reading goes on after it), the end,
+// once met, must stay, and the byte-order marks passed over inside the file
+// must be the model's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
+  Check(FieldReader::InnerMarksPassed(1) == model.inner_marks, "the marks passed over differ from the model's");
   FieldReader::Close(1);
   return 0;
 }

@@ -3,9 +3,11 @@
 // lines and the same number for the first of them as reading the lines one
 // by one and classifying each (a line that can't be read or taken apart is
 // skipped), a best rate only ever lands within its column's cap, and counts
-// and totals stay within what the log's lines can give. A detailed scan,
-// which splits every line, comes to the same, counts every line, and its
-// counts add up.
+// and totals stay within what the log's lines can give; the speed, none
+// after a logon line that can't be read, is line by line's too. A detailed
+// scan, which splits every line, comes to the same, counts every line, its
+// counts add up, and it finds the lines behind a byte-order mark that the
+// model of the reading rules finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // lines one by one and classifying each gives.
   const LineByLine expected = ClassifyOneByOne(state.log_slots[0]);
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
-  Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label,
-        "the scan's to-date or speed label differs from line by line");
+  Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label &&
+            state.speed_unreadable == expected.state.speed_unreadable,
+        "the scan's to-date or speed differs from line by line");
+  Check(!state.speed_unreadable || state.speed_label.empty(), "a speed label while the speed is none");
   Check(log.skipped_lines == expected.skipped && log.first_skipped_line == expected.first_skipped,
         "the scan's count of skipped lines, or the first one's number, differs from line by line");
 
@@ -110,6 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(detailed.over_cap <= detailed.credited && detailed.no_row <= detailed.credited,
         "more transfers over the cap or without a row than credited");
   Check(detailed.logon_lines <= detailed.lines, "more logon lines than lines");
+  Check(detailed.after_unreadable_logon + detailed.many_errors + detailed.credited <= detailed.lines,
+        "more transfers than lines");
+  Check(detailed.after_unreadable_logon == 0 || detailed.skipped_lines > 0,
+        "transfers after an unreadable logon line, but no line skipped");
+  FuzzSupport::ModelReader model{file};
+  while (!model.Read(FuzzSupport::ReadKind::kLine).failed || !model.at_end) {
+  }
+  Check(detailed.inner_marks == model.inner_marks, "the lines behind a byte-order mark differ from the model's");
 
   // Every channel is given back.
   FieldReader::OpenForReading(2, state.log_slots[0]);
