@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "config_file.h"
 #include "console_output.h"
 #include "console_writer.h"
 #include "field_reader.h"
@@ -16,6 +17,7 @@
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "terminal.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -28,6 +30,48 @@ constexpr std::string_view kKeepsOldBackup =
 constexpr std::string_view kBackupNotWritten = " (XFRATE.BAK not written; XFRATE.DAT unchanged)";
 constexpr std::string_view kBackupWritten = " (XFRATE.BAK written; XFRATE.DAT unchanged)";
 constexpr std::string_view kHistoryUnchanged = " (XFRATE.DAT unchanged)";
+
+// A path from the file system as console text. Its bytes are in the
+// console's own encoding, so they are read as typed text is: on a UTF-8
+// console the characters that code page 437 lacks become "?", and control
+// bytes stay as the console shows them (as glyphs). One name at a time, as
+// each is within the decoder's line length.
+std::string ShownPath(std::string_view path) {
+  const bool utf8 = ConsoleOutput::Current().charset == ConsoleOutput::Charset::kUtf8;
+  std::string shown;
+  for (;;) {
+    const std::size_t slash = path.find('/');
+    shown += LineEditor::DecodeUneditedLine(path.substr(0, slash), utf8);
+    if (slash == std::string_view::npos) return shown;
+    shown += '/';
+    path.remove_prefix(slash + 1);
+  }
+}
+
+// Setting up elsewhere than where the board's XFRATE.CFG is makes a history
+// that no run will read: said before anything is asked. The file is looked
+// for as a run of xfrate opens it.
+void ShowWhetherXfrateCanRunHere() {
+  try {
+    FieldReader::OpenForReading(kFileChannel, kConfigFileName);
+    CloseQuietly(kFileChannel);
+  } catch (const RunFailure& failure) {
+    if (failure.message != FailureMessage::kFileNotFound && failure.message != FailureMessage::kPathNotFound) return;
+    const std::string directory = WorkingDirectory::Path();
+    ConsoleWriter::WriteLine(std::string(kConfigFileName) + " is not in " +
+                             (directory.empty() ? "the current directory" : ShownPath(directory)) +
+                             ": xfrate can't run here");
+  }
+}
+
+// Which speed columns the new history is for: the standard ones (too many
+// to list on the line) or the board's own.
+void ShowNewHistorySpeeds(const SpeedColumns& columns) {
+  std::string line = "The new XFRATE.DAT is for the ";
+  line += HasStandardLabels(columns) ? "standard speeds" : "speeds " + LabelList(columns);
+  if (columns.from_speed_file) line += " (from XFRATE.SPD)";
+  ConsoleWriter::WriteLine(line);
+}
 
 // Said before the first question, so that the sysop knows what becomes of
 // the old history.
@@ -96,8 +140,10 @@ SpeedColumns BoardSpeedColumns() {
 void RunDialogue() {
   ConsoleWriter::ClearScreen();
   ShowBanner();
+  ShowWhetherXfrateCanRunHere();
   ShowOldHistoryNotice();
   const SpeedColumns columns = BoardSpeedColumns();
+  ShowNewHistorySpeeds(columns);
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
   std::string from_date;
   do {

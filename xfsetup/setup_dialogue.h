@@ -1,7 +1,9 @@
 // The setup tool: a short console dialogue that asks whether to go on and
 // for the date of the first caller log, then writes a fresh history file
 // XFRATE.DAT of zero rates that carries that date and, when XFRATE.SPD
-// names the board's own speed columns, those columns.
+// names the board's own speed columns, those columns. Before it asks, it
+// says whether xfrate can run in the directory and which speeds the new
+// history is for.
 #pragma once
 
 #include <optional>

@@ -1,10 +1,12 @@
 // What xfsetup shows and writes, spelled out once for the end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "history_text.h"
+#include "test_files.h"
 
 namespace SetupExpectations {
 
@@ -25,6 +27,22 @@ inline constexpr std::string_view kKeepsOldHistory =
 // Instead, when XFRATE.DAT is a history of zero rates.
 inline constexpr std::string_view kKeepsOldBackup =
     "XFRATE.DAT holds no rates yet: it will be replaced; XFRATE.BAK stays as it is\n";
+
+// After the banner in a directory without XFRATE.CFG: where xfsetup runs,
+// as the system names it.
+inline std::string NotWhereXfrateRuns(const TestFiles::TempDir& dir) {
+  return "XFRATE.CFG is not in " + std::filesystem::canonical(dir.path).string() + ": xfrate can't run here\n";
+}
+
+// Last before the go-on question, without XFRATE.SPD.
+inline constexpr std::string_view kStandardSpeeds = "The new XFRATE.DAT is for the standard speeds\n";
+
+// Everything before the go-on question in a directory without XFRATE.CFG
+// and XFRATE.SPD, with what is said about the old history.
+inline std::string Introduction(const TestFiles::TempDir& dir, std::string_view old_history_notice = {}) {
+  return std::string(kBanner) + NotWhereXfrateRuns(dir) + std::string(old_history_notice) +
+         std::string(kStandardSpeeds);
+}
 
 inline constexpr std::string_view kGoOnPrompt = "Continue this SETUP program (Y/N) ? ";
 inline constexpr std::string_view kDatePrompt = "Enter the 1st date processed (MM-DD-YY) ? ";

@@ -55,10 +55,10 @@ std::vector<std::string> DirectoryEntries(const TestFiles::TempDir& dir) {
 const std::vector<std::string> kHistoryAndBackup = {"XFRATE.BAK", "XFRATE.DAT"};
 
 // Everything up to the go-on answer, in a directory without XFRATE.DAT.
-std::string Opening() { return std::string(kBanner) + std::string(kGoOnPrompt) + "\n"; }
+std::string Opening(const TestFiles::TempDir& dir) { return Introduction(dir) + std::string(kGoOnPrompt) + "\n"; }
 // The same where XFRATE.DAT exists.
-std::string OpeningWithHistory() {
-  return std::string(kBanner) + std::string(kKeepsOldHistory) + std::string(kGoOnPrompt) + "\n";
+std::string OpeningWithHistory(const TestFiles::TempDir& dir) {
+  return Introduction(dir, kKeepsOldHistory) + std::string(kGoOnPrompt) + "\n";
 }
 // From the explanation to the completion line, for one date.
 std::string DateRound(std::string_view date) {
@@ -69,7 +69,7 @@ TEST(SetupFromPipe, WholeDialogueAndFile) {
   TestFiles::TempDir dir;
   auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, Opening() + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
+  EXPECT_EQ(result.out, Opening(dir) + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
                             Confirmation("04-16-91") + "? \n" + std::string(kCompleted));
   EXPECT_EQ(result.err, "");
   std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
@@ -94,7 +94,7 @@ TEST(SetupFromPipe, GoOnAnswersThatEndWithNothingWritten) {
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
     auto result = RunSetup(dir, answer + "\n04-16-91\nY\n");
     EXPECT_EQ(result.exit_status, 0) << answer;
-    EXPECT_EQ(result.out, OpeningWithHistory()) << answer;
+    EXPECT_EQ(result.out, OpeningWithHistory(dir)) << answer;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory) << answer;
     EXPECT_EQ(DirectoryEntries(dir).size(), 1u) << answer;
   }
@@ -105,14 +105,14 @@ TEST(SetupFromPipe, MoreThanOneItemIsAskedAgain) {
   auto result = RunSetup(dir, "N,Y\n\"Y\" x\nY\n1,2\n04-16-91\nY,\nY\n");
   EXPECT_EQ(result.exit_status, 0);
   std::string redo = "\nRedo from start\n";
-  EXPECT_EQ(result.out, std::string(kBanner) +                                //
-                            std::string(kGoOnPrompt) + "\n" + redo +         // N,Y
-                            std::string(kGoOnPrompt) + "\n" + redo +         // "Y" x
-                            std::string(kGoOnPrompt) + "\n" +                //
-                            std::string(kExplanation) +                      //
-                            std::string(kDatePrompt) + "\n" + redo +         // 1,2
-                            std::string(kDatePrompt) + "\n" +                //
-                            Confirmation("04-16-91") + "? \n" + redo +       // Y,
+  EXPECT_EQ(result.out, Introduction(dir) +                             //
+                            std::string(kGoOnPrompt) + "\n" + redo +    // N,Y
+                            std::string(kGoOnPrompt) + "\n" + redo +    // "Y" x
+                            std::string(kGoOnPrompt) + "\n" +           //
+                            std::string(kExplanation) +                 //
+                            std::string(kDatePrompt) + "\n" + redo +    // 1,2
+                            std::string(kDatePrompt) + "\n" +           //
+                            Confirmation("04-16-91") + "? \n" + redo +  // Y,
                             "? \n" + std::string(kCompleted));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
 }
@@ -120,7 +120,7 @@ TEST(SetupFromPipe, MoreThanOneItemIsAskedAgain) {
 TEST(SetupFromPipe, NoAtTheConfirmationAsksForTheDateAgain) {
   TestFiles::TempDir dir;
   std::string input = "Y\n";
-  std::string shown = Opening();
+  std::string shown = Opening(dir);
   int round = 0;
   for (std::string_view no : {"N", "No", "n", "no", " no", "\"n\""}) {
     std::string date = "0" + std::to_string(++round) + "-01-90";
@@ -263,7 +263,7 @@ TEST(SetupFromPipe, CharsetOfTheAnswers) {
   // with CR LF line ends.
   TestFiles::TempDir other;
   auto cp437 = RunSetup(other, "Y\r\nM\x81ller\r\nY\r\n", "cp437");
-  EXPECT_EQ(cp437.out, WithCrLf(Opening() + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
+  EXPECT_EQ(cp437.out, WithCrLf(Opening(other) + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
                                 Confirmation("M\x81ller") + "? \n" + std::string(kCompleted)));
   EXPECT_EQ(TestFiles::ReadFile(other.File("XFRATE.DAT")), InitialHistory("M\x81ller"));
 }
@@ -307,7 +307,7 @@ TEST(SetupFromPipe, ReplacedHistoryIsKeptAsXfrateBak) {
     }
     auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, OpeningWithHistory() + DateRound("04-16-91") + std::string(kCompleted));
+    EXPECT_EQ(result.out, OpeningWithHistory(dir) + DateRound("04-16-91") + std::string(kCompleted));
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
     EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
@@ -343,13 +343,13 @@ TEST(SetupFromPipe, ASecondSetupKeepsTheBackupOfTheRates) {
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), rated);
   auto first = RunSetup(dir, "Y\n40-16-91\nY\n");
   EXPECT_EQ(first.exit_status, 0);
-  EXPECT_TRUE(first.out.starts_with(OpeningWithHistory())) << first.out;
+  EXPECT_TRUE(first.out.starts_with(OpeningWithHistory(dir))) << first.out;
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), rated);
 
   auto second = RunSetup(dir, "Y\n04-16-91\nY\n");
   EXPECT_EQ(second.exit_status, 0);
-  EXPECT_EQ(second.out, std::string(kBanner) + std::string(kKeepsOldBackup) + std::string(kGoOnPrompt) + "\n" +
-                            DateRound("04-16-91") + std::string(kCompleted));
+  EXPECT_EQ(second.out, Introduction(dir, kKeepsOldBackup) + std::string(kGoOnPrompt) + "\n" + DateRound("04-16-91") +
+                            std::string(kCompleted));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), rated);
   EXPECT_EQ(DirectoryEntries(dir), kHistoryAndBackup);
@@ -373,8 +373,7 @@ TEST(SetupFromPipe, ASecondSetupKeepsTheBackupOfTheRates) {
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), c.old_history);
     auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(
-        result.out.starts_with(std::string(kBanner) + std::string(c.backed_up ? kKeepsOldHistory : kKeepsOldBackup)))
+    EXPECT_TRUE(result.out.starts_with(Introduction(dir, c.backed_up ? kKeepsOldHistory : kKeepsOldBackup)))
         << result.out;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), c.backed_up ? c.old_history : rated);
   }
@@ -408,7 +407,7 @@ TEST(SetupFromPipe, FailedBackupLeavesTheHistory) {
     options.file_size_limit = c.file_size_limit;
     auto result = ChildProcess::Run(options);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, OpeningWithHistory() + DateRound("04-16-91") + "\n" + std::string(c.message) +
+    EXPECT_EQ(result.out, OpeningWithHistory(dir) + DateRound("04-16-91") + "\n" + std::string(c.message) +
                               " (XFRATE.BAK not written; XFRATE.DAT unchanged)\n");
     chmod(dir.File("XFRATE.DAT").c_str(), 0600);
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
@@ -551,9 +550,70 @@ TEST(SetupFromPipe, TheBoardsSpeedColumnsGoIntoTheHistory) {
   TestFiles::WriteFile(dir.File("xfrate.spd"), "57600,6000\r\n\r\n28800E,\r\n");
   auto result = RunSetup(dir, "Y\n05-06-91\nY\n");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, Opening() + DateRound("05-06-91") + std::string(kCompleted));
+  EXPECT_EQ(result.out, std::string(kBanner) + NotWhereXfrateRuns(dir) +
+                            "The new XFRATE.DAT is for the speeds 57600 28800E (from XFRATE.SPD)\n" +
+                            std::string(kGoOnPrompt) + "\n" + DateRound("05-06-91") + std::string(kCompleted));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("05-06-91") + "SPEEDS,57600,28800E,,,,,,,\r\n");
   EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"XFRATE.DAT", "xfrate.spd"}));
+}
+
+// Before anything is asked: whether xfrate finds its XFRATE.CFG here, and
+// which speeds the new history is for.
+TEST(SetupFromPipe, SaysWhereItRunsAndWhichSpeedsTheHistoryIsFor) {
+  const std::string standard_nine =
+      "300,70\r\n1200,130\r\n1200E,160\r\n2400,250\r\n2400E,310\r\n4800E,600\r\n9600E,1200\r\n19200E,"
+      "2000\r\n38400E,2100\r\n";
+  const struct {
+    std::string_view what;
+    std::string_view config_name;  // empty: none
+    std::optional<std::string> speed_file;
+    std::string_view speeds_line;
+  } cases[] = {
+      {"neither file", "", std::nullopt, kStandardSpeeds},
+      {"XFRATE.CFG in lower case", "xfrate.cfg", std::nullopt, kStandardSpeeds},
+      {"the board's own speeds", "XFRATE.CFG", "57600,6000\r\n33600E,4000\r\n28800E,3400\r\n",
+       "The new XFRATE.DAT is for the speeds 57600 33600E 28800E (from XFRATE.SPD)\n"},
+      {"the standard nine in XFRATE.SPD", "", standard_nine,
+       "The new XFRATE.DAT is for the standard speeds (from XFRATE.SPD)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFiles::TempDir dir;
+    if (!c.config_name.empty()) {
+      TestFiles::WriteFile(dir.File(c.config_name), "C:\\BBS\\PCBPROT.DAT\r\nC:\\BBS\\CALLER\r\n");
+    }
+    if (c.speed_file) TestFiles::WriteFile(dir.File("XFRATE.SPD"), *c.speed_file);
+    auto result = RunSetup(dir, "N\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, std::string(kBanner) + (c.config_name.empty() ? NotWhereXfrateRuns(dir) : "") +
+                              std::string(c.speeds_line) + std::string(kGoOnPrompt) + "\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// The directory's name is in the console's encoding; control bytes in it
+// reach the console as glyphs, never as terminal commands.
+TEST(SetupFromPipe, TheDirectoryIsShownInTheConsolesCharacters) {
+  const struct {
+    std::string_view charset;
+    std::string_view shown;
+  } cases[] = {
+      {"utf-8", "f\xc3\xbcr ? \xe2\x98\xba\xe2\x86\x90[2J"},  // für ? ☺←[2J
+      {"cp437", "f\xc3\xbcr \xe2\x82\xac \x01\x1b[2J"},       // the bytes as they are
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    TestFiles::TempDir dir;
+    const std::string name = "f\xc3\xbcr \xe2\x82\xac \x01\x1b[2J";
+    std::filesystem::create_directory(dir.File(name));
+    ChildProcess::Options options = SetupIn(dir, "N\n", c.charset);
+    options.directory = dir.File(name);
+    auto result = ChildProcess::Run(options);
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string line = "XFRATE.CFG is not in " + std::filesystem::canonical(dir.path).string() + "/" +
+                             std::string(c.shown) + ": xfrate can't run here\n";
+    EXPECT_NE(result.out.find(c.charset == "cp437" ? WithCrLf(line) : line), std::string::npos) << result.out;
+  }
 }
 
 // A bad XFRATE.SPD is said before the first question: nothing is asked, and
@@ -569,8 +629,8 @@ TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
     if (history) TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
     auto result = RunSetup(dir, "Y\n05-06-91\nY\n");
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out,
-              std::string(kBanner) + (history ? std::string(kKeepsOldHistory) : std::string()) + "\n" + line);
+    EXPECT_EQ(result.out, std::string(kBanner) + NotWhereXfrateRuns(dir) +
+                              (history ? std::string(kKeepsOldHistory) : std::string()) + "\n" + line);
     EXPECT_EQ(result.err, "xfsetup: " + line);
     if (history) {
       EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);

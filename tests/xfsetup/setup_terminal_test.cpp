@@ -90,7 +90,7 @@ TEST(SetupOnTerminal, WholeDialogue) {
   ASSERT_TRUE(session.WaitFor("Y\r\n" + Shown(kCompleted)));
   ExpectEndedWith(session, 0);
   // The screen was cleared for the banner, and holds the whole dialogue.
-  EXPECT_EQ(ScreenAfter(session), Rows(std::string(kBanner) + std::string(kGoOnPrompt) + "Y\n" +
+  EXPECT_EQ(ScreenAfter(session), Rows(Introduction(dir) + std::string(kGoOnPrompt) + "Y\n" +
                                        std::string(kExplanation) + std::string(kDatePrompt) + "04-16-91\n" +
                                        Confirmation("04-16-91") + "? Y\n" + std::string(kCompleted)));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
@@ -101,8 +101,7 @@ TEST(SetupOnTerminal, NoAtTheGoOnQuestionEndsAtOnce) {
     TestFiles::TempDir dir;
     TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
     Session session(TerminalRun(dir));
-    Answer(session, std::string(kBanner) + std::string(kKeepsOldHistory) + std::string(kGoOnPrompt),
-           std::string(no) + "\r");
+    Answer(session, Introduction(dir, kKeepsOldHistory) + std::string(kGoOnPrompt), std::string(no) + "\r");
     ExpectEndedWith(session, 0);
     EXPECT_TRUE(session.output.ends_with(Shown(kGoOnPrompt) + std::string(no) + "\r\n")) << session.output;
     EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
