@@ -43,11 +43,11 @@ struct LogScanReport {
   std::uint64_t lines = 0;
 
   // Counted only for a detailed scan:
-  std::uint64_t logon_lines = 0;  // dated lines that set the to-date
-  std::uint64_t credited = 0;     // transfers counted in a speed's averages
-  std::uint64_t over_cap = 0;     // of those, rates not believed for the best-rate table
-  std::uint64_t no_row = 0;       // of those, letters outside A to Z
-  std::uint64_t many_errors = 0;  // transfers ignored for two or more errors
+  std::uint64_t logon_lines = 0;             // dated lines that set the to-date
+  std::uint64_t credited = 0;                // transfers counted in a speed's averages
+  std::uint64_t over_cap = 0;                // of those, rates not believed for the best-rate table
+  std::uint64_t no_row = 0;                  // of those, letters outside A to Z
+  std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
   std::uint64_t inner_marks = 0;             // lines after the first that began with a byte-order mark
   // Transfers at speeds without a column, by speed label; past a few dozen
