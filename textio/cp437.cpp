@@ -100,4 +100,67 @@ unsigned char FromUnicode(char32_t code_point) {
   return '?';
 }
 
+namespace {
+
+unsigned char ToCp437(char32_t code_point) {
+  unsigned char byte = FromUnicode(code_point);
+  return byte < 0x20 || byte == 0x7F ? kUnmappable : byte;
+}
+
+}  // namespace
+
+bool FeedUtf8(Utf8Sequence& sequence, unsigned char byte, unsigned char& character) {
+  if (sequence.continuation_left > 0 && (byte & 0xC0) == 0x80) {
+    sequence.code_point = (sequence.code_point << 6) | (byte & 0x3Fu);
+    if (--sequence.continuation_left > 0) return false;
+    char32_t code_point = sequence.code_point;
+    bool valid =
+        code_point >= sequence.minimum && code_point <= 0x10FFFF && !(code_point >= 0xD800 && code_point <= 0xDFFF);
+    character = valid ? ToCp437(code_point) : kUnmappable;
+    return true;
+  }
+  if (sequence.continuation_left > 0) {
+    sequence.continuation_left = 0;
+    character = kUnmappable;
+    return true;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    sequence = {byte & 0x1Fu, 1, 0x80};
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    sequence = {byte & 0x0Fu, 2, 0x800};
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    sequence = {byte & 0x07u, 3, 0x10000};
+  } else {
+    character = kUnmappable;  // a stray continuation byte or no lead byte at all
+    return true;
+  }
+  return false;
+}
+
+bool AbandonUtf8(Utf8Sequence& sequence) {
+  bool was_pending = sequence.continuation_left > 0;
+  sequence.continuation_left = 0;
+  return was_pending;
+}
+
+std::string FromUtf8(std::string_view utf8) {
+  std::string text;
+  Utf8Sequence sequence;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0x80) {
+      unsigned char character = 0;
+      bool was_pending = sequence.continuation_left > 0;
+      if (!FeedUtf8(sequence, byte, character)) continue;
+      text += static_cast<char>(character);
+      if (was_pending && sequence.continuation_left == 0 && (byte & 0xC0) != 0x80) --i;  // again, as a lead byte
+      continue;
+    }
+    if (AbandonUtf8(sequence)) text += static_cast<char>(kUnmappable);
+    if (byte != 0) text += static_cast<char>(byte);
+  }
+  if (AbandonUtf8(sequence)) text += static_cast<char>(kUnmappable);
+  return text;
+}
+
 }  // namespace Cp437

@@ -75,4 +75,24 @@ TEST(Cp437, AppendUtf8ConvertsAWholeText) {
   EXPECT_EQ(out, "> ┌─┐ café ☺⌂");
 }
 
+TEST(Cp437, Utf8TextToCodePage437) {
+  const struct {
+    std::string_view utf8;
+    std::string_view cp437;
+  } cases[] = {
+      {"plain ASCII, 1,2", "plain ASCII, 1,2"},
+      {"f\u00FCr \u00C4rger \u03B1\u00DF", "f\x81r \x8Erger \xE0\xE1"},
+      {"\u2013 \u20AC \U0001F600", "? ? ?"},             // no byte for them
+      {"\u266A\u2192", "??"},                            // glyphs of CR and Ctrl-Z
+      {"a\xC3(b", "a?(b"},                               // cut short
+      {"\xC3\xC3\xBC", "?\x81"},                         // a lead byte starts anew
+      {"\x80\xBF", "??"},                                // stray continuation bytes
+      {"\xC0\xAF \xE0\x80\xAF \xED\xA0\x80", "?? ? ?"},  // overlong forms, a surrogate
+      {"\xF4\x90\x80\x80 \xFF", "? ?"},                  // past U+10FFFF, no lead byte
+      {"end\xE2\x82", "end?"},
+      {std::string_view("n\0ul", 4), "nul"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437::FromUtf8(c.utf8), c.cp437) << testing::PrintToString(c.utf8);
+}
+
 }  // namespace

@@ -8,60 +8,11 @@
 namespace LineEditor {
 namespace {
 
-constexpr unsigned char kUnmappable = '?';
+constexpr unsigned char kUnmappable = Cp437::kUnmappable;
 constexpr std::size_t kMaxSequenceParameters = 16;
 
 Key Character(unsigned char byte) { return Key{KeyCode::kCharacter, byte}; }
 Key Command(KeyCode code) { return Key{code, 0}; }
-
-// --- UTF-8 to code page 437 ---------------------------------------------
-
-// A glyph that code page 437 keeps in a control byte's place (a note for
-// CR, an arrow for Ctrl-Z) would put that byte into the answer, where it
-// ends a line or the file: it is taken as a character the code page lacks.
-unsigned char ToCp437(char32_t code_point) {
-  unsigned char byte = Cp437::FromUnicode(code_point);
-  return byte < 0x20 || byte == 0x7F ? kUnmappable : byte;
-}
-
-// Starts or continues a sequence with a byte of 0x80 or above. Returns true
-// and sets `character` when the byte completes a character (or shows that
-// the sequence is broken, which gives "?").
-bool FeedUtf8(Utf8Sequence& sequence, unsigned char byte, unsigned char& character) {
-  if (sequence.continuation_left > 0 && (byte & 0xC0) == 0x80) {
-    sequence.code_point = (sequence.code_point << 6) | (byte & 0x3Fu);
-    if (--sequence.continuation_left > 0) return false;
-    char32_t code_point = sequence.code_point;
-    bool valid = code_point >= sequence.minimum && code_point <= 0x10FFFF &&
-                 !(code_point >= 0xD800 && code_point <= 0xDFFF);
-    character = valid ? ToCp437(code_point) : kUnmappable;
-    return true;
-  }
-  if (sequence.continuation_left > 0) {
-    // A new lead byte cuts the sequence short; the caller feeds it again.
-    sequence.continuation_left = 0;
-    character = kUnmappable;
-    return true;
-  }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    sequence = {byte & 0x1Fu, 1, 0x80};
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    sequence = {byte & 0x0Fu, 2, 0x800};
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    sequence = {byte & 0x07u, 3, 0x10000};
-  } else {
-    character = kUnmappable;  // a stray continuation byte or no lead byte at all
-    return true;
-  }
-  return false;
-}
-
-// A byte below 0x80 interrupts a sequence in progress: that one gives "?".
-bool AbandonUtf8(Utf8Sequence& sequence) {
-  bool was_pending = sequence.continuation_left > 0;
-  sequence.continuation_left = 0;
-  return was_pending;
-}
 
 // --- Keys ---------------------------------------------------------------
 
@@ -146,7 +97,7 @@ void Feed(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys) {
   if (decoder.utf8 && byte >= 0x80) {
     unsigned char character = 0;
     bool was_pending = decoder.pending.continuation_left > 0;
-    if (!FeedUtf8(decoder.pending, byte, character)) return;
+    if (!Cp437::FeedUtf8(decoder.pending, byte, character)) return;
     keys.push_back(Character(character));
     // A lead byte that broke off a sequence starts its own.
     if (was_pending && decoder.pending.continuation_left == 0 && (byte & 0xC0) != 0x80) {
@@ -154,7 +105,7 @@ void Feed(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys) {
     }
     return;
   }
-  if (AbandonUtf8(decoder.pending)) keys.push_back(Character(kUnmappable));
+  if (Cp437::AbandonUtf8(decoder.pending)) keys.push_back(Character(kUnmappable));
   if (byte == 0x1B) {
     decoder.escape = KeyDecoder::Escape::kEscape;
   } else if (byte < 0x20 || byte == 0x7F) {
@@ -202,24 +153,14 @@ EditOutcome ApplyKey(EditLine& line, const Key& key) {
 
 std::string DecodeUneditedLine(std::string_view bytes, bool utf8) {
   std::string text;
-  Utf8Sequence sequence;
-  auto add = [&text](unsigned char character) {
-    if (text.size() < kMaxLineLength) text += static_cast<char>(character);
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    auto byte = static_cast<unsigned char>(bytes[i]);
-    if (utf8 && byte >= 0x80) {
-      unsigned char character = 0;
-      bool was_pending = sequence.continuation_left > 0;
-      if (!FeedUtf8(sequence, byte, character)) continue;
-      add(character);
-      if (was_pending && sequence.continuation_left == 0 && (byte & 0xC0) != 0x80) --i;  // again, as a lead byte
-      continue;
+  if (utf8) {
+    text = Cp437::FromUtf8(bytes);
+  } else {
+    for (char c : bytes) {
+      if (c != 0) text += c;  // NUL bytes are dropped, as in every text file
     }
-    if (AbandonUtf8(sequence)) add(kUnmappable);
-    if (byte != 0) add(byte);  // NUL bytes are dropped, as in every text file
   }
-  if (AbandonUtf8(sequence)) add(kUnmappable);
+  if (text.size() > kMaxLineLength) text.resize(kMaxLineLength);
   return text;
 }
 

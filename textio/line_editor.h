@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cp437.h"
+
 namespace LineEditor {
 
 inline constexpr std::size_t kMaxLineLength = 255;
@@ -53,18 +55,12 @@ struct Key {
 // Turns the bytes a terminal sends into keys. Escape sequences of the usual
 // terminals (CSI and SS3 forms) and control characters are recognised here
 // and nowhere else; unknown ones are dropped whole.
-struct Utf8Sequence {
-  char32_t code_point = 0;    // bits gathered so far
-  int continuation_left = 0;  // bytes it still lacks; 0: none in progress
-  char32_t minimum = 0;       // smallest code point of its length (no overlongs)
-};
-
 struct KeyDecoder {
   bool utf8 = false;  // typed characters arrive as UTF-8
   // Decoding state between bytes.
   enum class Escape { kNone, kEscape, kCsi, kSs3 } escape = Escape::kNone;
   std::string parameters;  // of a CSI sequence
-  Utf8Sequence pending;
+  Cp437::Utf8Sequence pending;
 };
 
 // Feeds one byte; appends the keys it completes (none while a sequence is
