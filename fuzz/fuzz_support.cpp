@@ -277,6 +277,11 @@ void Check(bool condition, const char* what) {
 }
 
 ReadOutcome ModelReader::Read(ReadKind kind) {
+  // A file saved as UTF-16 gives its first read a failure, and nothing after.
+  if (position == 0 && !at_end && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
+    at_end = true;
+    return Failure(FailureMessage::kUtf16Text);
+  }
   Cursor cursor{*this};
   switch (kind) {
     case ReadKind::kText:

@@ -4,7 +4,8 @@
 // buffered reader's results are checked against: CR, LF, CR LF and LF CR
 // each end a line or an unquoted item, a byte-order mark that starts a line
 // (the file's first, or one after a line end that ended a line or an item)
-// is passed over, a Ctrl-Z ends the file, NUL is dropped.
+// is passed over, a UTF-16 one that starts the file fails its first read, a
+// Ctrl-Z ends the file, NUL is dropped.
 #pragma once
 
 #include <cstddef>

@@ -25,6 +25,8 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 constexpr char kCtrlZ = 26;
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 enum class Mode { kFree, kReading, kWriting };
@@ -54,6 +56,7 @@ struct Channel {
   // line end that ended a line or an item): a byte-order mark may come.
   bool line_start = false;
   std::uint64_t inner_marks = 0;  // marks passed over after the file's first byte
+  bool utf8_marked = false;       // the file starts with a byte-order mark
   // The partner of the line end taken last, when it may still come next: it
   // is looked for only when the next byte is taken, so that a file that
   // grows right after a line end is still read right.
@@ -111,7 +114,7 @@ void Release(Channel& channel) {
   channel.mode = Mode::kFree;
   channel.pos = channel.end = 0;
   channel.block_offset = channel.bytes_read = 0;
-  channel.exhausted = channel.line_start = false;
+  channel.exhausted = channel.line_start = channel.utf8_marked = false;
   channel.inner_marks = 0;
   channel.owed = 0;
   channel.nul_from = kNoPosition;
@@ -127,10 +130,16 @@ void Release(Channel& channel) {
 
 // --- reading --------------------------------------------------------------
 
+bool StartsWithUtf16Mark(std::string_view data) {
+  return data.starts_with(kUtf16LittleEndianMark) || data.starts_with(kUtf16BigEndianMark);
+}
+
 // Reads the next block once everything buffered is taken, or all but the
 // last `kept` bytes (the start of a byte-order mark, to be completed), which
 // stay in front of the new ones. False when no new byte came: the physical
-// end, a Ctrl-Z (nothing after it is ever read) or a failed read.
+// end, a Ctrl-Z (nothing after it is ever read) or a failed read. A file
+// that starts with a UTF-16 mark, whose every other byte would be a NUL, is
+// refused whole.
 bool Refill(Channel& channel, std::size_t kept = 0) {
   if (channel.exhausted) return false;
   char* const data = channel.buffer.get();
@@ -149,6 +158,12 @@ bool Refill(Channel& channel, std::size_t kept = 0) {
     RaiseFailure(SystemFailure::ForTransfer(errno, false));
   }
   const char* const read_end = data + kept + count;
+  if (channel.block_offset == 0 &&
+      StartsWithUtf16Mark(std::string_view(data, kept + static_cast<std::size_t>(count)))) {
+    channel.exhausted = true;
+    channel.end = 0;
+    RaiseFailure(FailureMessage::kUtf16Text);
+  }
   // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
   // before it, which the line reads need; a NUL first (rare) leaves the
   // Ctrl-Z to a second search. The bytes kept, a mark's start, are neither.
@@ -192,7 +207,11 @@ void PassOverMark(Channel& channel) {
          Refill(channel, Untaken(channel).size())) {
   }
   if (!Untaken(channel).starts_with(kByteOrderMark)) return;
-  if (channel.block_offset + channel.pos > 0) ++channel.inner_marks;
+  if (channel.block_offset + channel.pos > 0) {
+    ++channel.inner_marks;
+  } else {
+    channel.utf8_marked = true;
+  }
   channel.pos += kByteOrderMark.size();
 }
 
@@ -612,6 +631,8 @@ void SkipBuffered(FileChannel number, std::size_t count) {
   // and a line starts.
   channel.pos += std::min(count, channel.end - channel.pos);
 }
+
+bool StartsWithUtf8Mark(FileChannel number) { return ReadingChannel(number).utf8_marked; }
 
 std::uint64_t InnerMarksPassed(FileChannel number) { return ReadingChannel(number).inner_marks; }
 

@@ -8,7 +8,9 @@
 // line (and LF LF two). A UTF-8 byte-order mark that starts a line is
 // passed over: at the start of the file, and after every line end that
 // ends a line or an item (files joined end to end carry one at each join),
-// not after blanks or a comma, nor inside double quotes. A Ctrl-Z or the
+// not after blanks or a comma, nor inside double quotes. A file that starts
+// with a UTF-16 mark (either byte order) makes the first read raise "UTF-16
+// text", and every read after it "Input past end of file". A Ctrl-Z or the
 // physical end ends the file; NUL bytes are dropped. Reads on a channel
 // form one stream; once a channel has met the end, every later read raises
 // "Input past end of file", even if the file has grown since.
@@ -121,6 +123,9 @@ std::uint64_t Offset(FileChannel channel);
 // a line it takes starts after the front of the view exactly when it
 // passed one.
 std::uint64_t InnerMarksPassed(FileChannel channel);
+// Whether the file starts with a UTF-8 byte-order mark, so that its text is
+// UTF-8 rather than code page 437: known once the first read was made.
+bool StartsWithUtf8Mark(FileChannel channel);
 
 // Writes every byte of the file open for reading on `from`, from its start
 // and exactly as stored (no item or line rules, NUL and Ctrl-Z bytes

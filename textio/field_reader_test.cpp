@@ -250,6 +250,29 @@ TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
   }
 }
 
+TEST(FieldReaderTest, UnicodeMarksAtTheStart) {
+  // UTF-16 in either byte order is refused at the first read of any kind.
+  for (std::string_view mark : {"\xFF\xFE", "\xFE\xFF"}) {
+    const std::string bytes = std::string(mark) + std::string("a\0,\0b\0\r\0\n\0", 10);
+    for (const auto& read : {ReadTextItem, ReadIntegerItem, ReadWholeLine}) {
+      const Reading reading = ReadUntilFailure(bytes, read);
+      EXPECT_TRUE(reading.values.empty()) << testing::PrintToString(reading.values);
+      EXPECT_EQ(reading.failure, FailureMessage::kUtf16Text);
+    }
+  }
+  // Only a mark at the start says what the file is.
+  for (const auto& [bytes, utf8] : {std::pair<std::string_view, bool>{"\xEF\xBB\xBFx\n", true},
+                                    {"x\n\xEF\xBB\xBF\n", false},
+                                    {"x\n\xFF\xFE\n", false}}) {
+    TempDir dir;
+    WriteFile(dir.File("input"), bytes);
+    FieldReader::OpenForReading(kChannel, dir.File("input"));
+    EXPECT_EQ(FieldReader::ReadLine(kChannel), "x");
+    EXPECT_EQ(FieldReader::StartsWithUtf8Mark(kChannel), utf8) << testing::PrintToString(bytes);
+    FieldReader::Close(kChannel);
+  }
+}
+
 TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
   TempDir dir;
   WriteFile(dir.File("mixed"), "1,2 rest of line\r\n\"q\"  next\r\n");

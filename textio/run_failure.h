@@ -37,6 +37,7 @@ inline constexpr std::string_view kIllegalFunctionCall = "Illegal function call"
 inline constexpr std::string_view kOverflow = "Overflow";
 inline constexpr std::string_view kTypeMismatch = "Type mismatch";
 inline constexpr std::string_view kOutOfStringSpace = "Out of string space";
+inline constexpr std::string_view kUtf16Text = "UTF-16 text";  // a file that starts with a UTF-16 byte-order mark
 }  // namespace FailureMessage
 
 // Why a file can't be replaced when the message alone would not say.
@@ -64,4 +65,10 @@ inline std::string Explained(const RunFailure& failure) {
   text += failure.reason;
   text += ")";
   return text;
+}
+
+// The line that refuses a file saved as UTF-16 (a Windows editor's
+// "Unicode"), which the tools can't read: `what` names the file.
+inline std::string Utf16Refusal(std::string_view what) {
+  return std::string(what) + " is UTF-16 text: save it as plain text";
 }

@@ -427,7 +427,15 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
       if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
     }
   } catch (const RunFailure& failure) {
-    // The end of the log, or a read error that cuts it short.
+    // The end of the log, or a read error that cuts it short; a UTF-16 log
+    // is not read at all.
+    if (failure.message == FailureMessage::kUtf16Text) {
+      report = LogScanReport{};
+      report.outcome = LogScanReport::Outcome::kNotOpened;
+      report.failure = failure.message;
+      CloseQuietly(kLogChannel);
+      return;
+    }
     if (failure.message != FailureMessage::kInputPastEnd) {
       report.failure = failure.message;
       read_to = FieldReader::Offset(kLogChannel);
@@ -452,6 +460,15 @@ ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail deta
   ScanReport report;
   for (std::size_t slot = 0; slot < state.log_slots.size(); ++slot) {
     ScanLog(state.log_slots[slot], tables, state, report[slot], detail == ScanDetail::kEverything);
+    if (report[slot].failure == FailureMessage::kUtf16Text) break;
   }
   return report;
+}
+
+std::string RefusedLog(const RunState& state, const ScanReport& scan) {
+  for (std::size_t slot = 0; slot < scan.size(); ++slot) {
+    if (scan[slot].failure != FailureMessage::kUtf16Text) continue;
+    return Utf16Refusal("The caller log " + state.log_slots[slot]);
+  }
+  return {};
 }

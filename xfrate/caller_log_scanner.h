@@ -62,8 +62,11 @@ enum class ScanDetail { kProblems, kEverything };
 
 // Scans the logs of slots 1 to 10 in order, each from its start to its end
 // (or to a read error). Empty slots and logs that can't be opened are
-// skipped. Never fails.
+// skipped. A log saved as UTF-16 is not opened, for "UTF-16 text", and ends
+// the scan: no later log is read. Never fails.
 ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail = ScanDetail::kProblems);
+// The line that stops the run for a log saved as UTF-16, or empty.
+std::string RefusedLog(const RunState& state, const ScanReport& scan);
 
 // Applies one log line to the tables and the to-date and speed label, as the
 // scan does. Raises RunFailure for a line that can't be taken apart.

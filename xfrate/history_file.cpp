@@ -71,7 +71,9 @@ std::string RateNumber(int rates_read) {
 std::string ReadProblem(const RunFailure& failure, const Progress& progress) {
   const bool at_date = progress.rates_read == kStoredRates;
   std::string problem;
-  if (failure.message == FailureMessage::kInputPastEnd) {
+  if (failure.message == FailureMessage::kUtf16Text) {
+    problem = Utf16Refusal("The XFRATE.DAT File");
+  } else if (failure.message == FailureMessage::kInputPastEnd) {
     problem = at_date ? "The XFRATE.DAT File is incomplete: its from-date is missing"
                       : "The XFRATE.DAT File is incomplete: it ends after " + std::to_string(progress.rates_read) +
                             " of its " + std::to_string(kStoredRates) + " rates";

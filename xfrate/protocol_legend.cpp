@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console_writer.h"
+#include "cp437.h"
 #include "field_reader.h"
 #include "file_channels.h"
 #include "run_failure.h"
@@ -16,6 +17,11 @@ void PrintEntries(LegendReport& report) {
   std::array<std::string, kItemsPerEntry> items;
   for (;;) {
     for (std::string& item : items) item = FieldReader::ReadText(kFileChannel);
+    // The report is code page 437 text; a file marked as UTF-8 is shown as
+    // the characters it holds, as far as the code page has them.
+    if (FieldReader::StartsWithUtf8Mark(kFileChannel)) {
+      for (std::string* shown : {&items[0], &items[3]}) *shown = Cp437::FromUtf8(*shown);
+    }
     ConsoleWriter::WritePiece(items[0]);
     ConsoleWriter::WritePiece(" = ");
     ConsoleWriter::WriteLine(items[3]);
@@ -24,6 +30,21 @@ void PrintEntries(LegendReport& report) {
 }
 
 }  // namespace
+
+std::string RefuseUtf16ProtocolFile(const RunState& state) {
+  std::string refusal;
+  try {
+    FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
+    FieldReader::BufferedLines(kFileChannel);
+  } catch (const RunFailure& failure) {
+    // Any other trouble is the legend's to tell, at the end of the run.
+    if (failure.message == FailureMessage::kUtf16Text) {
+      refusal = Utf16Refusal("The protocol file " + state.protocol_file_path);
+    }
+  }
+  CloseQuietly(kFileChannel);
+  return refusal;
+}
 
 LegendReport PrintProtocolLegend(const RunState& state) {
   ConsoleWriter::WriteLine("");

@@ -1,9 +1,12 @@
 // The legend under the report: every entry of the host's protocol-definition
 // file as its letter and description. Entries are seven items each (letter,
 // type, block size, description, and three flags); only the item count
-// matters, not how the items are spread over lines.
+// matters, not how the items are spread over lines. A file that starts with
+// a UTF-8 byte-order mark holds UTF-8 text, shown in code page 437 ("?" for
+// what the code page lacks).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "rating_tables.h"
@@ -18,3 +21,8 @@ struct LegendReport {
 // Prints the legend head and one line per whole entry, until the file can't
 // be opened or runs out. Closes every file channel: this is the end of a run.
 LegendReport PrintProtocolLegend(const RunState& state);
+
+// The line that stops the run before anything else is read or written when
+// the protocol file is saved as UTF-16 (it is read last, after the save), or
+// empty.
+std::string RefuseUtf16ProtocolFile(const RunState& state);

@@ -74,8 +74,13 @@ int RunRatingTool(const RunOptions& options) {
   FilesRead files;
   try {
     files.log_slots = ReadConfiguration(state);
-  } catch (const RunFailure&) {
-    ReportFailure(kMissingConfigLine);
+  } catch (const RunFailure& failure) {
+    ReportFailure(failure.message == FailureMessage::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
+                                                                : std::string(kMissingConfigLine));
+    return EndRun(kRunFailed);
+  }
+  if (const std::string refusal = RefuseUtf16ProtocolFile(state); !refusal.empty()) {
+    ReportFailure(refusal);
     return EndRun(kRunFailed);
   }
   if (const std::string problem = ReadSpeedColumns(state.speed_columns); !problem.empty()) {
@@ -97,6 +102,10 @@ int RunRatingTool(const RunOptions& options) {
   files.stored_rates = StoredRates(tables.best);
   const ScanReport scan =
       ScanCallerLogs(tables, state, options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
+  if (const std::string refusal = RefusedLog(state, scan); !refusal.empty()) {
+    ReportFailure(refusal);
+    return EndRun(kRunFailed);
+  }
   PrintRatingReport(tables, state);
   const std::string save_problem = SaveHistory(tables, state);
   FileLock::Release();

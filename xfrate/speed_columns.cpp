@@ -122,6 +122,7 @@ std::optional<Item> NextItem(int pair) {
     return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
   } catch (const RunFailure& failure) {
     if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
+    if (failure.message == FailureMessage::kUtf16Text) throw FileProblem{Utf16Refusal("The XFRATE.SPD File")};
     throw FileProblem{Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message))};
   }
 }

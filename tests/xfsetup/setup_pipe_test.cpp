@@ -640,6 +640,23 @@ TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
   }
 }
 
+// XFRATE.SPD saved as UTF-16 (either byte order) is refused like a bad one.
+TEST(SetupFromPipe, AUtf16SpeedFileIsAFailureWithNothingWritten) {
+  // "9600" in either byte order.
+  for (std::string_view speeds : {std::string_view("\xFF\xFE\x39\0\x36\0\x30\0\x30\0", 10),
+                                  std::string_view("\xFE\xFF\0\x39\0\x36\0\x30\0\x30", 10)}) {
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("XFRATE.SPD"), speeds);
+    TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+    auto result = RunSetup(dir, "Y\n05-06-91\nY\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(result.out.ends_with("\nThe XFRATE.SPD File is UTF-16 text: save it as plain text\n")) << result.out;
+    EXPECT_EQ(result.out.find(kGoOnPrompt), std::string::npos) << "nothing asked";
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+    EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"XFRATE.DAT", "XFRATE.SPD"}));
+  }
+}
+
 TEST(SetupCommandLine, HelpAndVersionTouchNothing) {
   TestFiles::TempDir dir;
   auto help = RunSetup(dir, "", "utf-8", {"--help"});
