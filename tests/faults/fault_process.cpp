@@ -38,8 +38,9 @@ Running Start(const ChildProcess::Options& options, const std::string& output_st
   int err = open(running.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (in < 0 || out < 0 || err < 0) throw std::runtime_error("can't open " + output_stem + ".in/.out/.err");
   if (in_path != "/dev/null") unlink(in_path.c_str());
+  const ChildProcess::Options reachable = ChildProcess::WithReachableProgram(options);
   running.pid = fork();
-  if (running.pid == 0) ChildProcess::ExecInChild(options, in, out, err);
+  if (running.pid == 0) ChildProcess::ExecInChild(reachable, in, out, err);
   close(in);
   close(out);
   close(err);

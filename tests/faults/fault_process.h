@@ -34,7 +34,8 @@ struct Running {
 };
 
 // Starts `options.program` as ChildProcess::Run would (directory,
-// environment, file size limit, `input` as standard input, from a file).
+// environment, file size limit, credentials and where their user can reach
+// the program, `input` as standard input, from a file).
 // Standard output and error go to `output_stem`.out and .err.
 Running Start(const ChildProcess::Options& options, const std::string& output_stem);
 // Waits for the child and collects its outcome and output.

@@ -37,6 +37,16 @@ constexpr gid_t kBoardGroup = 64300;  // "bbs": the board's users
 
 const ChildProcess::Credentials kAliceInBoardGroup{kAlice, kAliceGroup, {kBoardGroup}};
 
+// Runs as alice need the tools where she can reach them: a build tree in a
+// private home is copied to the temporary directory, unless that is private too.
+#define SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS()                                                     \
+  SKIP_UNLESS_ROOT();                                                                                      \
+  for (const char* tool : {XFRATE_BINARY, XFSETUP_BINARY}) {                                               \
+    if (ChildProcess::ProgramFor(tool, kAliceInBoardGroup).empty())                                        \
+      GTEST_SKIP() << "uid " << kAlice << " can reach neither " << tool << " nor a copy in the temporary " \
+                   << "directory (TMPDIR or /tmp)";                                                        \
+  }
+
 FaultProcess::Outcome RunToEnd(const Board& board, ChildProcess::Options options,
                                std::optional<ChildProcess::Credentials> user = std::nullopt) {
   options.credentials = std::move(user);
@@ -55,7 +65,7 @@ struct stat StatusOf(const std::string& path) {
 const std::string kOtherHistory = HistoryText::History(HistoryText::Table{}, "12-24-90");
 
 TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
   struct Case {
     const char* what;
     uid_t link_owner;
@@ -236,7 +246,7 @@ TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
 }
 
 TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
   struct Case {
     const char* what;
     uid_t owner;
@@ -288,7 +298,7 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
 // says why in the system's words, and is heard where the console is not a
 // terminal (cron mails standard error).
 TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
   const struct {
     const char* what;
     bool rating;
@@ -327,7 +337,7 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
 }
 
 TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
   for (bool as_root : {true, false}) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(as_root ? "root" : "the file's owner") + (rating ? ", xfrate" : ", xfsetup"));

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 
 extern char** environ;
@@ -58,7 +61,67 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
   if (in_fd >= 0) close(in_fd);
 }
 
+bool BecomeUser(const Credentials& user) {
+  return setgroups(user.groups.size(), user.groups.data()) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
+         setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
+// Asked of the user itself, in a child: every directory on the way counts.
+bool UserCanExecute(const std::string& program, const Credentials& user) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) _exit(BecomeUser(user) && access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Copies of programs for other users, by the program they copy; their
+// directories go at the end of the test run.
+struct ProgramCopies {
+  std::map<std::string, std::string> by_program;
+  std::vector<std::string> directories;
+  ~ProgramCopies() {
+    std::error_code ignored;
+    for (const std::string& directory : directories) std::filesystem::remove_all(directory, ignored);
+  }
+};
+
+std::string CopyForOthers(const std::string& program, ProgramCopies& copies) {
+  const char* base = std::getenv("TMPDIR");
+  std::string directory = std::string(base && *base ? base : "/tmp") + "/xfrate-tools-XXXXXX";
+  if (mkdtemp(directory.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  copies.directories.push_back(directory);
+  const std::filesystem::path copy = std::filesystem::path(directory) / std::filesystem::path(program).filename();
+  std::filesystem::copy_file(program, copy);
+  using std::filesystem::perms;
+  std::filesystem::permissions(
+      directory, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+  std::filesystem::permissions(
+      copy, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+  return copy.string();
+}
+
 }  // namespace
+
+std::string ProgramFor(const std::string& program, const Credentials& user) {
+  if (UserCanExecute(program, user)) return program;
+  static ProgramCopies copies;
+  auto [entry, made] = copies.by_program.try_emplace(program);
+  if (made) entry->second = CopyForOthers(program, copies);
+  return UserCanExecute(entry->second, user) ? entry->second : std::string();
+}
+
+Options WithReachableProgram(const Options& options) {
+  Options reachable = options;
+  if (options.credentials) {
+    if (std::string program = ProgramFor(options.program, *options.credentials); !program.empty()) {
+      reachable.program = std::move(program);
+    }
+  }
+  return reachable;
+}
 
 [[noreturn]] void ExecInChild(const Options& options, int in_fd, int out_fd, int err_fd) {
   // Everything that allocates comes first: under RLIMIT_AS the forked copy
@@ -81,12 +144,7 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (const auto& user = options.credentials) {
-    if (setgroups(user->groups.size(), user->groups.data()) != 0 || setresgid(user->gid, user->gid, user->gid) != 0 ||
-        setresuid(user->uid, user->uid, user->uid) != 0) {
-      _exit(126);
-    }
-  }
+  if (options.credentials && !BecomeUser(*options.credentials)) _exit(126);
   for (int fd : options.closed_descriptors) close(fd);
   if (options.address_space_limit) {
     rlimit limit{*options.address_space_limit, *options.address_space_limit};
@@ -96,7 +154,8 @@ void Pump(const std::string& input, int in_fd, int out_fd, int err_fd, Result& r
   _exit(127);
 }
 
-Result Run(const Options& options) {
+Result Run(const Options& given) {
+  const Options options = WithReachableProgram(given);
   int in[2], out[2], err[2];
   Pipe(in);
   Pipe(out);

@@ -41,7 +41,18 @@ struct Result {
   std::string err;
 };
 
+// Runs the program and waits for it. With credentials, it runs from where
+// that user can reach it (see ProgramFor).
 Result Run(const Options& options);
+
+// The program as `user` can run it: itself when the user can reach and
+// execute it, else a copy (made once per program, removed at exit) in a
+// directory of its own under TMPDIR or /tmp, for a build tree in a private
+// home; empty when the user can't run that either.
+std::string ProgramFor(const std::string& program, const Credentials& user);
+// `options` with the program ProgramFor gives when they carry credentials
+// (the program as given when there is none).
+Options WithReachableProgram(const Options& options);
 
 // In a freshly forked child: makes `in`, `out` and `err` its standard
 // streams, applies the directory, environment, limits, credentials and
