@@ -37,15 +37,27 @@ constexpr gid_t kBoardGroup = 64300;  // "bbs": the board's users
 
 const ChildProcess::Credentials kAliceInBoardGroup{kAlice, kAliceGroup, {kBoardGroup}};
 
-// Runs as alice need the tools where she can reach them: a build tree in a
-// private home is copied to the temporary directory, unless that is private too.
-#define SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS()                                                     \
-  SKIP_UNLESS_ROOT();                                                                                      \
-  for (const char* tool : {XFRATE_BINARY, XFSETUP_BINARY}) {                                               \
-    if (ChildProcess::ProgramFor(tool, kAliceInBoardGroup).empty())                                        \
-      GTEST_SKIP() << "uid " << kAlice << " can reach neither " << tool << " nor a copy in the temporary " \
-                   << "directory (TMPDIR or /tmp)";                                                        \
+// Runs as alice need her boards, in the temporary directory, and the tools
+// where she can reach them: a build tree in a private home is copied to the
+// temporary directory.
+#define SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS() \
+  SKIP_UNLESS_ROOT();                                  \
+  if (const std::string why = WhyAliceCantRunTheTools(); !why.empty()) GTEST_SKIP() << why
+
+std::string WhyAliceCantRunTheTools() {
+  const TestFiles::TempDir probe;
+  const std::string temporary = std::filesystem::path(probe.path).parent_path();
+  const std::string alice = "uid " + std::to_string(kAlice);
+  if (!ChildProcess::UserCanExecute(temporary, kAliceInBoardGroup)) {
+    return alice + " can't enter the temporary directory " + temporary + " (TMPDIR), where her boards are";
   }
+  for (const char* tool : {XFRATE_BINARY, XFSETUP_BINARY}) {
+    if (ChildProcess::ProgramFor(tool, kAliceInBoardGroup).empty()) {
+      return alice + " can run neither " + tool + " nor a copy of it in " + temporary + " (mounted noexec?)";
+    }
+  }
+  return {};
+}
 
 FaultProcess::Outcome RunToEnd(const Board& board, ChildProcess::Options options,
                                std::optional<ChildProcess::Credentials> user = std::nullopt) {

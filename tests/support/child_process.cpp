@@ -66,17 +66,6 @@ bool BecomeUser(const Credentials& user) {
          setresuid(user.uid, user.uid, user.uid) == 0;
 }
 
-// Asked of the user itself, in a child: every directory on the way counts.
-bool UserCanExecute(const std::string& program, const Credentials& user) {
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) _exit(BecomeUser(user) && access(program.c_str(), X_OK) == 0 ? 0 : 1);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Copies of programs for other users, by the program they copy; their
 // directories go at the end of the test run.
 struct ProgramCopies {
@@ -104,6 +93,16 @@ std::string CopyForOthers(const std::string& program, ProgramCopies& copies) {
 }
 
 }  // namespace
+
+bool UserCanExecute(const std::string& program, const Credentials& user) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) _exit(BecomeUser(user) && access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string ProgramFor(const std::string& program, const Credentials& user) {
   if (UserCanExecute(program, user)) return program;

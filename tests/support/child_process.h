@@ -45,6 +45,10 @@ struct Result {
 // that user can reach it (see ProgramFor).
 Result Run(const Options& options);
 
+// Whether `user` may execute the file, or search the directory, at `path`:
+// asked of the user itself, in a child, so every directory on the way counts.
+bool UserCanExecute(const std::string& path, const Credentials& user);
+
 // The program as `user` can run it: itself when the user can reach and
 // execute it, else a copy (made once per program, removed at exit) in a
 // directory of its own under TMPDIR or /tmp, for a build tree in a private
