@@ -3,7 +3,8 @@
 // plain model, give 1 to 9 pairs of a good label (each once) and a good cap,
 // blank label items passed over; then the columns are the model's pairs.
 // Otherwise the one problem line, naming the line of the item at fault as
-// the model counts lines, leaves the columns as they were. The
+// the model counts lines (no line for a UTF-16 file), leaves the columns as
+// they were. The
 // columns' SPEEDS line reads back as the same columns; so does any SPEEDS
 // line the input holds, once written again.
 #include <cstddef>
@@ -70,6 +71,7 @@ ModelFile ModelPairs(std::string_view bytes) {
     const int line = ModelLine(bytes, reader.position);
     FuzzSupport::ReadOutcome label = reader.Read(ReadKind::kText);
     if (label.failed) {
+      if (label.message == FailureMessage::kUtf16Text) return refused({});  // the file, not a line, is at fault
       if (label.message != FailureMessage::kInputPastEnd) return refused({line});
       if (pairs.empty()) return refused({});
       return {pairs, {}};
