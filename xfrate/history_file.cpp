@@ -28,6 +28,8 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // double quote is read as quoted.
 bool ReadsBackBare(std::string_view date) {
   if (date.find_first_of(",\r\n") != std::string_view::npos) return false;
+  // A byte-order mark that starts a line is passed over by every read.
+  if (date.starts_with(FieldReader::kByteOrderMark)) return false;
   return date.empty() || (!IsBlankOrTab(date.front()) && date.front() != '"' && date.back() != ' ');
 }
 

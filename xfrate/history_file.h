@@ -49,7 +49,7 @@ std::string SaveHistory(const RatingTables& tables, const RunState& state);
 // SPEEDS line unless the columns have the standard labels; the caller's
 // Close of the channel puts it in place. The from-date is written
 // bare, or in double quotes when it holds a comma or a line end, or begins
-// or ends with a blank or a tab. Raises RunFailure ("Illegal function call",
+// or ends with a blank or a tab, or begins with a UTF-8 byte-order mark. Raises RunFailure ("Illegal function call",
 // before anything is opened) for a date that no form reads back, which
 // neither the keyboard nor a history can give (see CanStoreFromDate).
 void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns);
@@ -57,7 +57,7 @@ void WriteHistory(const BestTable& best, std::string_view from_date, const Speed
 // Whether a written history reads back with exactly this from-date. Not for
 // a NUL or a Ctrl-Z, nor for a date with a double quote (which quotes can't
 // hold) that also holds a comma or a line end, begins with a blank, a tab or
-// a double quote, or ends with a blank.
+// a double quote or a UTF-8 byte-order mark, or ends with a blank.
 bool CanStoreFromDate(std::string_view from_date);
 
 // Whether XFRATE.DAT exists as a file, and so would be replaced.

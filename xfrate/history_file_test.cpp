@@ -214,6 +214,11 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
       {"5\" disks \t\t", "5\" disks \t\t"},
       {std::string(255, '5'), std::string(255, '5')},
       {std::string(300, ',') + " ", "\"" + std::string(300, ',') + " \""},
+      // A byte-order mark at a line's start is passed over by the reads.
+      {"\xEF\xBB\xBF"
+       "04-16-91",
+       "\"\xEF\xBB\xBF"
+       "04-16-91\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
@@ -240,7 +245,9 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
 
 TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
   using namespace std::string_literals;
-  for (std::string date : {"a, \"b\""s, " x\""s, "x\" "s, "\"quoted\""s, "\""s, "nul\0"s, "ctrl-z\x1A"s}) {
+  for (std::string date : {"a, \"b\""s, " x\""s, "x\" "s, "\"quoted\""s, "\""s, "nul\0"s, "ctrl-z\x1A"s,
+                           "\xEF\xBB\xBF"
+                           "5\" disks"s}) {
     SCOPED_TRACE(date);
     EXPECT_FALSE(CanStoreFromDate(date));
     TempDir dir;
