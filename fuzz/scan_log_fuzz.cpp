@@ -71,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.log_slots[0] = FuzzSupport::WriteScratchFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   const ScanReport report = ScanCallerLogs(tables, state);
   const LogScanReport& log = report[0];
+  // A log saved as UTF-16 is refused before any line counts.
+  if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
+    Check(log.outcome == LogScanReport::Outcome::kNotOpened && log.failure == FailureMessage::kUtf16Text,
+          "a UTF-16 log was scanned");
+    Check(SameTables(tables, RatingTables{}), "a UTF-16 log changed the tables");
+    return 0;
+  }
   Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the scratch log was not scanned");
 
   for (int column = 1; column <= kSpeedColumnCount; ++column) {

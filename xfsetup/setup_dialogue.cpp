@@ -205,9 +205,17 @@ void SayWaiting(int seconds) {
 }  // namespace
 
 std::optional<std::string> TakeOneItem(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && IsBlank(line[start])) ++start;
-  line.remove_prefix(start);
+  // A byte-order mark (piped answers from a file saved with one) is passed
+  // over like a blank: stored at a line's start, the reads would drop it.
+  for (;;) {
+    if (!line.empty() && IsBlank(line.front())) {
+      line.remove_prefix(1);
+    } else if (line.starts_with(FieldReader::kByteOrderMark)) {
+      line.remove_prefix(FieldReader::kByteOrderMark.size());
+    } else {
+      break;
+    }
+  }
   if (!line.empty() && line.front() == '"') {
     std::size_t close = line.find('"', 1);
     if (close == std::string_view::npos) return std::string(line.substr(1));

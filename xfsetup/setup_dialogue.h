@@ -31,7 +31,8 @@ int ReportOutOfMemory();
 std::string PromptForText(std::string_view prompt);
 struct BreakRequest {};
 
-// The one item of an answer line: leading blanks (space, tab, LF) skipped;
+// The one item of an answer line: leading blanks (space, tab, LF) and UTF-8
+// byte-order marks skipped;
 // then either the text inside double quotes (to the line's end when the
 // closing one is missing; only blanks may follow it) or the text up to the
 // end less its trailing spaces, which must hold no comma. Nothing when the

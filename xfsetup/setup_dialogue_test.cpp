@@ -46,6 +46,16 @@ constexpr ItemCase kItemCases[] = {
     {"TextAfterClosingQuote", "\"04\" 16", std::nullopt},
     {"CommaAfterClosingQuote", "\"04\",", std::nullopt},
     {"QuoteAfterTab", "\t\"x\"", "x"},
+    // Stored at a line's start, a mark would be lost on reading: passed over.
+    {"ByteOrderMarksSkipped",
+     "\xEF\xBB\xBF \xEF\xBB\xBF"
+     "5\" disks",
+     "5\" disks"},
+    {"MarkInsideQuotesKept",
+     "\"\xEF\xBB\xBF"
+     "04\"",
+     "\xEF\xBB\xBF"
+     "04"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SetupDialogue, OneItemRule, testing::ValuesIn(kItemCases),
