@@ -1,7 +1,9 @@
 #include "dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -27,18 +29,12 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `directory` that equals `component` but for case, the first in
-// byte order when several do.
 std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
-  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view candidate = entry->d_name;
-    if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
-  }
-  closedir(listing);
-  return best;
+  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> match = MatchIgnoringCase(fd, component);
+  close(fd);
+  return match;
 }
 
 std::string Join(const std::string& directory, std::string_view component) {
@@ -48,6 +44,23 @@ std::string Join(const std::string& directory, std::string_view component) {
 }
 
 }  // namespace
+
+std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
+  const int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(listing);
+  return best;
+}
 
 std::string DriveVariable(char drive) {
   return std::string("XFRATE_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));

@@ -7,6 +7,7 @@
 // Names without a drive are relative to the current directory, or absolute.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ namespace DosPath {
 // Missing components are kept as written, so that opening the result fails
 // (or creates the file) under the name as given.
 std::string MapToLocal(std::string_view name);
+
+// The entry of the directory open on `directory_fd` (O_PATH will do) that
+// equals `component` but for case, the first in byte order when several do.
+std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component);
 
 // The environment variable that maps `drive` (a letter), e.g. XFRATE_DRIVE_C.
 std::string DriveVariable(char drive);

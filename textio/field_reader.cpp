@@ -1,7 +1,9 @@
 #include "field_reader.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +16,8 @@
 #include <utility>
 
 #include "byte_search.h"
-#include "dos_path.h"
 #include "file_replace.h"
+#include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
 
@@ -66,7 +68,7 @@ struct Channel {
   std::size_t next_nul = 0;
   std::string line;  // a line that had to be gathered byte by byte
 
-  std::string path;  // the local name it was opened by
+  PathWalk::Target place;  // where the file read was found
 
   // Writing: the replacement in progress, which Close commits, and bytes not
   // yet written to its temporary.
@@ -118,7 +120,7 @@ void Release(Channel& channel) {
   channel.inner_marks = 0;
   channel.owed = 0;
   channel.nul_from = kNoPosition;
-  channel.path.clear();
+  channel.place = {};
   channel.pending.clear();
   channel.line.clear();
 }
@@ -458,16 +460,37 @@ bool OpenOnAnyChannel(const struct stat& status) {
   return false;
 }
 
-void OpenForAnyReading(FileChannel number, std::string_view name) {
-  Channel& channel = FreeChannelFor(number, name);
-  std::string path = DosPath::MapToLocal(name);
+// Pseudo-files of the kernel: regular in their mode, but made up when read,
+// such as /proc/self/environ, which a process may read of itself whatever
+// its user.
+bool IsKernelFile(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return true;
+  switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Opens the file found at `place` for reading.
+void OpenFoundForReading(Channel& channel, PathWalk::Target place) {
   // Non-blocking, so that a FIFO named by mistake can't hang the open; only
   // plain files are read (a FIFO, a terminal or /dev/zero would block or
-  // never end).
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, false));
+  // never end). Not following a link: one that took the file's place since
+  // it was found is refused.
+  int fd = openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    // The directory is there: it was found.
+    RaiseFailure(errno == ENOENT ? FailureMessage::kFileNotFound : SystemFailure::ForOpen(errno, place.path, false));
+  }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
     close(fd);
     RaiseFailure(FailureMessage::kPathFileAccess);
   }
@@ -479,7 +502,12 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
   channel.fd = fd;
   channel.device = status.st_dev;
   channel.inode = status.st_ino;
-  channel.path = std::move(path);
+  channel.place = std::move(place);
+}
+
+void OpenForAnyReading(FileChannel number, std::string_view name) {
+  Channel& channel = FreeChannelFor(number, name);
+  OpenFoundForReading(channel, PathWalk::Find(name));
 }
 
 }  // namespace
@@ -489,12 +517,16 @@ void OpenForReading(FileChannel channel, std::string_view name) { OpenForAnyRead
 // Linux has no sharing modes: a plain read-only open never stops a writer.
 void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
 
+void OpenForReading(FileChannel number, const PathWalk::Target& place) {
+  Channel& channel = FreeChannelFor(number, place.name);
+  OpenFoundForReading(channel, PathWalk::Again(place));
+}
+
 namespace {
 
-// The file's replacement, with the attributes of `model_fd` when it is one.
-void OpenReplacement(FileChannel number, std::string_view name, int model_fd) {
-  Channel& channel = FreeChannelFor(number, name);
-  FileReplace::Target target = FileReplace::Resolve(DosPath::MapToLocal(name));
+// The replacement of the file found at `target`, with the attributes of
+// `model_fd` when it is one.
+void OpenReplacement(Channel& channel, FileReplace::Target target, int model_fd) {
   if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
   const dev_t device = target.exists ? target.status.st_dev : 0;
   const ino_t inode = target.exists ? target.status.st_ino : 0;
@@ -508,21 +540,29 @@ void OpenReplacement(FileChannel number, std::string_view name, int model_fd) {
 
 }  // namespace
 
-void OpenForWriting(FileChannel channel, std::string_view name) { OpenReplacement(channel, name, -1); }
-
-void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel model) {
-  OpenReplacement(channel, name, ReadingChannel(model).fd);
+void OpenForWriting(FileChannel number, std::string_view name) {
+  Channel& channel = FreeChannelFor(number, name);
+  OpenReplacement(channel, PathWalk::Find(name), -1);
 }
 
-void CheckReplaceable(std::string_view name) {
-  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  FileReplace::CheckReplaceable(FileReplace::Resolve(DosPath::MapToLocal(name)));
+void OpenForWriting(FileChannel number, const PathWalk::Target& place) {
+  Channel& channel = FreeChannelFor(number, place.name);
+  OpenReplacement(channel, PathWalk::Again(place), -1);
 }
+
+void OpenForWritingLike(FileChannel number, std::string_view name, FileChannel model) {
+  Channel& channel = FreeChannelFor(number, name);
+  OpenReplacement(channel, PathWalk::Find(name), ReadingChannel(model).fd);
+}
+
+void CheckReplaceable(std::string_view name) { FileReplace::CheckReplaceable(PathWalk::Find(name)); }
+
+void CheckReplaceable(const PathWalk::Target& place) { FileReplace::CheckReplaceable(PathWalk::Again(place)); }
 
 void SweepStaleTemporaries(std::string_view name) {
   if (name.empty()) return;
   try {
-    FileReplace::SweepStaleTemporaries(FileReplace::Resolve(DosPath::MapToLocal(name)));
+    FileReplace::SweepStaleTemporaries(PathWalk::Find(name));
   } catch (const RunFailure&) {
     // Not a name this user's runs replace: nothing of theirs to sweep.
   }
@@ -530,9 +570,9 @@ void SweepStaleTemporaries(std::string_view name) {
 
 FileReplace::Snapshot Snapshot(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  // The name must lead to the file that was read, by the links that a
-  // replacement would follow.
-  const FileReplace::Target target = FileReplace::Resolve(channel.path);
+  // The file read must still be in the place where it was found, where a
+  // replacement would go.
+  const PathWalk::Target target = PathWalk::Again(channel.place);
   if (!target.exists || target.status.st_dev != channel.device || target.status.st_ino != channel.inode) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   }

@@ -21,7 +21,10 @@
 // file_replace.h for which file is replaced (links), what the replacement
 // keeps of the old one, and the check that the old one is still in place.
 //
-// Names are DOS-style or plain POSIX paths; see dos_path.h for the mapping.
+// Names are DOS-style or plain POSIX paths, found as path_walk.h says (the
+// mapping of dos_path.h, and links followed only when they are the running
+// user's or root's). Only plain files are read: not a directory, a FIFO, a
+// device, nor a made-up file of /proc or /sys.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@
 
 #include "byte_search.h"
 #include "file_replace.h"
+#include "path_walk.h"
 #include "run_failure.h"
 
 namespace FieldReader {
@@ -54,6 +58,11 @@ void OpenForWriting(FileChannel channel, std::string_view name);
 // that file_replace.h gives), not those of the file it replaces: for a copy
 // that must have the access of the file it copies, from its first byte.
 void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel model);
+// The same for a file found already (path_walk.h), in the place where it
+// was found, whatever its name leads to by now: for a caller that must read
+// and replace the very file it locked.
+void OpenForReading(FileChannel channel, const PathWalk::Target& place);
+void OpenForWriting(FileChannel channel, const PathWalk::Target& place);
 
 // Releases the channel; a free channel is left alone. For a writing channel
 // this commits the file, and raises RunFailure (after releasing the channel
@@ -70,6 +79,7 @@ void AbandonAll();
 // (another user's link, a read-only file, a group that can't be kept...),
 // without touching anything: for a caller that writes other files first.
 void CheckReplaceable(std::string_view name);
+void CheckReplaceable(const PathWalk::Target& place);
 
 // Removes what killed runs left of replacing `name` (see file_replace.h)
 // without replacing it; nothing when the name doesn't resolve.
@@ -77,8 +87,7 @@ void SweepStaleTemporaries(std::string_view name);
 
 // For a file that is read and later replaced: what the file open for
 // reading on `channel` is now, identity and content. Raises RunFailure
-// when its name leads elsewhere by the links a replacement would follow (a
-// link owned by another user, or one changed since the open).
+// when another file has taken its place (where it was found) since the open.
 FileReplace::Snapshot Snapshot(FileChannel channel);
 // Close of the writing `channel` then replaces its file only while the file
 // in place is still the one of `snapshot`; otherwise it raises "Permission

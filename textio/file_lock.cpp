@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console_output.h"
-#include "dos_path.h"
+#include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
 #include "test_hook.h"
@@ -28,6 +28,8 @@ struct HeldLock {
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
+  std::string name;        // as the caller gave it
+  PathWalk::Target place;  // where it was found
 };
 HeldLock held;
 
@@ -78,14 +80,17 @@ int WaitSeconds() {
 }
 
 bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
-  const std::string path = DosPath::MapToLocal(name);
-  const std::string directory = SystemFailure::DirectoryOf(path);
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  PathWalk::Target place = PathWalk::Find(name);
+  const std::string& path = place.path;
+  // The place's descriptor only finds; a lock needs the directory open.
+  int fd = openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
   struct stat status {};
   fstat(fd, &status);
   if (held.fd >= 0 && held.device == status.st_dev && held.inode == status.st_ino) {
     close(fd);
+    held.name = name;
+    held.place = std::move(place);
     return true;
   }
   Release();
@@ -113,8 +118,12 @@ bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
     close(fd);
     RaiseFailure(SystemFailure::ForOpen(error, path, true));
   }
-  held = {fd, status.st_dev, status.st_ino};
+  held = {fd, status.st_dev, status.st_ino, std::string(name), std::move(place)};
   return true;
+}
+
+const PathWalk::Target* PlaceOf(std::string_view name) {
+  return held.fd >= 0 && held.name == name ? &held.place : nullptr;
 }
 
 void Release() {

@@ -1,8 +1,12 @@
 // One writer at a time: an exclusive advisory lock (flock) on the directory
 // that holds a file, which both tools take on the history's directory before
-// they read or replace it and keep until it is saved. A second run waits for
-// the first, for at most XFRATE_LOCK_WAIT seconds (default 300; 0: not at
-// all). The lock goes with the process, however it ends.
+// they read or replace it and keep until it is saved. The directory is the
+// one where the file's name leads (path_walk.h), links followed: two boards
+// whose XFRATE.DAT links to one file lock the same directory, and the run
+// reads and replaces the file in the place the lock found (PlaceOf), not
+// wherever its name may lead later. A second run waits for the first, for
+// at most XFRATE_LOCK_WAIT seconds (default 300; 0: not at all). The lock
+// goes with the process, however it ends.
 //
 // A process holds one such lock at a time; taking it again for the same
 // directory is a no-op. On a file system that can't lock directories (some
@@ -11,6 +15,8 @@
 #pragma once
 
 #include <string_view>
+
+#include "path_walk.h"
 
 namespace FileLock {
 
@@ -23,11 +29,15 @@ inline constexpr int kDefaultWaitSeconds = 300;
 int WaitSeconds();
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
-// mapped as the field reader maps it). When another process holds it,
+// found as the field reader finds it). When another process holds it,
 // calls `on_wait` once (with the seconds it will wait, unless that is 0)
 // and waits. True once held; false when the wait passed its bound. Raises
-// RunFailure when the directory can't be opened.
+// RunFailure when the name can't be walked (path_walk.h) or the directory
+// can't be opened.
 bool Acquire(std::string_view name, void (*on_wait)(int seconds));
+// Where the held lock found `name`: the file to read and replace while the
+// lock is held. None when no lock is held for that name.
+const PathWalk::Target* PlaceOf(std::string_view name);
 // Gives the lock up; nothing when none is held.
 void Release();
 

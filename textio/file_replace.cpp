@@ -24,7 +24,6 @@
 namespace FileReplace {
 namespace {
 
-constexpr int kMaxLinks = 40;
 constexpr off_t kMaxDigestSize = off_t{16} << 20;  // larger files: identity, size and time only
 constexpr time_t kStaleSeconds = 60 * 60;
 constexpr int kNameAttempts = 100;
@@ -339,23 +338,6 @@ bool StillInPlace(const Target& target, const Snapshot& expected) {
 
 // --- names ----------------------------------------------------------------
 
-void SplitPath(const std::string& path, std::string& directory, std::string& name) {
-  std::size_t slash = path.find_last_of('/');
-  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name that can only be a directory: never replaced by a file.
-bool NamesADirectory(const std::string& name) { return name.empty() || name == "." || name == ".."; }
-
-std::string ReadLink(int directory_fd, const std::string& name, const std::string& path) {
-  std::vector<char> text(PATH_MAX);
-  ssize_t size = readlinkat(directory_fd, name.c_str(), text.data(), text.size());
-  if (size < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
-  if (static_cast<std::size_t>(size) >= text.size()) RaiseFailure(FailureMessage::kBadFileName);
-  return std::string(text.data(), static_cast<std::size_t>(size));
-}
-
 void SyncDirectory(int directory_fd) {
   int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -378,43 +360,6 @@ bool SameFile(const Snapshot& snapshot, const struct stat& status) {
   return snapshot.exists && snapshot.device == status.st_dev && snapshot.inode == status.st_ino;
 }
 
-Target Resolve(const std::string& path) {
-  Target target;
-  target.path = path;
-  std::string directory;
-  SplitPath(path, directory, target.name);
-  // O_PATH: searching the directory is enough, as for a plain open.
-  target.directory = UniqueFd(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!target.directory) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
-  for (int links = 0;; ++links) {
-    if (NamesADirectory(target.name)) RaiseFailure(FailureMessage::kPathFileAccess);
-    struct stat status {};
-    if (fstatat(target.directory.fd, target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
-      return target;
-    }
-    if (!S_ISLNK(status.st_mode)) {
-      target.exists = true;
-      target.status = status;
-      return target;
-    }
-    if (links == kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
-    // Another user's link could name any file (root's crontab runs these
-    // tools in directories other users own).
-    if (status.st_uid != geteuid() && status.st_uid != 0) {
-      RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
-    }
-    std::string link_directory;
-    SplitPath(ReadLink(target.directory.fd, target.name, path), link_directory, target.name);
-    UniqueFd next(openat(target.directory.fd, link_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!next) {
-      RaiseFailure(errno == ENOENT || errno == ENOTDIR ? FailureMessage::kPathNotFound
-                                                       : SystemFailure::ForOpen(errno, path, true));
-    }
-    target.directory = std::move(next);
-  }
-}
-
 void CheckReplaceable(const Target& target) {
   if (!target.exists) return;
   const struct stat& status = target.status;
@@ -424,6 +369,11 @@ void CheckReplaceable(const Target& target) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
   }
   if (faccessat(target.directory.fd, target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    // Such as a file root left in a board directory, once root's run takes
+    // the board user's identity.
+    if (errno == EACCES && status.st_uid != geteuid()) {
+      RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kAnotherUsersFile);
+    }
     SystemFailure::RaiseForOpen(errno, target.path, true, target.path);
   }
   if ((status.st_mode & S_IRWXG) != 0 && !MayGiveGroup(status.st_gid)) {

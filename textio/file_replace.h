@@ -3,11 +3,11 @@
 // complete, so a failure, a full disk or a kill leaves the old file byte for
 // byte or the new one complete, never a mixture.
 //
-// Which file: a symbolic link in place of the target is followed only when
-// it is owned by the user running the tool or by root (else RunFailure,
-// nothing written), and only once: the temporary is made, checked and
-// renamed through a descriptor of the directory that holds the resolved
-// file, so a link or directory swapped in later is not followed.
+// Which file: the one that PathWalk::Find found (path_walk.h), whose links
+// are followed only when they are the running user's or root's. The
+// temporary is made, checked and renamed through the descriptor of the
+// directory that holds it, so a link or directory swapped in later is not
+// followed.
 //
 // What the replacement keeps of the old file: its mode, its extended
 // attributes (the POSIX access ACL among them), its owner where the user
@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <string>
 
+#include "path_walk.h"
 #include "unique_fd.h"
 
 namespace FileReplace {
@@ -55,18 +56,8 @@ struct Snapshot {
 Snapshot SnapshotOf(int fd);
 bool SameFile(const Snapshot& snapshot, const struct stat& status);
 
-// The file a name stands for once own links are followed.
-struct Target {
-  std::string path;  // as named, for messages
-  UniqueFd directory;
-  std::string name;  // of the file within `directory`
-  bool exists = false;
-  struct stat status {};  // of the existing file
-};
-
-// Resolves `path` (a local path). Raises RunFailure for a link owned by
-// another user, a loop of links, or a directory that can't be opened.
-Target Resolve(const std::string& path);
+// The file a name stands for, found by PathWalk::Find.
+using Target = PathWalk::Target;
 
 struct Replacement {
   Target target;

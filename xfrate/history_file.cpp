@@ -7,6 +7,7 @@
 #include "dos_path.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "file_lock.h"
 #include "number_text.h"
 #include "quoted_excerpt.h"
 #include "run_failure.h"
@@ -49,6 +50,27 @@ std::optional<std::string> FromDateLine(std::string_view date) {
   }
   if (!ReadsBackBare(date)) return std::nullopt;
   return std::string(date);
+}
+
+// --- where the history is --------------------------------------------------
+
+// While the history's lock is held, the history is read and replaced in the
+// place where the lock found it, so that the file locked is the file
+// replaced; else (a test's own load) wherever its name leads.
+void OpenHistoryForReading() {
+  if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
+    FieldReader::OpenForReading(kFileChannel, *place);
+  } else {
+    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+  }
+}
+
+void OpenHistoryForWriting() {
+  if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
+    FieldReader::OpenForWriting(kFileChannel, *place);
+  } else {
+    FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+  }
 }
 
 // --- loading --------------------------------------------------------------
@@ -292,7 +314,7 @@ OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
 
 std::string LoadHistory(RatingTables& tables, RunState& state) {
   try {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    OpenHistoryForReading();
     state.loaded_history = FieldReader::Snapshot(kFileChannel);
   } catch (const RunFailure& failure) {
     CloseQuietly(kFileChannel);
@@ -315,7 +337,7 @@ bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_dat
 void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
-  FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+  OpenHistoryForWriting();
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
   FieldReader::SweepStaleTemporaries(kHistoryBackupName);
@@ -374,7 +396,7 @@ OldHistory InspectHistory() {
 Backup BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists()) return {};
-  FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+  OpenHistoryForReading();
   Backup backup;
   try {
     backup.replaced = FieldReader::Snapshot(kFileChannel);

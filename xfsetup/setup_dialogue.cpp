@@ -258,7 +258,7 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   }
   // A history that can't be replaced is said before its backup replaces an
   // older one.
-  FieldReader::CheckReplaceable(kHistoryFileName);
+  FieldReader::CheckReplaceable(*FileLock::PlaceOf(kHistoryFileName));
   Backup backup;
   try {
     backup = BackUpHistory();

@@ -117,17 +117,17 @@ TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
 
       FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), c.user);
       EXPECT_TRUE(S_ISLNK(StatusOf(history).st_mode)) << "the link stays";
-      if (!c.target_exists && rating) {
-        // Nothing to load, whoever owns the link.
-        EXPECT_EQ(outcome.exit_status, 1);
-        EXPECT_TRUE(Holds(outcome.out, "The XFRATE.DAT File was not found")) << outcome.out;
-        EXPECT_FALSE(TestFiles::FileExists(target));
-      } else if (!c.followed) {
+      if (!c.followed) {
+        // Not even looked at: where another user's link leads is not this run's business.
         EXPECT_EQ(outcome.exit_status, 1);
         EXPECT_TRUE(Holds(outcome.out, "Path/File access error (the file is a symbolic link owned by another user)"))
             << outcome.out;
         EXPECT_EQ(TestFiles::FileExists(target) ? TestFiles::ReadFile(target) : "<none>",
                   c.target_exists ? board.old_history : "<none>");
+      } else if (!c.target_exists && rating) {
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_TRUE(Holds(outcome.out, "The XFRATE.DAT File was not found")) << outcome.out;
+        EXPECT_FALSE(TestFiles::FileExists(target));
       } else {
         EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
         EXPECT_EQ(TestFiles::ReadFile(target), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);

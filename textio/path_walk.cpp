@@ -1,0 +1,181 @@
+#include "path_walk.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "dos_path.h"
+#include "run_failure.h"
+#include "system_failure.h"
+
+namespace PathWalk {
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+struct Component {
+  std::string text;
+  bool any_case;  // a component of the DOS name itself, not of a link or a drive
+};
+
+// Components still to walk, the next one last.
+using Pending = std::vector<Component>;
+
+// Puts the components of `text` in front of those pending; "" and "." go.
+void PushComponents(Pending& pending, std::string_view text, bool dos) {
+  std::vector<Component> parts;
+  const char* const separators = dos ? "/\\" : "/";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t stop = text.find_first_of(separators, start);
+    if (stop == std::string_view::npos) stop = text.size();
+    const std::string_view part = text.substr(start, stop - start);
+    if (!part.empty() && part != ".") parts.push_back({std::string(part), dos});
+    start = stop + 1;
+  }
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+bool StartsAtRoot(std::string_view text, bool dos) {
+  return !text.empty() && (text.front() == '/' || (dos && text.front() == '\\'));
+}
+
+UniqueFd OpenDirectory(const char* path) { return UniqueFd(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+UniqueFd OpenRootOrRaise() {
+  UniqueFd root = OpenDirectory("/");
+  if (!root) RaiseFailure(FailureMessage::kPathNotFound);
+  return root;
+}
+
+// The walk's start for `name`, with its components pending, and the local
+// name as written.
+UniqueFd Start(std::string_view name, Pending& pending, std::string& path) {
+  if (const char drive = DosPath::DriveOf(name)) {
+    if (!DosPath::DriveIsMapped(drive)) RaiseFailure(FailureMessage::kPathNotFound);
+    const std::string root = std::getenv(DosPath::DriveVariable(drive).c_str());
+    name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
+    PushComponents(pending, name, true);
+    PushComponents(pending, root, false);
+    path = root + "/" + std::string(name);
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(root.size()), path.end(), '\\', '/');
+    return StartsAtRoot(root, false) ? OpenRootOrRaise() : OpenDirectory(".");
+  }
+  PushComponents(pending, name, true);
+  path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return StartsAtRoot(name, true) ? OpenRootOrRaise() : OpenDirectory(".");
+}
+
+// The entry `component` of `directory`, itself (a link is not followed);
+// a DOS component that isn't there under its exact name is looked for
+// ignoring case, and takes the entry's name. 0 or the errno.
+int OpenEntry(int directory, Component& component, UniqueFd& entry) {
+  entry = UniqueFd(openat(directory, component.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (entry) return 0;
+  const int error = errno;
+  if (error != ENOENT || !component.any_case) return error;
+  const std::optional<std::string> match = DosPath::MatchIgnoringCase(directory, component.text);
+  if (!match) return ENOENT;
+  entry = UniqueFd(openat(directory, match->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry) return errno;
+  component.text = *match;
+  return 0;
+}
+
+// Another user's link could name any file.
+bool MayFollow(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
+
+std::string LinkText(int link_fd) {
+  std::vector<char> text(PATH_MAX);
+  ssize_t size = readlinkat(link_fd, "", text.data(), text.size());
+  if (size < 0) RaiseFailure(FailureMessage::kPathNotFound);
+  if (static_cast<std::size_t>(size) >= text.size()) RaiseFailure(FailureMessage::kBadFileName);
+  return std::string(text.data(), static_cast<std::size_t>(size));
+}
+
+UniqueFd Duplicate(const UniqueFd& fd) {
+  UniqueFd copy(fcntl(fd.fd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) RaiseFailure(FailureMessage::kTooManyFiles);
+  return copy;
+}
+
+}  // namespace
+
+Target Find(std::string_view name) {
+  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
+  Target target;
+  Pending pending;
+  UniqueFd at = Start(name, pending, target.path);
+  if (!at) RaiseFailure(SystemFailure::ForOpen(errno, ".", false));
+  int links = 0;
+  while (!pending.empty()) {
+    Component component = std::move(pending.back());
+    pending.pop_back();
+    const bool last = pending.empty();
+    if (component.text == "..") {
+      if (last) break;
+      at = UniqueFd(openat(at.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!at) RaiseFailure(SystemFailure::ForOpen(errno, target.path, false));
+      continue;
+    }
+    UniqueFd entry;
+    if (const int error = OpenEntry(at.fd, component, entry); error != 0) {
+      if (error != ENOENT) RaiseFailure(SystemFailure::ForOpen(error, target.path, false));
+      if (!last) RaiseFailure(FailureMessage::kPathNotFound);
+      target.directory = std::move(at);
+      target.name = std::move(component.text);
+      return target;
+    }
+    struct stat status {};
+    if (fstat(entry.fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+    if (S_ISLNK(status.st_mode)) {
+      if (!MayFollow(status)) RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
+      if (++links > kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
+      const std::string text = LinkText(entry.fd);
+      if (StartsAtRoot(text, false)) at = OpenRootOrRaise();
+      // A link to a directory as the last component names no file.
+      const std::size_t before = pending.size();
+      PushComponents(pending, text, false);
+      if (last && pending.size() == before) break;
+      continue;
+    }
+    if (last) {
+      target.directory = std::move(at);
+      target.name = std::move(component.text);
+      target.exists = true;
+      target.status = status;
+      return target;
+    }
+    if (!S_ISDIR(status.st_mode)) RaiseFailure(FailureMessage::kPathNotFound);
+    at = std::move(entry);
+  }
+  // "/", ".", "..", a name ending in ".." or a link to a directory: never a file.
+  RaiseFailure(FailureMessage::kPathFileAccess);
+}
+
+Target Again(const Target& target) {
+  Target again;
+  again.path = target.path;
+  again.directory = Duplicate(target.directory);
+  again.name = target.name;
+  struct stat status {};
+  if (fstatat(again.directory.fd, again.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, again.path, false));
+    return again;
+  }
+  if (S_ISLNK(status.st_mode)) RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+  again.exists = true;
+  again.status = status;
+  return again;
+}
+
+}  // namespace PathWalk
