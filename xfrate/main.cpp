@@ -6,12 +6,15 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "config_file.h"
 #include "console_output.h"
 #include "field_reader.h"
 #include "memory_reserve.h"
 #include "rating_tables.h"
 #include "run_driver.h"
 #include "run_failure.h"
+#include "run_identity.h"
+#include "speed_columns.h"
 #include "standard_streams.h"
 
 namespace {
@@ -74,7 +77,9 @@ int Run(int argc, char** argv) {
   // Nor may a closed standard output (xfrate | head): the report is lost,
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
-  return RunRatingTool({.verbose = request.verbose});
+  // Before any file is opened: a run of root's may be the board user's.
+  return RunRatingTool({.verbose = request.verbose,
+                        .identity = RunIdentity::TakeBoardUsersIdentity("xfrate", {kConfigFileName, kSpeedFileName})});
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ int RunRatingTool(const RunOptions& options) {
   state.version_date = kVersionDate;
 
   ConsoleWriter::ClearScreen();
+  if (!options.identity.refusal.empty()) {
+    ReportFailure(options.identity.refusal);
+    return EndRun(kRunFailed);
+  }
+  if (options.verbose && !options.identity.note.empty()) Warn(options.identity.note);
   FilesRead files;
   try {
     files.log_slots = ReadConfiguration(state);

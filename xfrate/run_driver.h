@@ -16,8 +16,13 @@
 // standard error only.
 #pragma once
 
+#include "run_identity.h"
+
 struct RunOptions {
   bool verbose = false;  // per-file statistics on standard error after the run
+  // Whose identity a run started as root took, said under verbose; or why
+  // the run must not go on, its failure line.
+  RunIdentity::Outcome identity;
 };
 
 int RunRatingTool(const RunOptions& options = {});

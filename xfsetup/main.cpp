@@ -9,7 +9,9 @@
 #include "command_line.h"
 #include "console_output.h"
 #include "memory_reserve.h"
+#include "run_identity.h"
 #include "setup_dialogue.h"
+#include "speed_columns.h"
 #include "standard_streams.h"
 
 namespace {
@@ -59,6 +61,12 @@ int Run(int argc, char** argv) {
   // Nor may a closed or failing console (xfsetup | head): the dialogue's
   // text is lost, but the confirmed history is still written.
   signal(SIGPIPE, SIG_IGN);
+  // Before any file is opened: a run of root's may be the board user's.
+  const RunIdentity::Outcome identity = RunIdentity::TakeBoardUsersIdentity("xfsetup", {kSpeedFileName});
+  if (!identity.refusal.empty()) {
+    ConsoleOutput::WriteErrorLine("xfsetup: " + identity.refusal);
+    return kExitFailure;
+  }
   const int status = RunSetupTool();
   CheckOutput();
   return status;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,73 @@ TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
       EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!rating)) << "the temporary was removed";
     }
   }
+}
+
+// Two boards whose XFRATE.DAT is the running user's own link to one
+// history in a third directory.
+struct LinkedBoards {
+  Board first{FaultBoard::RaisingLog()};
+  Board second{FaultBoard::RaisingLog()};
+  TestFiles::TempDir shared;
+  std::string history = shared.File("XFRATE.DAT");
+
+  explicit LinkedBoards(const std::string& content) {
+    TestFiles::WriteFile(history, content);
+    for (const Board* board : {&first, &second}) {
+      std::filesystem::remove(board->dir.File("XFRATE.DAT"));
+      std::filesystem::create_symlink(history, board->dir.File("XFRATE.DAT"));
+    }
+  }
+};
+
+TEST(ConcurrencyFault, RunsOnBoardsLinkedToOneHistoryWaitForEachOther) {
+  LinkedBoards boards(FaultBoard::Board().old_history);
+  TestFiles::WriteFile(boards.second.dir.File("CALLER1"), FaultFiles::SessionStart("04-17-91", "EZRA VOSS", "9600E") +
+                                                              FaultFiles::TransferLine("TIDES.ARC", 'Z', 0, 1050));
+  Running first = StartStopped(boards.first, boards.first.Options(), "history-loaded", "first");
+  Running second =
+      StartStopped(boards.second, With(boards.second.Options(), {"XFRATE_LOCK_WAIT=600"}), "lock-busy", "second");
+  FaultProcess::Outcome outcome = ContinueToEnd(first);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  outcome = ContinueToEnd(second);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  HistoryText::Table expected = FaultBoard::SomeRates();
+  expected['X' - 'A'][3] = 241;
+  expected['Z' - 'A'][6] = 1050;
+  EXPECT_EQ(TestFiles::ReadFile(boards.history), HistoryText::History(expected, "04-16-91"));
+}
+
+TEST(ConcurrencyFault, BoardsLinkedToOneHistoryLoseNoRateUnderSimultaneousRuns) {
+  // Pairs of runs, one on each board, start together, every run crediting
+  // a rate of its own (a letter and a speed no other run has). A run that
+  // ends with 0 has saved its rate; one that could not ends with 1.
+  LinkedBoards boards(HistoryText::History(HistoryText::Table{}, "04-16-91"));
+  constexpr int kPairs = 50;
+  const char* const kSpeeds[] = {"300", "1200", "1200E", "2400"};  // caps 70 and more
+  constexpr std::int32_t kRate = 50;
+  HistoryText::Table expected{};
+  for (int pair = 0; pair < kPairs; ++pair) {
+    std::vector<Running> runs;
+    for (const Board* board : {&boards.first, &boards.second}) {
+      const int cell = 2 * pair + static_cast<int>(runs.size());
+      TestFiles::WriteFile(board->dir.File("CALLER1"),
+                           FaultFiles::SessionStart("04-17-91", "ODA PRUITT", kSpeeds[cell / 26]) +
+                               FaultFiles::TransferLine("ORBIT.ZIP", static_cast<char>('A' + cell % 26), 0, kRate));
+      runs.push_back(board->Start(board->Options(), "run" + std::to_string(runs.size())));
+    }
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+      SCOPED_TRACE("pair " + std::to_string(pair) + ", board " + std::to_string(run + 1));
+      const FaultProcess::Outcome outcome = FaultProcess::Finish(runs[run]);
+      ASSERT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.out;
+      if (outcome.exit_status == 1) {
+        EXPECT_TRUE(Holds(outcome.out, "this run's rates were not saved")) << outcome.out;
+        continue;
+      }
+      const auto cell = static_cast<std::size_t>(2 * pair) + run;
+      expected[cell % 26][cell / 26] = kRate;
+    }
+  }
+  EXPECT_EQ(TestFiles::ReadFile(boards.history), HistoryText::History(expected, "04-16-91"));
 }
 
 // A pid that no process can have: above the largest pid_max Linux allows.

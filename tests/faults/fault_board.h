@@ -4,7 +4,10 @@
 // so that the board's directory holds only the board.
 #pragma once
 
+#include <pwd.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,14 @@ inline std::string RaisedHistory() {
 inline const std::string kSetupAnswers = "Y\n05-07-91\nY\n";
 inline const std::string kSetupHistory = HistoryText::History(HistoryText::Table{}, "05-07-91");
 inline const std::string kSetupCompleted = "PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED";
+
+// A user of the user database, as the owner of a board directory must be
+// for a run of root's to take its identity: nobody, where there is one.
+inline std::optional<ChildProcess::Credentials> BoardUser() {
+  const passwd* user = getpwnam("nobody");
+  if (user == nullptr || user->pw_uid == 0) return std::nullopt;
+  return ChildProcess::Credentials{user->pw_uid, user->pw_gid, {user->pw_gid}};
+}
 
 struct Board {
   TestFiles::TempDir dir;

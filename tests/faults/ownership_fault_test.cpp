@@ -168,26 +168,30 @@ TEST(OwnershipFault, LinkSwappedInDuringTheScanIsNotFollowed) {
   }
 }
 
-TEST(OwnershipFault, AnotherUsersLinkAsTheBackupLeavesWhatItNames) {
+TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
   SKIP_UNLESS_ROOT();
-  // In a board directory that bob owns, root's xfsetup finds XFRATE.BAK a
-  // link of bob's to a file of root's. Nothing may reach that file: not
-  // the backup's bytes, nor the history's mode or owner.
+  const std::optional<ChildProcess::Credentials> user = FaultBoard::BoardUser();
+  if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
+  // In a board directory that the board's user owns, root's xfsetup finds
+  // XFRATE.BAK a link of that user's to a file of root's. The run is the
+  // user's, who may follow the link but can't reach the file: nothing
+  // reaches it, not the backup's bytes, nor the history's mode or owner.
   Board board(FaultBoard::RaisingLog());
-  ASSERT_EQ(chown(board.dir.path.c_str(), kBob, kBobGroup), 0);
+  ASSERT_EQ(chown(board.dir.path.c_str(), user->uid, user->gid), 0);
   const std::string history = board.dir.File("XFRATE.DAT");
-  ASSERT_EQ(chown(history.c_str(), kBob, kBobGroup), 0);
+  ASSERT_EQ(chown(history.c_str(), user->uid, user->gid), 0);
   ASSERT_EQ(chmod(history.c_str(), 0600), 0);
   const std::string victim = board.output.File("victim.dat");
   TestFiles::WriteFile(victim, kOtherHistory);
   ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
   const std::string backup = board.dir.File("XFRATE.BAK");
   std::filesystem::create_symlink(victim, backup);
-  ASSERT_EQ(lchown(backup.c_str(), kBob, kBobGroup), 0);
+  ASSERT_EQ(lchown(backup.c_str(), user->uid, user->gid), 0);
 
   FaultProcess::Outcome outcome = RunToEnd(board, board.SetupOptions());
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_TRUE(Holds(outcome.out, "(the file is a symbolic link owned by another user)")) << outcome.out;
+  EXPECT_TRUE(Holds(outcome.out, "Path/File access error (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
+      << outcome.out;
   EXPECT_EQ(board.History(), board.old_history);
   EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
   const struct stat status = StatusOf(victim);

@@ -1,0 +1,32 @@
+// Whose run this is. Root's crontab may run the tools in a board's
+// directory, where the files they read are named by whoever can write
+// XFRATE.CFG. So, as Linux's own services do (logrotate's su, cron's tables
+// per user), a run as root in a current directory that another user owns
+// becomes that user: it takes the user's identity (its groups from the
+// user database, its primary group, then the user) before it opens any
+// file, and reads only what that user could. A run as root in a directory
+// of root's stays root, and refuses to go on when the directory, or a file
+// it trusts (XFRATE.CFG, XFRATE.SPD), or the directory that holds such a
+// file, can be written by a user other than root.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace RunIdentity {
+
+struct Outcome {
+  std::string note;     // whose identity the run took; empty when it kept its own
+  std::string refusal;  // the run must not go on: the line that says why and what to change
+};
+
+// Does the above for the tool named `tool` (for the refusal's advice to run
+// it as the board's user), whose trusted files are `trusted_files` (names
+// as the field reader takes them). Nothing at all for a run that isn't
+// root's. A board directory whose owner has no entry in the user database
+// is refused, since there is no group to take; so is one whose owner's
+// identity can't be taken, or root's regained after it was given up.
+Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files);
+
+}  // namespace RunIdentity
