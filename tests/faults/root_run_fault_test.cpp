@@ -1,0 +1,275 @@
+// Runs of root's, as root's crontab makes them in a board's directory: in a
+// directory a board user owns they are that user's and read only what the
+// user could; in root's own directory they refuse a board that others can
+// write; links on the way to a file are followed only when root's. Tests
+// that give files to other users need root, and skip without it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault_board.h"
+#include "fault_files.h"
+#include "fault_process.h"
+#include "history_text.h"
+#include "test_files.h"
+
+namespace {
+
+using FaultBoard::Board;
+
+constexpr uid_t kBob = 64201;
+constexpr gid_t kBoardGroup = 64300;
+
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: gives files to other users and runs the tools as root"
+
+bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+FaultProcess::Outcome RunToEnd(const Board& board, const ChildProcess::Options& options) {
+  return FaultProcess::Finish(board.Start(options));
+}
+
+ChildProcess::Options Verbose(ChildProcess::Options options) {
+  options.arguments = {"-v"};
+  return options;
+}
+
+void GiveBoardTo(const Board& board, const ChildProcess::Credentials& user) {
+  ASSERT_EQ(chown(board.dir.path.c_str(), user.uid, user.gid), 0);
+  for (const std::string& name : board.Listing()) {
+    ASSERT_EQ(lchown(board.dir.File(name).c_str(), user.uid, user.gid), 0) << name;
+  }
+}
+
+// What root keeps to itself, as a protocol file and as a caller log whose
+// transfer would raise X at 2400 to 249: never to be shown or credited.
+const std::string kSecretProtocols = "S,I,128,ROOT ONLY SECRET LINE,N,N,N\r\n";
+const std::string kSecretLog =
+    FaultFiles::SessionStart("04-17-91", "ROOT ONLY", "2400") + FaultFiles::TransferLine("SECRET.ZIP", 'X', 0, 249);
+
+TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
+  SKIP_UNLESS_ROOT();
+  const std::optional<ChildProcess::Credentials> user = FaultBoard::BoardUser();
+  if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
+  struct Case {
+    const char* what;
+    bool log;  // the secret stands for the caller log, else for the protocol file
+    std::function<void(const Board&, const std::string& secret)> name_it;
+  };
+  const Case cases[] = {
+      {"named in XFRATE.CFG as the protocol file", false,
+       [](const Board& board, const std::string& secret) {
+         TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), secret + "\r\nCALLER1\r\n");
+       }},
+      {"the user's link as the protocol file", false,
+       [](const Board& board, const std::string& secret) {
+         std::filesystem::remove(board.dir.File("PCBPROT.DAT"));
+         std::filesystem::create_symlink(secret, board.dir.File("PCBPROT.DAT"));
+       }},
+      {"the user's link as the caller log", true,
+       [](const Board& board, const std::string& secret) {
+         std::filesystem::remove(board.dir.File("CALLER1"));
+         std::filesystem::create_symlink(secret, board.dir.File("CALLER1"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board(FaultBoard::RaisingLog());
+    const std::string secret = board.output.File("secret");
+    TestFiles::WriteFile(secret, c.log ? kSecretLog : kSecretProtocols);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    c.name_it(board, secret);
+    GiveBoardTo(board, *user);
+
+    const FaultProcess::Outcome outcome = RunToEnd(board, Verbose(board.Options()));
+    EXPECT_FALSE(Holds(outcome.out + outcome.err, "ROOT ONLY")) << outcome.out;
+    EXPECT_TRUE(Holds(outcome.err, "xfrate: running as nobody (uid " + std::to_string(user->uid) + ", gid " +
+                                       std::to_string(user->gid) + "), who owns the board directory "))
+        << outcome.err;
+    if (c.log) {
+      EXPECT_TRUE(Holds(outcome.err, "xfrate: can't open caller log CALLER1 at ")) << outcome.err;
+      EXPECT_EQ(outcome.exit_status, 1) << "no caller log could be read";
+      EXPECT_EQ(board.History(), board.old_history) << "nothing credited";
+    } else {
+      EXPECT_TRUE(Holds(outcome.err, ": Path/File access error\n")) << outcome.err;
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+      EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+      struct stat status {};
+      ASSERT_EQ(stat(board.dir.File("XFRATE.DAT").c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, user->uid) << "saved as the board's user";
+    }
+  }
+}
+
+TEST(RootRunFault, OwnerWithoutAnEntryInTheUserDatabaseIsRefused) {
+  SKIP_UNLESS_ROOT();
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    GiveBoardTo(board, {kBob, kBob, {}});
+    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_TRUE(Holds(outcome.err, std::string(rating ? "xfrate" : "xfsetup") + ": The board directory " +
+                                       board.dir.path +
+                                       " belongs to user 64201, who has no entry in the user "
+                                       "database; run " +
+                                       (rating ? "xfrate" : "xfsetup") + " as the board's user\n"))
+        << outcome.err;
+    EXPECT_EQ(board.History(), board.old_history);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
+TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
+  // /proc/self/environ is a plain file by its mode, which a process may
+  // read of itself whoever it runs as. Its content, items and all, is the
+  // environment's.
+  Board board(FaultBoard::RaisingLog());
+  TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "/proc/self/environ\r\nCALLER1\r\n");
+  ChildProcess::Options options = board.Options();
+  options.environment->push_back("XFRATE_MARK=,I,128,FROM THE ENVIRONMENT,N,N,N");
+  const FaultProcess::Outcome outcome = RunToEnd(board, options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+  EXPECT_FALSE(Holds(outcome.out, "FROM THE ENVIRONMENT")) << outcome.out;
+  EXPECT_TRUE(Holds(outcome.err,
+                    "xfrate: can't open protocol file /proc/self/environ at /proc/self/environ: "
+                    "Path/File access error\n"))
+      << outcome.err;
+}
+
+// A POSIX access ACL as the kernel stores it: version 2, then entries of
+// tag, permissions and id; here user::rw-, user:<named>:rw-, group::r--,
+// mask::rw-, other::r--.
+std::string AccessAclWithWriter(uid_t named_user) {
+  std::string bytes;
+  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(std::uint32_t{2});
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, 0xFFFFFFFF},
+                 {0x02, 6, named_user},
+                 {0x04, 4, 0xFFFFFFFF},
+                 {0x10, 6, 0xFFFFFFFF},
+                 {0x20, 4, 0xFFFFFFFF}};
+  for (const auto& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return bytes;
+}
+
+TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
+  SKIP_UNLESS_ROOT();
+  struct Case {
+    const char* what;
+    std::function<void(const Board&)> arrange;
+    const char* file;  // what the refusal names, relative to the board; "" for the directory itself
+    const char* fix;   // the command that mends it; "" when the board is fine
+    bool setup_refuses;
+  };
+  auto chmod_file = [](const char* name, mode_t mode, gid_t group) {
+    return [=](const Board& board) {
+      ASSERT_EQ(chown(board.dir.File(name).c_str(), 0, group), 0);
+      ASSERT_EQ(chmod(board.dir.File(name).c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"a directory of a group other than root's that the group may write", chmod_file(".", 0770, kBoardGroup), "",
+       "chmod go-w", true},
+      {"a directory every user may write", chmod_file(".", 0757, 0), "", "chmod go-w", true},
+      {"a directory root's group may write", chmod_file(".", 0770, 0), "", "", false},
+      {"XFRATE.CFG that a group may write", chmod_file("XFRATE.CFG", 0664, kBoardGroup), "XFRATE.CFG", "chmod go-w",
+       false},
+      {"XFRATE.CFG of another user's",
+       [](const Board& board) { ASSERT_EQ(chown(board.dir.File("XFRATE.CFG").c_str(), kBob, 0), 0); }, "XFRATE.CFG",
+       "chown root", false},
+      {"XFRATE.SPD that every user may write",
+       [](const Board& board) {
+         TestFiles::WriteFile(board.dir.File("XFRATE.SPD"), "57600,6000\r\n");
+         ASSERT_EQ(chmod(board.dir.File("XFRATE.SPD").c_str(), 0646), 0);
+       },
+       "XFRATE.SPD", "chmod go-w", true},
+  };
+  for (const Case& c : cases) {
+    for (bool rating : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
+      Board board(FaultBoard::RaisingLog());
+      c.arrange(board);
+      const std::vector<std::string> before = board.Listing();
+      const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+      if (*c.fix == '\0' || (!rating && !c.setup_refuses)) {
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
+        continue;
+      }
+      const std::string path = *c.file == '\0' ? board.dir.path : board.dir.File(c.file);
+      const std::string what = *c.file == '\0' ? "The board directory " + path : std::string(c.file) + " at " + path;
+      const std::string tool = rating ? "xfrate" : "xfsetup";
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(outcome.err, tool + ": " + what +
+                                 " can be written by users other than root, so a run as root can't trust it: " + c.fix +
+                                 " " + path + ", or run " + tool + " as the board's user\n");
+      EXPECT_EQ(board.History(), board.old_history);
+      EXPECT_EQ(board.Listing(), before) << "nothing written";
+    }
+  }
+}
+
+TEST(RootRunFault, AccessListThatLetsAnotherUserWriteIsRefused) {
+  SKIP_UNLESS_ROOT();
+  Board board(FaultBoard::RaisingLog());
+  const std::string config = board.dir.File("XFRATE.CFG");
+  const std::string acl = AccessAclWithWriter(kBob);
+  if (setxattr(config.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no POSIX ACLs on this file system: " << std::strerror(errno);
+  }
+  const FaultProcess::Outcome outcome = RunToEnd(board, board.Options());
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_TRUE(Holds(outcome.err, "xfrate: XFRATE.CFG at " + config + " can be written by users other than root"))
+      << outcome.err;
+  EXPECT_EQ(board.History(), board.old_history);
+}
+
+TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
+  SKIP_UNLESS_ROOT();
+  // Root's XFRATE.DAT links into data/sub/, a directory bob owns; bob swaps
+  // sub for a link of his to a directory of root's, which must get nothing.
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    const std::string data = board.output.File("data");
+    const std::string vault = board.output.File("vault");
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(vault);
+    const std::string roots_history = vault + "/XFRATE.DAT";
+    if (rating) TestFiles::WriteFile(roots_history, board.old_history);
+    const std::string history = board.dir.File("XFRATE.DAT");
+    std::filesystem::remove(history);
+    std::filesystem::create_symlink(data + "/sub/XFRATE.DAT", history);
+    std::filesystem::create_directory_symlink(vault, data + "/sub");
+    ASSERT_EQ(lchown((data + "/sub").c_str(), kBob, kBob), 0);
+
+    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_TRUE(Holds(outcome.out, "Path/File access error (the file is a symbolic link owned by another user)"))
+        << outcome.out;
+    EXPECT_EQ(FaultFiles::ListDirectory(vault),
+              rating ? std::vector<std::string>{"XFRATE.DAT"} : std::vector<std::string>{});
+    if (rating) {
+      EXPECT_EQ(TestFiles::ReadFile(roots_history), board.old_history);
+    }
+  }
+}
+
+}  // namespace
