@@ -554,6 +554,10 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
       // Not plain files: an open or a read would block, or never end.
       {[&] { FieldReader::OpenForSharedReading(kChannel, dir.File("fifo")); }, FailureMessage::kPathFileAccess},
       {[&] { FieldReader::OpenForSharedReading(kChannel, "/dev/zero"); }, FailureMessage::kPathFileAccess},
+      // Plain by their mode, but made up by the kernel: the environment, say.
+      {[&] { FieldReader::OpenForSharedReading(kChannel, "/proc/self/environ"); }, FailureMessage::kPathFileAccess},
+      {[&] { FieldReader::OpenForSharedReading(kChannel, "/sys/kernel/uevent_seqnum"); },
+       FailureMessage::kPathFileAccess},
       {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},

@@ -111,6 +111,26 @@ TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
   }
 }
 
+TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
+  SKIP_UNLESS_ROOT();
+  const std::optional<ChildProcess::Credentials> user = FaultBoard::BoardUser();
+  if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
+  for (bool rating : {true, false}) {
+    SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
+    Board board(FaultBoard::RaisingLog());
+    GiveBoardTo(board, *user);
+    ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
+    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_TRUE(Holds(outcome.out,
+                      "Path/File access error (the file belongs to another user and this one may not write it: "
+                      "chown it to the board's user)"))
+        << outcome.out;
+    EXPECT_EQ(board.History(), board.old_history);
+    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+  }
+}
+
 TEST(RootRunFault, OwnerWithoutAnEntryInTheUserDatabaseIsRefused) {
   SKIP_UNLESS_ROOT();
   for (bool rating : {true, false}) {
