@@ -1,7 +1,9 @@
 // Arbitrary names through the DOS-style name mapping, as they come from a
 // hand-edited configuration file: drive letters, backslashes, case-blind
 // lookups in a small scratch tree. The mapping must not crash, and a name
-// that maps gives a name without backslashes.
+// that maps gives a name without backslashes; the walk that the opens use
+// must find the same file as the mapping, where the mapping finds one (the
+// tree has no links).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "dos_path.h"
 #include "fuzz_support.h"
+#include "path_walk.h"
 
 using FuzzSupport::Check;
 
@@ -49,10 +52,20 @@ void PrepareDrive() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PrepareDrive();
   std::string_view name(reinterpret_cast<const char*>(data), size);
+  std::string local;
   try {
-    std::string local = DosPath::MapToLocal(name);
+    local = DosPath::MapToLocal(name);
     Check(local.find('\\') == std::string::npos, "a backslash survived the mapping");
   } catch (const RunFailure&) {
+  }
+  struct stat mapped {};
+  if (local.empty() || lstat(local.c_str(), &mapped) != 0 || !S_ISREG(mapped.st_mode)) return 0;
+  try {
+    const PathWalk::Target found = PathWalk::Find(name);
+    Check(found.exists && found.status.st_ino == mapped.st_ino && found.status.st_dev == mapped.st_dev,
+          "the walk found another file than the mapping");
+  } catch (const RunFailure&) {
+    Check(false, "the walk refused a name that the mapping found");
   }
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -198,13 +197,26 @@ ReadOutcome ReadLine(Cursor& cursor) {
   return outcome;
 }
 
+std::string scratch_file;
+
+void RemoveScratchFile() { unlink(scratch_file.c_str()); }
+
+// A file of its own under the scratch root, open for rewriting (the reader
+// opens only plain files by their names, not /proc's descriptor links).
+int OpenScratchFile() {
+  std::string pattern = ScratchRoot() + "/xfrate-fuzz-input-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  Check(fd >= 0, "can't create the scratch file");
+  scratch_file = pattern;
+  std::atexit(RemoveScratchFile);
+  return fd;
+}
+
 }  // namespace
 
 const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) {
-  // A memory file, opened again by the reader through its /proc name.
-  static const int fd = memfd_create("fuzz-input", MFD_CLOEXEC);
-  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  Check(fd >= 0, "memfd_create failed");
+  static const int fd = OpenScratchFile();
+  const std::string& path = scratch_file;
   Check(ftruncate(fd, 0) == 0, "ftruncate failed");
   std::size_t written = 0;
   while (written < size) {
