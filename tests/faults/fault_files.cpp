@@ -47,6 +47,26 @@ std::string Sessions(int sessions, int transfers, std::string_view speed, char l
   return log;
 }
 
+// Version 2, then (tag, permissions, id) entries in tag order.
+std::string AccessAcl(uid_t named_user) {
+  constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::string bytes;
+  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(std::uint32_t{2});
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {
+      {kUserObj, 6, kNoId}, {kUser, 6, named_user}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}};
+  for (const auto& entry : entries) {
+    put(entry.tag);
+    put(entry.permissions);
+    put(entry.id);
+  }
+  return bytes;
+}
+
 std::vector<std::string> ListDirectory(const std::string& directory) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
   if (!dir) throw std::runtime_error("can't list " + directory);

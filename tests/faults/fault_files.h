@@ -3,6 +3,8 @@
 // history's bytes are history_text.h's).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,10 @@ std::string SessionEnd(std::string_view date, std::string_view caller);
 // A log of `sessions` sessions at `speed`, each with `transfers` downloads
 // of `letter` at `rate`.
 std::string Sessions(int sessions, int transfers, std::string_view speed, char letter, std::int32_t rate);
+
+// A POSIX access ACL as the kernel stores it in system.posix_acl_access:
+// user::rw-, user:<named_user>:rw-, group::---, mask::rw-, other::---.
+std::string AccessAcl(uid_t named_user);
 
 // Names in `directory`, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);

@@ -200,27 +200,6 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
   EXPECT_TRUE(S_ISLNK(StatusOf(backup).st_mode));
 }
 
-// A POSIX access ACL as the kernel stores it in system.posix_acl_access:
-// version 2, then (tag, permissions, id) entries in tag order.
-std::string AccessAcl(uid_t named_user) {
-  constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-  std::string bytes;
-  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-  put(std::uint32_t{2});
-  const struct {
-    std::uint16_t tag, permissions;
-    std::uint32_t id;
-  } entries[] = {
-      {kUserObj, 6, kNoId}, {kUser, 6, named_user}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}};
-  for (const auto& entry : entries) {
-    put(entry.tag);
-    put(entry.permissions);
-    put(entry.id);
-  }
-  return bytes;
-}
-
 std::string Attribute(const std::string& path, const char* name) {
   std::string value(4096, '\0');
   ssize_t size = lgetxattr(path.c_str(), name, value.data(), value.size());
@@ -230,7 +209,7 @@ std::string Attribute(const std::string& path, const char* name) {
 
 TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
   // user:bob:rw-, group:---, mask:rw-, other:--- on a history root owns.
-  const std::string acl = AccessAcl(kBob);
+  const std::string acl = FaultFiles::AccessAcl(kBob);
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
     Board board(FaultBoard::RaisingLog());

@@ -39,6 +39,15 @@ FaultProcess::Outcome RunToEnd(const Board& board, const ChildProcess::Options& 
   return FaultProcess::Finish(board.Start(options));
 }
 
+// A run that refused: status 1, `reason` in `text` (its output or its
+// error), the history as it was.
+void ExpectRefused(const Board& board, const FaultProcess::Outcome& outcome, const std::string& text,
+                   std::string_view reason) {
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_TRUE(Holds(text, reason)) << text;
+  EXPECT_EQ(board.History(), board.old_history);
+}
+
 ChildProcess::Options Verbose(ChildProcess::Options options) {
   options.arguments = {"-v"};
   return options;
@@ -121,12 +130,9 @@ TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
     GiveBoardTo(board, *user);
     ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
     const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_TRUE(Holds(outcome.out,
-                      "Path/File access error (the file belongs to another user and this one may not write it: "
-                      "chown it to the board's user)"))
-        << outcome.out;
-    EXPECT_EQ(board.History(), board.old_history);
+    ExpectRefused(board, outcome, outcome.out,
+                  "Path/File access error (the file belongs to another user and this one may not write it: "
+                  "chown it to the board's user)");
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
   }
 }
@@ -138,14 +144,11 @@ TEST(RootRunFault, OwnerWithoutAnEntryInTheUserDatabaseIsRefused) {
     Board board(FaultBoard::RaisingLog());
     GiveBoardTo(board, {kBob, kBob, {}});
     const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_TRUE(Holds(outcome.err, std::string(rating ? "xfrate" : "xfsetup") + ": The board directory " +
-                                       board.dir.path +
-                                       " belongs to user 64201, who has no entry in the user "
-                                       "database; run " +
-                                       (rating ? "xfrate" : "xfsetup") + " as the board's user\n"))
-        << outcome.err;
-    EXPECT_EQ(board.History(), board.old_history);
+    const std::string tool = rating ? "xfrate" : "xfsetup";
+    ExpectRefused(board, outcome, outcome.err,
+                  tool + ": The board directory " + board.dir.path +
+                      " belongs to user 64201, who has no entry in the user database; run " + tool +
+                      " as the board's user\n");
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
   }
 }
@@ -165,29 +168,6 @@ TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
                     "xfrate: can't open protocol file /proc/self/environ at /proc/self/environ: "
                     "Path/File access error\n"))
       << outcome.err;
-}
-
-// A POSIX access ACL as the kernel stores it: version 2, then entries of
-// tag, permissions and id; here user::rw-, user:<named>:rw-, group::r--,
-// mask::rw-, other::r--.
-std::string AccessAclWithWriter(uid_t named_user) {
-  std::string bytes;
-  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-  put(std::uint32_t{2});
-  const struct {
-    std::uint16_t tag, permissions;
-    std::uint32_t id;
-  } entries[] = {{0x01, 6, 0xFFFFFFFF},
-                 {0x02, 6, named_user},
-                 {0x04, 4, 0xFFFFFFFF},
-                 {0x10, 6, 0xFFFFFFFF},
-                 {0x20, 4, 0xFFFFFFFF}};
-  for (const auto& entry : entries) {
-    put(entry.tag);
-    put(entry.permissions);
-    put(entry.id);
-  }
-  return bytes;
 }
 
 TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
@@ -236,11 +216,11 @@ TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
       const std::string path = *c.file == '\0' ? board.dir.path : board.dir.File(c.file);
       const std::string what = *c.file == '\0' ? "The board directory " + path : std::string(c.file) + " at " + path;
       const std::string tool = rating ? "xfrate" : "xfsetup";
-      EXPECT_EQ(outcome.exit_status, 1);
-      EXPECT_EQ(outcome.err, tool + ": " + what +
-                                 " can be written by users other than root, so a run as root can't trust it: " + c.fix +
-                                 " " + path + ", or run " + tool + " as the board's user\n");
-      EXPECT_EQ(board.History(), board.old_history);
+      const std::string line = tool + ": " + what +
+                               " can be written by users other than root, so a run as root can't trust it: " + c.fix +
+                               " " + path + ", or run " + tool + " as the board's user\n";
+      ExpectRefused(board, outcome, outcome.err, line);
+      EXPECT_EQ(outcome.err, line) << "that line alone";
       EXPECT_EQ(board.Listing(), before) << "nothing written";
     }
   }
@@ -250,15 +230,13 @@ TEST(RootRunFault, AccessListThatLetsAnotherUserWriteIsRefused) {
   SKIP_UNLESS_ROOT();
   Board board(FaultBoard::RaisingLog());
   const std::string config = board.dir.File("XFRATE.CFG");
-  const std::string acl = AccessAclWithWriter(kBob);
+  const std::string acl = FaultFiles::AccessAcl(kBob);
   if (setxattr(config.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "no POSIX ACLs on this file system: " << std::strerror(errno);
   }
   const FaultProcess::Outcome outcome = RunToEnd(board, board.Options());
-  EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_TRUE(Holds(outcome.err, "xfrate: XFRATE.CFG at " + config + " can be written by users other than root"))
-      << outcome.err;
-  EXPECT_EQ(board.History(), board.old_history);
+  ExpectRefused(board, outcome, outcome.err,
+                "xfrate: XFRATE.CFG at " + config + " can be written by users other than root");
 }
 
 TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
