@@ -16,6 +16,7 @@
 
 #include "path_walk.h"
 #include "run_failure.h"
+#include "system_failure.h"
 #include "unique_fd.h"
 
 namespace RunIdentity {
@@ -170,14 +171,6 @@ bool SameFile(int fd, const struct stat& other) {
   return fstat(fd, &status) == 0 && status.st_dev == other.st_dev && status.st_ino == other.st_ino;
 }
 
-// The name the kernel has for the directory open on `fd`.
-std::string PathOf(int fd, const std::string& fallback) {
-  std::vector<char> path(PATH_MAX);
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t size = readlink(link.c_str(), path.data(), path.size() - 1);
-  return size > 0 && path[0] == '/' ? std::string(path.data(), static_cast<std::size_t>(size)) : fallback;
-}
-
 // A trusted file, and the directory that holds it when that is another
 // than the board's (a link leads there). One that can't be found is left to
 // the run's own open, which refuses it the same way.
@@ -193,8 +186,10 @@ std::optional<std::string> CheckTrustedFile(std::string_view name, const std::st
   const std::string shown(name);
   const UniqueFd directory(openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory && !SameFile(directory.fd, board_status)) {
-    const std::string path = PathOf(directory.fd, "the directory that holds " + shown);
-    if (auto refusal = Check(directory.fd, "The directory " + path + " of " + shown, path, tool)) return refusal;
+    const std::string path = SystemFailure::DirectoryPath(directory.fd, "the directory that holds " + shown);
+    const std::string what =
+        path.front() == '/' ? "The directory " + path + " of " + shown : "The directory of " + shown;
+    if (auto refusal = Check(directory.fd, what, path, tool)) return refusal;
   }
   const UniqueFd file(
       openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

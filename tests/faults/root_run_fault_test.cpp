@@ -239,6 +239,25 @@ TEST(RootRunFault, AccessListThatLetsAnotherUserWriteIsRefused) {
                 "xfrate: XFRATE.CFG at " + config + " can be written by users other than root");
 }
 
+TEST(RootRunFault, TrustedFileLinkedIntoADirectoryOthersCanWriteIsRefused) {
+  SKIP_UNLESS_ROOT();
+  // XFRATE.CFG is root's own link, into a directory the board's group may
+  // write: a member could put another configuration in its place.
+  Board board(FaultBoard::RaisingLog());
+  const std::string shared = board.output.File("shared");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chown(shared.c_str(), 0, kBoardGroup), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  std::filesystem::rename(board.dir.File("XFRATE.CFG"), shared + "/XFRATE.CFG");
+  std::filesystem::create_symlink(shared + "/XFRATE.CFG", board.dir.File("XFRATE.CFG"));
+  const FaultProcess::Outcome outcome = RunToEnd(board, board.Options());
+  ExpectRefused(board, outcome, outcome.err,
+                "xfrate: The directory " + shared +
+                    " of XFRATE.CFG can be written by users other than root, so a run as root can't trust it: "
+                    "chmod go-w " +
+                    shared + ", or run xfrate as the board's user\n");
+}
+
 TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
   SKIP_UNLESS_ROOT();
   // Root's XFRATE.DAT links into data/sub/, a directory bob owns; bob swaps
