@@ -101,6 +101,26 @@ std::string LinkText(int link_fd) {
   return std::string(text.data(), static_cast<std::size_t>(size));
 }
 
+// Puts the components of the link open on `link` in front of those
+// pending, from the root when its text is absolute; false when it has none
+// (a link to "." or "/").
+bool FollowLink(const UniqueFd& link, const struct stat& status, UniqueFd& at, Pending& pending, int& links) {
+  if (!MayFollow(status)) RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
+  if (++links > kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
+  const std::string text = LinkText(link.fd);
+  if (StartsAtRoot(text, false)) at = OpenRootOrRaise();
+  const std::size_t before = pending.size();
+  PushComponents(pending, text, false);
+  return pending.size() != before;
+}
+
+void Arrive(Target& target, UniqueFd directory, std::string name, const struct stat* status) {
+  target.directory = std::move(directory);
+  target.name = std::move(name);
+  target.exists = status != nullptr;
+  if (status != nullptr) target.status = *status;
+}
+
 UniqueFd Duplicate(const UniqueFd& fd) {
   UniqueFd copy(fcntl(fd.fd, F_DUPFD_CLOEXEC, 0));
   if (!copy) RaiseFailure(FailureMessage::kTooManyFiles);
@@ -131,28 +151,17 @@ Target Find(std::string_view name) {
     if (const int error = OpenEntry(at.fd, component, entry); error != 0) {
       if (error != ENOENT) RaiseFailure(SystemFailure::ForOpen(error, target.path, false));
       if (!last) RaiseFailure(FailureMessage::kPathNotFound);
-      target.directory = std::move(at);
-      target.name = std::move(component.text);
+      Arrive(target, std::move(at), std::move(component.text), nullptr);
       return target;
     }
     struct stat status {};
     if (fstat(entry.fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
     if (S_ISLNK(status.st_mode)) {
-      if (!MayFollow(status)) RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
-      if (++links > kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
-      const std::string text = LinkText(entry.fd);
-      if (StartsAtRoot(text, false)) at = OpenRootOrRaise();
-      // A link to a directory as the last component names no file.
-      const std::size_t before = pending.size();
-      PushComponents(pending, text, false);
-      if (last && pending.size() == before) break;
+      if (!FollowLink(entry, status, at, pending, links) && last) break;
       continue;
     }
     if (last) {
-      target.directory = std::move(at);
-      target.name = std::move(component.text);
-      target.exists = true;
-      target.status = status;
+      Arrive(target, std::move(at), std::move(component.text), &status);
       return target;
     }
     if (!S_ISDIR(status.st_mode)) RaiseFailure(FailureMessage::kPathNotFound);

@@ -52,6 +52,8 @@ std::optional<User> UserOf(uid_t uid) {
   }
 }
 
+constexpr std::size_t kMostGroups = 65536;  // Linux's NGROUPS_MAX
+
 // The user's groups as the user database lists them, the primary one among them.
 std::vector<gid_t> GroupsOf(const User& user) {
   std::vector<gid_t> groups(32);
@@ -61,6 +63,7 @@ std::vector<gid_t> GroupsOf(const User& user) {
       groups.resize(static_cast<std::size_t>(count));
       return groups;
     }
+    if (groups.size() > kMostGroups) return {user.gid};
     groups.resize(static_cast<std::size_t>(count) > groups.size() ? static_cast<std::size_t>(count)
                                                                   : groups.size() * 2);
   }
