@@ -34,8 +34,7 @@ std::string LockHistory() {
   try {
     if (FileLock::Acquire(kHistoryFileName, SayWaiting)) return {};
   } catch (const RunFailure& failure) {
-    const std::string reason = failure.detail.empty() ? "" : " (" + std::string(failure.detail) + ")";
-    return "The XFRATE.DAT File can't be locked: " + std::string(failure.message) + reason + " (file left as it is)";
+    return "The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)";
   }
   return "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
          std::to_string(FileLock::WaitSeconds()) + " s (XFRATE_LOCK_WAIT) (file left as it is)";
