@@ -79,7 +79,7 @@ int WaitSeconds() {
   return kDefaultWaitSeconds;
 }
 
-bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
+bool Acquire(std::string_view name, void (*on_wait)(int seconds), int quiet_seconds) {
   PathWalk::Target place = PathWalk::Find(name);
   const std::string& path = place.path;
   // The place's descriptor only finds; a lock needs the directory open.
@@ -102,13 +102,20 @@ bool Acquire(std::string_view name, void (*on_wait)(int seconds)) {
       close(fd);
       return false;
     }
-    on_wait(bound);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(bound);
+    const auto say_at = start + std::chrono::seconds(quiet_seconds);
+    bool said = false;
     TestHook::StopAt("lock-busy");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
     while (error == EWOULDBLOCK) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) {
         close(fd);
         return false;
+      }
+      if (!said && now >= say_at) {
+        said = true;
+        on_wait(bound);
       }
       Pause();
       error = TryLock(fd);

@@ -22,6 +22,10 @@ namespace FileLock {
 
 inline constexpr const char* kWaitVariable = "XFRATE_LOCK_WAIT";
 inline constexpr int kDefaultWaitSeconds = 300;
+// How long a run waits before it says so: two runs that overlap briefly
+// (a nightly job and a sysop's run) are no news worth a line, which cron
+// would mail.
+inline constexpr int kQuietWaitSeconds = 10;
 
 // Seconds a run waits for the lock: XFRATE_LOCK_WAIT when it holds a whole
 // number (digits only), else the default; a value set but not such a number
@@ -30,11 +34,12 @@ int WaitSeconds();
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
 // found as the field reader finds it). When another process holds it,
-// calls `on_wait` once (with the seconds it will wait, unless that is 0)
-// and waits. True once held; false when the wait passed its bound. Raises
-// RunFailure when the name can't be walked (path_walk.h) or the directory
-// can't be opened.
-bool Acquire(std::string_view name, void (*on_wait)(int seconds));
+// waits, and calls `on_wait` once (with the seconds it will wait in all)
+// when the wait has lasted `quiet_seconds` (0: at once); not at all when
+// the bound is 0 or the lock comes sooner. True once held; false when the
+// wait passed its bound. Raises RunFailure when the name can't be walked
+// (path_walk.h) or the directory can't be opened.
+bool Acquire(std::string_view name, void (*on_wait)(int seconds), int quiet_seconds);
 // Where the held lock found `name`: the file to read and replace while the
 // lock is held. None when no lock is held for that name.
 const PathWalk::Target* PlaceOf(std::string_view name);

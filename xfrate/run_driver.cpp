@@ -29,10 +29,11 @@ void SayWaiting(int seconds) {
        " s)");
 }
 
-// Empty once the history's directory is locked for this run.
-std::string LockHistory() {
+// Empty once the history's directory is locked for this run. A wait is
+// said once it has lasted a while, or at once under --verbose.
+std::string LockHistory(const RunOptions& options) {
   try {
-    if (FileLock::Acquire(kHistoryFileName, SayWaiting)) return {};
+    if (FileLock::Acquire(kHistoryFileName, SayWaiting, options.verbose ? 0 : FileLock::kQuietWaitSeconds)) return {};
   } catch (const RunFailure& failure) {
     return "The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)";
   }
@@ -97,7 +98,7 @@ int RunRatingTool(const RunOptions& options) {
   PrintTitle(state);
   // One run at a time, from the load to the save; and a history that was
   // not read whole is never written back.
-  std::string problem = LockHistory();
+  std::string problem = LockHistory(options);
   if (problem.empty()) problem = LoadHistory(tables, state);
   if (!problem.empty()) {
     ReportFailure(problem);

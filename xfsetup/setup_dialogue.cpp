@@ -253,7 +253,7 @@ std::string PromptForText(std::string_view prompt) {
 void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns) {
   // Only now, once the date is confirmed: the lock is never held while the
   // operator is being asked.
-  if (!FileLock::Acquire(kHistoryFileName, SayWaiting)) {
+  if (!FileLock::Acquire(kHistoryFileName, SayWaiting, FileLock::kQuietWaitSeconds)) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kInUse);
   }
   // A history that can't be replaced is said before its backup replaces an

@@ -71,11 +71,10 @@ TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
   EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
 }
 
+// The waits here are short: neither tool says it waited (cron mails nothing).
 TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   Board board(FaultBoard::RaisingLog());
   const std::vector<std::string> patient = {"XFRATE_LOCK_WAIT=600"};
-  const std::string waiting =
-      "XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most 600 s)\n";
 
   // xfsetup while xfrate scans: it waits, and its history replaces the one
   // xfrate saved instead of being undone by it.
@@ -86,7 +85,7 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
   outcome = ContinueToEnd(setup);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
-  EXPECT_EQ(outcome.err, "xfsetup: " + waiting);
+  EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
   EXPECT_EQ(board.Backup(), FaultBoard::RaisedHistory()) << "what it replaced is what xfrate saved";
 
@@ -98,13 +97,15 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   outcome = ContinueToEnd(rating);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
-  EXPECT_EQ(outcome.err, "xfrate: " + waiting);
+  EXPECT_EQ(outcome.err, "");
   HistoryText::Table expected{};
   expected['X' - 'A'][3] = 241;
   EXPECT_EQ(board.History(), HistoryText::History(expected, "05-07-91"));
   EXPECT_EQ(board.Listing(), FaultBoard::kBoardFilesAndBackup);
 }
 
+// xfrate --verbose says at once that it waits, and for how long at most;
+// xfsetup, waiting briefly, only warns about the setting.
 TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
   struct Case {
     std::string value;
@@ -120,18 +121,20 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
       SCOPED_TRACE(tool + " with XFRATE_LOCK_WAIT=\"" + c.value + "\"");
       Board board(FaultBoard::RaisingLog());
       Running first = StartStopped(board, board.Options(), "history-loaded", "first");
-      Running second =
-          StartStopped(board, With(setup ? board.SetupOptions() : board.Options(), {"XFRATE_LOCK_WAIT=" + c.value}),
-                       "lock-busy", "second");
+      ChildProcess::Options options = setup ? board.SetupOptions() : board.Options();
+      if (!setup) options.arguments = {"-v"};
+      Running second = StartStopped(board, With(options, {"XFRATE_LOCK_WAIT=" + c.value}), "lock-busy", "second");
       EXPECT_EQ(ContinueToEnd(first).exit_status, 0);
       FaultProcess::Outcome outcome = ContinueToEnd(second);
       EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
       const std::string warning =
           tool + ": XFRATE_LOCK_WAIT=\"" + c.value + "\" is not a whole number of seconds; using 300\n";
-      EXPECT_EQ(outcome.err,
-                (c.warned ? warning : "") + tool +
-                    ": XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
-                    std::to_string(c.bound) + " s)\n");
+      const std::string waiting =
+          setup ? ""
+                : "xfrate: XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
+                      std::to_string(c.bound) + " s)\n";
+      const std::string said = (c.warned ? warning : "") + waiting;
+      EXPECT_EQ(outcome.err.substr(0, setup ? std::string::npos : said.size()), said);
     }
   }
   // Said also when no other run holds the history, so that it is seen before it matters.
