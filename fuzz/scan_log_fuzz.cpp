@@ -6,7 +6,7 @@
 // and totals stay within what the log's lines can give; the speed, none
 // after a logon line that can't be read, is line by line's too. A detailed
 // scan, which splits every line, comes to the same, counts every line, its
-// counts add up, and it finds the lines behind a byte-order mark that the
+// counts add up (its list of speeds too), and it finds the lines behind a byte-order mark that the
 // model of the reading rules finds.
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int column = 1; column <= kSpeedColumnCount; ++column)
     counted += static_cast<std::uint64_t>(tables.counts.At(column));
   Check(detailed.credited == counted, "credited transfers differ from the counts");
+  // The list of speeds holds every credited transfer, at its column's speed,
+  // and no rate above the fastest one it gives.
+  std::uint64_t listed_in_columns = 0;
+  for (const auto& [label, seen] : detailed.speeds) {
+    const int column = SpeedColumnForLabel(state.speed_columns, label);
+    Check(seen.transfers > 0, "a speed listed without transfers");
+    if (column == 0) continue;
+    listed_in_columns += seen.transfers;
+    Check(static_cast<std::int64_t>(seen.transfers) == tables.counts.At(column),
+          "a speed's transfers differ from its column's count");
+    for (int row = 1; row <= kProtocolRowCount; ++row) {
+      Check(tables.best.At(column, row) <= seen.fastest, "a best rate above the fastest of its speed");
+    }
+  }
+  Check(listed_in_columns == detailed.credited, "the speeds with a column list other than the credited transfers");
   Check(detailed.over_cap <= detailed.credited && detailed.no_row <= detailed.credited,
         "more transfers over the cap or without a row than credited");
   Check(detailed.logon_lines <= detailed.lines, "more logon lines than lines");

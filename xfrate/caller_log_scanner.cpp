@@ -35,12 +35,12 @@ struct Scan {
   LogScanReport& report;
   const bool detailed;
   int column = 0;
-  // Where a transfer at the current speed is counted when the speed has no
-  // column: in the report's list of such speeds for a detailed scan (once
-  // a transfer came, so that only speeds with transfers take room there),
-  // or with those after an unreadable logon line when there is no speed.
-  std::uint64_t unlisted = 0;
-  std::uint64_t* no_column_count = &unlisted;
+  // Where a transfer at the current speed is counted: in the report's list
+  // of speeds for a detailed scan (once a transfer came, so that only
+  // speeds with transfers take room there), or with those after an
+  // unreadable logon line when there is no speed.
+  SpeedSeen unlisted;
+  SpeedSeen* seen = &unlisted;
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
@@ -56,7 +56,7 @@ struct Scan {
 
   void SpeedLabelChanged() {
     column = state.speed_unreadable ? 0 : SpeedColumnForLabel(state.speed_columns, state.speed_label);
-    if (detailed) no_column_count = state.speed_unreadable ? &report.after_unreadable_logon : nullptr;
+    if (detailed) seen = nullptr;
   }
 
   // After a logon line whose speed can't be read: the transfers that follow
@@ -67,19 +67,24 @@ struct Scan {
     SpeedLabelChanged();
   }
 
-  void CountWithoutColumn() {
-    if (no_column_count == nullptr) {
-      auto& speeds = report.no_column;
-      const auto listed = speeds.find(state.speed_label);
-      if (listed != speeds.end()) {
-        no_column_count = &listed->second;
-      } else if (speeds.size() < kListedSpeedLabels) {
-        no_column_count = &speeds[state.speed_label];
-      } else {
-        no_column_count = &report.no_column_other;
+  void CountAtSpeed(std::int32_t rate) {
+    if (seen == nullptr) {
+      if (state.speed_unreadable) {
+        ++report.after_unreadable_logon;
+        return;
       }
+      seen = &ListedSpeed();
     }
-    ++*no_column_count;
+    ++seen->transfers;
+    seen->fastest = std::max(seen->fastest, rate);
+  }
+
+  // A speed with a column always has its own entry.
+  SpeedSeen& ListedSpeed() {
+    auto& speeds = report.speeds;
+    if (const auto listed = speeds.find(state.speed_label); listed != speeds.end()) return listed->second;
+    if (column != 0 || speeds.size() < kListedSpeedLabels) return speeds[state.speed_label];
+    return report.other_speeds;
   }
 
   // A detailed scan counts every line as it goes; a quicker one passes over
@@ -247,11 +252,9 @@ void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   if (letter_at >= line.size()) RaiseFailure(FailureMessage::kIllegalFunctionCall);
   const int row = RowForLetter(static_cast<unsigned char>(line[letter_at]));
 
+  scan.CountAtSpeed(rate);
   const int column = scan.column;
-  if (column == 0) {  // a speed without a column counts nowhere
-    scan.CountWithoutColumn();
-    return;
-  }
+  if (column == 0) return;  // a speed without a column counts nowhere
   scan.tables.totals.At(column) += rate;
   scan.tables.counts.At(column) += 1;
   ++report.credited;

@@ -32,6 +32,14 @@
 
 #include "rating_tables.h"
 
+// The transfers at one speed: how many, and the fastest rate among them,
+// before any cap (what a sysop choosing the speed's cap looks at).
+struct SpeedSeen {
+  std::uint64_t transfers = 0;
+  std::int32_t fastest = 0;
+  bool operator==(const SpeedSeen&) const = default;
+};
+
 // What the scan of one log slot came to, for the sysop's notes.
 struct LogScanReport {
   enum class Outcome { kEmptySlot, kNotOpened, kScanned };
@@ -50,10 +58,12 @@ struct LogScanReport {
   std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
   std::uint64_t inner_marks = 0;             // lines after the first that began with a byte-order mark
-  // Transfers at speeds without a column, by speed label; past a few dozen
-  // labels (only a damaged log has that many) the rest count together.
-  std::map<std::string, std::uint64_t> no_column;
-  std::uint64_t no_column_other = 0;
+  // The transfers with at most one error by speed label, those that a
+  // column counts and those that none does ("" before any logon line gave a
+  // speed); past a few dozen labels without a column (only a damaged log
+  // has that many) the rest count together.
+  std::map<std::string, SpeedSeen> speeds;
+  SpeedSeen other_speeds;
 };
 
 using ScanReport = std::array<LogScanReport, kLogSlotCount>;

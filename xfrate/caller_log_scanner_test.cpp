@@ -507,7 +507,7 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
       EXPECT_EQ(logs[1].after_unreadable_logon, 2u);
       EXPECT_EQ(logs[1].many_errors, 1u);
       EXPECT_EQ(logs[1].credited, 1u);
-      EXPECT_TRUE(logs[1].no_column.empty());
+      EXPECT_EQ(logs[1].speeds, (std::map<std::string, SpeedSeen>{{"2400E", {1, 236}}}));
     }
   }
 }
@@ -582,7 +582,8 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
   EXPECT_EQ(scanned.over_cap, 1u);
   EXPECT_EQ(scanned.no_row, 1u);
   EXPECT_EQ(scanned.many_errors, 1u);
-  EXPECT_EQ(scanned.no_column, (std::map<std::string, std::uint64_t>{{"14400E", 2}, {"9600", 1}}));
+  EXPECT_EQ(scanned.speeds,
+            (std::map<std::string, SpeedSeen>{{"14400E", {2, 1400}}, {"2400", {3, 260}}, {"9600", {1, 900}}}));
   EXPECT_EQ(report[1].outcome, LogScanReport::Outcome::kEmptySlot);
   EXPECT_EQ(report[2].outcome, LogScanReport::Outcome::kNotOpened);
   EXPECT_EQ(report[2].failure, FailureMessage::kFileNotFound);

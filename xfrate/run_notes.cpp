@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,17 +63,33 @@ void WarnAboutLog(std::size_t slot, const RunState& state, const LogScanReport& 
   }
 }
 
-// "14400E 20, 9600 3": the speeds without a column, most frequent first.
-std::string SpeedsWithoutColumn(const LogScanReport& log) {
-  std::vector<std::pair<std::string, std::uint64_t>> speeds(log.no_column.begin(), log.no_column.end());
-  std::stable_sort(speeds.begin(), speeds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::string text;
-  for (const auto& [label, count] : speeds) {
-    if (count == 0) continue;
-    if (!text.empty()) text += ", ";
-    text += (label.empty() ? std::string("no speed yet") : label) + " " + std::to_string(count);
+using SpeedList = std::vector<std::pair<std::string, SpeedSeen>>;
+
+// Most frequent first; equals in label order.
+SpeedList MostFrequentFirst(SpeedList speeds) {
+  std::stable_sort(speeds.begin(), speeds.end(),
+                   [](const auto& a, const auto& b) { return a.second.transfers > b.second.transfers; });
+  return speeds;
+}
+
+std::string SpeedName(const std::string& label) { return label.empty() ? "no speed yet" : label; }
+
+// The log's speeds that have no column, most frequent first.
+SpeedList SpeedsWithoutColumn(const LogScanReport& log, const SpeedColumns& columns) {
+  SpeedList speeds;
+  for (const auto& [label, seen] : log.speeds) {
+    if (SpeedColumnForLabel(columns, label) == 0) speeds.emplace_back(label, seen);
   }
-  if (log.no_column_other > 0) text += ", other speeds " + std::to_string(log.no_column_other);
+  return MostFrequentFirst(std::move(speeds));
+}
+
+// "14400E 20, 9600 3".
+std::string SpeedCounts(const SpeedList& speeds, const SpeedSeen& other) {
+  std::string text;
+  for (const auto& [label, seen] : speeds) {
+    text += (text.empty() ? "" : ", ") + SpeedName(label) + " " + std::to_string(seen.transfers);
+  }
+  if (other.transfers > 0) text += ", other speeds " + std::to_string(other.transfers);
   return text;
 }
 
@@ -83,9 +100,9 @@ std::string Listed(const std::vector<std::string>& items) {
   return text;
 }
 
-std::uint64_t WithoutColumn(const LogScanReport& log) {
-  std::uint64_t total = log.no_column_other;
-  for (const auto& entry : log.no_column) total += entry.second;
+std::uint64_t Transfers(const SpeedList& speeds, const SpeedSeen& other) {
+  std::uint64_t total = other.transfers;
+  for (const auto& entry : speeds) total += entry.second.transfers;
   return total;
 }
 
@@ -107,11 +124,12 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
   if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");
   if (!partly.empty()) Warn("  of those, counted in the averages only: " + Listed(partly));
   std::vector<std::string> nowhere;
-  if (const std::uint64_t count = WithoutColumn(log); count > 0) {
+  const SpeedList without_column = SpeedsWithoutColumn(log, state.speed_columns);
+  if (const std::uint64_t count = Transfers(without_column, log.other_speeds); count > 0) {
     // The columns are the board's own: say whose they are.
     const char* const columns = state.speed_columns.from_speed_file ? " in XFRATE.SPD" : "";
     nowhere.push_back(std::to_string(count) + " at speeds without a column" + columns + " (" +
-                      SpeedsWithoutColumn(log) + ")");
+                      SpeedCounts(without_column, log.other_speeds) + ")");
   }
   if (log.after_unreadable_logon > 0) {
     nowhere.push_back(std::to_string(log.after_unreadable_logon) + " after a logon line that could not be read");
@@ -153,6 +171,34 @@ std::string ColumnsAdded(const RunState& state) {
                                      : "the longer SPEEDS line: " + SpeedsLine(columns));
 }
 
+void Merge(SpeedSeen& into, const SpeedSeen& seen) {
+  into.transfers += seen.transfers;
+  into.fastest = std::max(into.fastest, seen.fastest);
+}
+
+std::string SpeedSeenText(const std::string& name, const SpeedSeen& seen) {
+  return "  " + name + ": " + Count(seen.transfers, "transfer", "transfers") + ", the fastest at " +
+         std::to_string(seen.fastest) + " CPS";
+}
+
+// Every speed of all the logs, whatever the columns.
+void PrintSpeedsSeen(const ScanReport& scan) {
+  std::map<std::string, SpeedSeen> all;
+  SpeedSeen other;
+  for (const LogScanReport& log : scan) {
+    for (const auto& [label, seen] : log.speeds) Merge(all[label], seen);
+    Merge(other, log.other_speeds);
+  }
+  if (all.empty()) {
+    Warn("transfers by speed: none in the caller logs");
+    return;
+  }
+  Warn("transfers by speed in the caller logs, most frequent first:");
+  for (const auto& [label, seen] : MostFrequentFirst({all.begin(), all.end()}))
+    Warn(SpeedSeenText(SpeedName(label), seen));
+  if (other.transfers > 0) Warn(SpeedSeenText("other speeds", other));
+}
+
 }  // namespace
 
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
@@ -192,4 +238,5 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
     Warn("protocol file " + NameAndPath(state.protocol_file_path) + ": " +
          Count(static_cast<std::uint64_t>(legend.entries), "protocol", "protocols"));
   }
+  PrintSpeedsSeen(scan);
 }

@@ -25,6 +25,8 @@ struct FilesRead {
 
 // What the run read, file by file (--verbose): XFRATE.CFG, XFRATE.SPD (or
 // that there is none, and the standard columns), XFRATE.DAT, each
-// log slot that XFRATE.CFG filled, and the protocol file.
+// log slot that XFRATE.CFG filled, and the protocol file; then the
+// transfers at each speed the logs gave, most frequent first, with the
+// fastest rate of each: what XFRATE.SPD is written from.
 void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
                          const LegendReport& legend);

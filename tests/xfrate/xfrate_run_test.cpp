@@ -468,7 +468,13 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
                                "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                                "xfrate: caller log 5: none named (an empty item in XFRATE.CFG)\n"
                                "xfrate: protocol file PCBPROT.DAT at " +
-                               board.dir.File("PCBPROT.DAT") + ": 5 protocols\n");
+                               board.dir.File("PCBPROT.DAT") +
+                               ": 5 protocols\n"
+                               "xfrate: transfers by speed in the caller logs, most frequent first:\n"
+                               "xfrate:   2400: 3 transfers, the fastest at 232 CPS\n"
+                               "xfrate:   9600E: 2 transfers, the fastest at 1187 CPS\n"
+                               "xfrate:   14400E: 1 transfer, the fastest at 1400 CPS\n"
+                               "xfrate:   2400E: 1 transfer, the fastest at 236 CPS\n");
   }
 }
 
@@ -652,6 +658,15 @@ TEST(XfrateRunTest, TheSpeedFileInEveryLineEndForm) {
   }
 }
 
+// The last notes of a --verbose run on the board: every speed, whatever the
+// columns, with the fastest rate before any cap.
+const std::string kTelnetSpeeds =
+    "xfrate: transfers by speed in the caller logs, most frequent first:\n"
+    "xfrate:   57600: 3 transfers, the fastest at 7104 CPS\n"
+    "xfrate:   28800E: 2 transfers, the fastest at 3317 CPS\n"
+    "xfrate:   2400: 1 transfer, the fastest at 229 CPS\n"
+    "xfrate:   57600E: 1 transfer, the fastest at 6120 CPS\n";
+
 // With --verbose the notes name the board's columns, and a speed they
 // leave out is one without a column in XFRATE.SPD.
 TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
@@ -676,7 +691,7 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
                             "xfrate:   transfers counted nowhere: 1 at speeds without a column in XFRATE.SPD "
                             "(2400 1)\n"
                             "xfrate: protocol file PCBPROT.DAT at " +
-                            board.dir.File("PCBPROT.DAT") + ": 5 protocols\n");
+                            board.dir.File("PCBPROT.DAT") + ": 5 protocols\n" + kTelnetSpeeds);
 }
 
 // An XFRATE.SPD that names the standard nine changes nothing: the standard
