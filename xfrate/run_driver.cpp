@@ -55,6 +55,16 @@ int EndRun(int status) {
   return status;
 }
 
+// The notes of a run that stopped before the rating (--verbose): the logs
+// are scanned into tables that nothing saves, with the run's columns.
+void PrintNotesOfStoppedRun(RunState& state, FilesRead files, StoppedAt stopped_at) {
+  RatingTables scratch;
+  const ScanReport scan = ScanCallerLogs(scratch, state, ScanDetail::kEverything);
+  WarnAboutUnreadLogs(state, scan);
+  files.stopped_at = stopped_at;
+  PrintFileStatistics(state, files, scan, LegendReport{});
+}
+
 int StoredRates(const BestTable& best) {
   int stored = 0;
   for (const auto& column : best.rate) {
@@ -83,6 +93,7 @@ int RunRatingTool(const RunOptions& options) {
   } catch (const RunFailure& failure) {
     ReportFailure(failure.message == FailureMessage::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
                                                                 : std::string(kMissingConfigLine));
+    if (options.verbose) PrintMissingConfiguration(failure.message);
     return EndRun(kRunFailed);
   }
   if (const std::string refusal = RefuseUtf16ProtocolFile(state); !refusal.empty()) {
@@ -91,6 +102,10 @@ int RunRatingTool(const RunOptions& options) {
   }
   if (const std::string problem = ReadSpeedColumns(state.speed_columns); !problem.empty()) {
     ReportFailure(problem);
+    if (options.verbose) {
+      state.speed_columns = StandardSpeedColumns();
+      PrintNotesOfStoppedRun(state, files, StoppedAt::kSpeedFile);
+    }
     return EndRun(kRunFailed);
   }
   WarnAboutUnmappedDrives(state);
@@ -102,6 +117,8 @@ int RunRatingTool(const RunOptions& options) {
   if (problem.empty()) problem = LoadHistory(tables, state);
   if (!problem.empty()) {
     ReportFailure(problem);
+    FileLock::Release();
+    if (options.verbose) PrintNotesOfStoppedRun(state, files, StoppedAt::kHistory);
     return EndRun(kRunFailed);
   }
   TestHook::StopAt("history-loaded");

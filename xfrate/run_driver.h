@@ -13,7 +13,9 @@
 // written whole (the history is saved all the same). Those messages are
 // console lines, in order with the report, and also go to standard error
 // when standard output is not a terminal; but for the last, which goes to
-// standard error only.
+// standard error only. A run that stops before the scan still scans the
+// logs under --verbose, for the notes alone: it writes nothing and prints
+// no box.
 #pragma once
 
 #include "run_identity.h"

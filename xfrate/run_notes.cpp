@@ -201,8 +201,12 @@ void PrintSpeedsSeen(const ScanReport& scan) {
 
 }  // namespace
 
-void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
+void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan) {
   for (std::size_t slot = 0; slot < scan.size(); ++slot) WarnAboutLog(slot, state, scan[slot]);
+}
+
+void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
+  WarnAboutUnreadLogs(state, scan);
   if (legend.opened) return;
   if (state.protocol_file_path.empty()) {
     Warn("XFRATE.CFG names no protocol file: its first item is empty");
@@ -228,15 +232,35 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
                          const LegendReport& legend) {
   const auto slots = static_cast<std::size_t>(files.log_slots);
   Warn(NameAndPath(kConfigFileName) + ": a protocol file and " + Count(slots, "caller log", "caller logs"));
-  Warn(NameAndPath(kSpeedFileName) + ": " + SpeedColumnsGiven(state.speed_columns));
-  Warn(NameAndPath(kHistoryFileName) + ": " +
-       Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
-       state.from_date);
-  if (state.columns_added > 0) Warn("  " + ColumnsAdded(state));
+  Warn(NameAndPath(kSpeedFileName) + ": " +
+       (files.stopped_at == StoppedAt::kSpeedFile
+            ? "can't be used, so these notes count the standard nine speed columns"
+            : SpeedColumnsGiven(state.speed_columns)));
+  if (files.stopped_at == StoppedAt::kNowhere) {
+    Warn(NameAndPath(kHistoryFileName) + ": " +
+         Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
+         state.from_date);
+    if (state.columns_added > 0) Warn("  " + ColumnsAdded(state));
+  } else {
+    Warn(NameAndPath(kHistoryFileName) + ": " +
+         (files.stopped_at == StoppedAt::kSpeedFile ? "not read" : "not loaded") + ", so nothing was rated or saved");
+  }
   for (std::size_t slot = 0; slot < slots && slot < scan.size(); ++slot) PrintLogStatistics(slot, state, scan[slot]);
   if (legend.opened) {
     Warn("protocol file " + NameAndPath(state.protocol_file_path) + ": " +
          Count(static_cast<std::uint64_t>(legend.entries), "protocol", "protocols"));
   }
   PrintSpeedsSeen(scan);
+}
+
+void PrintMissingConfiguration(std::string_view failure) {
+  if (failure == FailureMessage::kInputPastEnd) {
+    Warn(NameAndPath(kConfigFileName) +
+         ": names nothing; it holds the protocol file's path, then the caller logs' paths, one a line");
+  } else if (failure == FailureMessage::kFileNotFound) {
+    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure) +
+         " (xfrate reads it from the directory it is run in)");
+  } else {
+    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure));
+  }
 }

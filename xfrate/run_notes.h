@@ -5,6 +5,8 @@
 // looked for at.
 #pragma once
 
+#include <string_view>
+
 #include "caller_log_scanner.h"
 #include "protocol_legend.h"
 #include "rating_tables.h"
@@ -13,14 +15,26 @@
 // short by a read error, or that had lines skipped; one for a protocol file
 // that couldn't be opened.
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend);
+// The same for the logs alone.
+void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan);
 
 // Whether the scan opened at least one caller log; when it didn't, says so.
 bool CheckSomeLogWasRead(const ScanReport& scan);
+
+// Where a run stopped before rating anything: a run that stops there
+// still scans the logs for the notes under --verbose, into tables of its
+// own, so that a board's speeds can be found before it has a history.
+enum class StoppedAt {
+  kNowhere,
+  kSpeedFile,  // XFRATE.SPD can't be used: the logs were scanned with the standard columns
+  kHistory,    // XFRATE.DAT couldn't be locked or loaded, or is for other columns
+};
 
 // What a run read, for the statistics.
 struct FilesRead {
   int log_slots = 0;     // the log slots XFRATE.CFG filled
   int stored_rates = 0;  // best rates XFRATE.DAT held
+  StoppedAt stopped_at = StoppedAt::kNowhere;
 };
 
 // What the run read, file by file (--verbose): XFRATE.CFG, XFRATE.SPD (or
@@ -30,3 +44,6 @@ struct FilesRead {
 // fastest rate of each: what XFRATE.SPD is written from.
 void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
                          const LegendReport& legend);
+
+// XFRATE.CFG couldn't be read (--verbose): where it was looked for, and why.
+void PrintMissingConfiguration(std::string_view failure);

@@ -224,8 +224,17 @@ TEST(XfrateRunTest, WithoutReadableLogsTheRunSaysSoAndFails) {
   }
 }
 
+// With --verbose the sysop also learns where it was looked for.
 TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
-  for (const char* config : {static_cast<const char*>(nullptr), "", "   \x1A"}) {
+  const std::string empty =
+      ": names nothing; it holds the protocol file's path, then the caller logs' paths, one a line\n";
+  const struct {
+    const char* config;  // none: no file
+    std::string note;
+  } cases[] = {{nullptr, ": File not found (xfrate reads it from the directory it is run in)\n"},
+               {"", empty},
+               {"   \x1A", empty}};
+  for (const auto& [config, note] : cases) {
     TempDir dir;
     if (config != nullptr) WriteFile(dir.File("XFRATE.CFG"), config);
     const std::string history = History({{'Z', 7, 1020}});
@@ -236,6 +245,10 @@ TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
     EXPECT_EQ(result.out, "The XFRATE.CFG File was not found in current path\r\n");
     // Standard output is no terminal here: the line goes to standard error too.
     EXPECT_EQ(result.err, "xfrate: The XFRATE.CFG File was not found in current path\n");
+    const auto verbose = RunXfrate(dir.path, {}, {"-v"});
+    EXPECT_EQ(verbose.exit_status, 1);
+    EXPECT_EQ(verbose.out, result.out);
+    EXPECT_EQ(verbose.err, result.err + "xfrate: XFRATE.CFG at " + dir.File("XFRATE.CFG") + note);
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), history);
     EXPECT_EQ(Listing(dir.path), before);
   }
@@ -806,6 +819,69 @@ TEST(XfrateRunTest, ASpeedAddedAtAnEmptyColumnIsTakenOn) {
                             "writes the longer SPEEDS line: SPEEDS,57600,57600E,28800E,,,,,,\n"),
             std::string::npos)
       << result.err;
+}
+
+// A run that stops before the rating still scans the logs under --verbose,
+// so that a board finds its speeds before it has a history: into tables
+// of its own, saving nothing and printing no box, with the same status.
+TEST(XfrateRunTest, VerboseListsTheSpeedsAlsoWhenTheRunStops) {
+  const auto history_line = [](std::string_view how) {
+    return "XFRATE.DAT at {dir}/XFRATE.DAT: " + std::string(how) + ", so nothing was rated or saved\n";
+  };
+  const struct {
+    std::string_view what;
+    std::string speed_file;  // empty: none
+    std::string history;     // empty: none
+    std::string speed_note;  // without "XFRATE.SPD at {dir}/XFRATE.SPD: "
+    std::string history_note;
+    std::string log_note;
+  } cases[] = {
+      {"no history, no XFRATE.SPD", "", "", "none, so the standard nine speed columns\n", history_line("not loaded"),
+       "1 transfer credited\n"},
+      {"a damaged history", kSpeedFile, "1 2 3\r\n",
+       "3 speed columns: 57600 (cap 6000), 57600E (cap 7000), 28800E (cap 3400)\n", history_line("not loaded"),
+       "6 transfers credited\n"},
+      {"a bad XFRATE.SPD", "57600,6000\r\n57600,7000\r\n", History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
+       "can't be used, so these notes count the standard nine speed columns\n", history_line("not read"),
+       "1 transfer credited\n"},
+      {"a history for other speeds", "57600,6000\r\n28800E,3400\r\n",
+       History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine, "2 speed columns: 57600 (cap 6000), 28800E (cap 3400)\n",
+       history_line("not loaded"), "5 transfers credited\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TelnetBoard board;
+    const auto expand = [&](std::string text) {
+      for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, board.dir.path);
+      return text;
+    };
+    std::filesystem::remove(board.dir.File("XFRATE.SPD"));
+    std::filesystem::remove(board.dir.File("XFRATE.DAT"));
+    if (!c.speed_file.empty()) WriteFile(board.dir.File("XFRATE.SPD"), c.speed_file);
+    if (!c.history.empty()) WriteFile(board.dir.File("XFRATE.DAT"), c.history);
+    const auto plain = RunXfrate(board.dir.path);
+    const auto before = Listing(board.dir.path);
+
+    const auto result = RunXfrate(board.dir.path, {}, {"-v"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, plain.out) << "no box";
+    EXPECT_EQ(result.out.find("┌"), std::string::npos);
+    EXPECT_EQ(Listing(board.dir.path), before);
+    if (!c.history.empty()) {
+      EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.history);
+    }
+    // The failure line first, as without --verbose.
+    const std::string notes =
+        plain.err + expand(
+                        "xfrate: XFRATE.CFG at {dir}/XFRATE.CFG: a protocol file and 1 caller log\n"
+                        "xfrate: XFRATE.SPD at {dir}/XFRATE.SPD: " +
+                        c.speed_note + "xfrate: " + c.history_note +
+                        "xfrate: caller log 1, CALLER1 at {dir}/CALLER1: 18 lines, 4 logon "
+                        "lines, " +
+                        c.log_note);
+    EXPECT_TRUE(result.err.starts_with(notes)) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kTelnetSpeeds)) << result.err;
+  }
 }
 
 }  // namespace

@@ -156,4 +156,38 @@ TEST(SetupThenXfrate, FirstTransferIsTheBestAndTheOnlySample) {
   EXPECT_NE(rating.out.find("AVERAGES│      │      │      │  229 │"), std::string::npos) << rating.out;
 }
 
+// A board of today's speeds set up from nothing: xfrate -v finds the
+// speeds (without a history yet), the sysop writes XFRATE.SPD from them,
+// xfsetup starts the history for those columns, and xfrate rates them.
+TEST(SetupThenXfrate, ABoardOfOtherSpeedsIsSetUpFromNothing) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
+  TestFiles::WriteFile(dir.File("CALLER1"), Record("05-01-91 (21:10) (1) WANDA OKAFOR (57600) EUGENE, OR") +
+                                                Record("      (D) QUILT.ZIP     Completed using Z  T/E=0  CPS=5120") +
+                                                Record("      (D) YARN.TXT      Completed using Z  T/E=1  CPS=4870") +
+                                                Record("05-01-91 (22:03) (1) ABEL TROUT (33600E) BEND, OR") +
+                                                Record("      (D) FLIES.ZIP     Completed using X  T/E=0  CPS=3011"));
+
+  ChildProcess::Options verbose;
+  verbose.program = XFRATE_BINARY;
+  verbose.arguments = {"-v"};
+  verbose.directory = dir.path;
+  verbose.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
+  const auto survey = ChildProcess::Run(verbose);
+  EXPECT_EQ(survey.exit_status, 1);
+  EXPECT_TRUE(
+      survey.err.ends_with("xfrate: transfers by speed in the caller logs, most frequent first:\n"
+                           "xfrate:   57600: 2 transfers, the fastest at 5120 CPS\n"
+                           "xfrate:   33600E: 1 transfer, the fastest at 3011 CPS\n"))
+      << survey.err;
+  EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
+
+  TestFiles::WriteFile(dir.File("XFRATE.SPD"), "57600,6000\r\n33600E,3500\r\n");
+  ASSERT_EQ(RunTool(XFSETUP_BINARY, dir, "Y\n05-01-91\nY\n").exit_status, 0);
+  auto rating = RunTool(XFRATE_BINARY, dir, "", "cp437");
+  EXPECT_EQ(rating.exit_status, 0) << rating.err;
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")),
+            HistoryText::WithRates({{'X', 2, 3011}, {'Z', 1, 5120}}, "05-01-91") + "SPEEDS,57600,33600E,,,,,,,\r\n");
+}
+
 }  // namespace
