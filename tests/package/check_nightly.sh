@@ -27,8 +27,8 @@ grep -q '^xfrate ' "$work/xfrate-nightly" || fail "no nightly script found in $r
 
 # The board as the recipe expects it: xfrate's own directory, and drive C:.
 home=$work/srv/bbs/xfrate
-mkdir -p "$home" "$work/srv/dos/c/BBS/BULLETIN" "$work/bin"
-cp -R "$board/drive-c/." "$work/srv/dos/c/"
+mkdir -p "$home" "$work/srv/bbs/drive-c/BBS/BULLETIN" "$work/bin"
+cp -R "$board/drive-c/." "$work/srv/bbs/drive-c/"
 cp "$board/XFRATE.CFG" "$home/"
 zeros() {
   i=0
@@ -40,7 +40,7 @@ zeros() {
 }
 zeros >"$home/XFRATE.DAT"
 ln -s "$(cd "$(dirname "$xfrate")" && pwd)/$(basename "$xfrate")" "$work/bin/xfrate"
-bulletin=$work/srv/dos/c/BBS/BULLETIN/XFRATE.BLT
+bulletin=$work/srv/bbs/drive-c/BBS/BULLETIN/XFRATE.BLT
 printf 'yesterday\r\n' >"$bulletin"
 
 night() {
@@ -62,7 +62,7 @@ mv "$work/XFRATE.DAT.saved" "$home/XFRATE.DAT"
 printf 'C:\\BBS\\MAIN\\PROTOCOL.LST\r\nC:\\BBS\\MAIN\\CALER1\r\n' >"$home/XFRATE.CFG"
 cp "$home/XFRATE.DAT" "$work/history-before"
 night && fail "a night with a mistyped log name ended with status 0"
-grep -q "^xfrate: can't open caller log C:.BBS.MAIN.CALER1 at $work/srv/dos/c/BBS/MAIN/CALER1: File not found" \
+grep -q "^xfrate: can't open caller log C:.BBS.MAIN.CALER1 at $work/srv/bbs/drive-c/BBS/MAIN/CALER1: File not found" \
   "$work/err" || fail "no message for the mistyped log: $(cat "$work/err")"
 grep -q '^xfrate: no caller log could be opened' "$work/err" || fail "no word that nothing was read: $(cat "$work/err")"
 cmp -s "$bulletin" "$work/good" || fail "a night with a mistyped log name replaced the bulletin"
