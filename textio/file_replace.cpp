@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cleanup_registry.h"
 #include "run_failure.h"
-#include "signal_chain.h"
 #include "system_failure.h"
 #include "test_hook.h"
 
@@ -41,14 +41,13 @@ struct PendingTemporary {
 };
 PendingTemporary pending[kSlotCount];
 int pending_count = 0;
-SignalChain::Chain cleanup_chain = {{SIGINT, SIGTERM, SIGHUP}, 3, {}, {}};
+int cleanup_slot = -1;  // RemovePending's, in the cleanup registry while any is pending
 
-// Async-signal-safe: unlinkat, then the signal's previous course.
-void RemovePendingAndDie(int signal_number) {
+// A terminating signal's cleanup. Async-signal-safe: unlinkat only.
+void RemovePending() {
   for (PendingTemporary& slot : pending) {
     if (slot.in_use) unlinkat(slot.directory_fd, slot.name, 0);
   }
-  SignalChain::PassOn(cleanup_chain, signal_number);
 }
 
 // Keeps the cleanup signals out while a temporary is registered, renamed or
@@ -58,7 +57,7 @@ struct CleanupSignalsBlocked {
   CleanupSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int i = 0; i < cleanup_chain.count; ++i) sigaddset(&set, cleanup_chain.signals[i]);
+    for (int number : CleanupRegistry::Signals()) sigaddset(&set, number);
     sigprocmask(SIG_BLOCK, &set, &previous);
   }
   ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -75,7 +74,7 @@ int Register(int directory_fd, const std::string& name) {
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.directory_fd = directory_fd;
     slot.in_use = 1;
-    if (pending_count++ == 0) SignalChain::Install(cleanup_chain, RemovePendingAndDie);
+    if (pending_count++ == 0) cleanup_slot = CleanupRegistry::Add(RemovePending);
     return i;
   }
   return -1;
@@ -84,7 +83,10 @@ int Register(int directory_fd, const std::string& name) {
 void Unregister(int slot) {
   if (slot < 0) return;
   pending[slot].in_use = 0;
-  if (--pending_count == 0) SignalChain::Remove(cleanup_chain);
+  if (--pending_count == 0) {
+    CleanupRegistry::Remove(cleanup_slot);
+    cleanup_slot = -1;
+  }
 }
 
 // --- temporaries ----------------------------------------------------------

@@ -23,8 +23,9 @@
 // written and the newer file stays.
 //
 // Temporaries are named .NAME.PID.XXXXXX, in the target's directory. A run
-// ended by SIGINT, SIGTERM or SIGHUP while one is pending removes it and
-// then dies of the signal. One left by a process that no longer exists, or
+// ended by a terminating signal while one is pending removes it and then
+// dies of the signal, once main has installed the cleanup registry
+// (cleanup_registry.h). One left by a process that no longer exists, or
 // older than an hour, is removed when the next replacement of that file in
 // that directory begins.
 #pragma once

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "signal_chain.h"
+#include "cleanup_registry.h"
 
 namespace Terminal {
 namespace {
@@ -25,7 +25,7 @@ volatile sig_atomic_t g_raw_active = 0;   // a RawMode guard holds raw mode
 volatile sig_atomic_t g_raw_applied = 0;  // and the terminal has its settings now
 volatile sig_atomic_t g_resumed = 0;      // raw mode was put back after a stop
 
-SignalChain::Chain terminating_signals = {{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, 4, {}, {}};
+int g_cleanup_slot = -1;  // the restore, in the cleanup registry while raw mode is on
 
 // Whether this process may set the terminal: it is in the foreground, or the
 // terminal is not the one that controls its session.
@@ -40,13 +40,11 @@ void PutBackSettings(int when) {
   g_raw_applied = 0;
 }
 
-// Puts the terminal back, then lets the signal do what it would have done
-// without raw mode. Raw mode ends first, so that a resume meanwhile doesn't
-// bring it back.
-void RestoreAndReraise(int signal_number) {
+// A terminating signal's cleanup. Raw mode ends first, so that a resume
+// meanwhile doesn't bring it back.
+void EndRawModeForGood() {
   g_raw_active = 0;
   PutBackSettings(TCSANOW);
-  SignalChain::PassOn(terminating_signals, signal_number);
 }
 
 // --- Stop and resume ---------------------------------------------------------
@@ -107,12 +105,13 @@ void RemoveJobControlHandlers() {
 }
 
 void InstallSignalHandlers() {
-  SignalChain::Install(terminating_signals, RestoreAndReraise);
+  g_cleanup_slot = CleanupRegistry::Add(EndRawModeForGood);
   InstallJobControlHandlers();
 }
 void RemoveSignalHandlers() {
   RemoveJobControlHandlers();
-  SignalChain::Remove(terminating_signals);
+  CleanupRegistry::Remove(g_cleanup_slot);
+  g_cleanup_slot = -1;
 }
 
 // Holds the handled signals back while it lives, so that entering and

@@ -2,8 +2,8 @@
 // terminal, raw mode for reading one line key by key, and the wait for a
 // single key. Raw mode is entered by a RawMode guard and left when the guard
 // goes, on every way out: a return, an exception, and a terminating signal
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), which restores the settings and then
-// takes its usual course.
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT), which restores the settings through
+// the cleanup registry that main installs, and then takes its usual course.
 //
 // A stop leaves raw mode for its while: SIGTSTP (the shell's Ctrl-Z, kill
 // -TSTP, or Suspend) restores the settings and then stops the process, and

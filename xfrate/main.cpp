@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cleanup_registry.h"
 #include "command_line.h"
 #include "config_file.h"
 #include "console_output.h"
@@ -62,6 +63,9 @@ int ReportOutOfMemory() {
 int Run(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return 1;
+  // A terminating signal still puts the terminal back and removes the
+  // temporaries.
+  CleanupRegistry::Install();
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
   const CommandLine::Request request =
       CommandLine::Read({.name = "xfrate",

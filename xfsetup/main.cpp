@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cleanup_registry.h"
 #include "command_line.h"
 #include "console_output.h"
 #include "memory_reserve.h"
@@ -51,6 +52,9 @@ void CheckOutput() {
 int Run(int argc, char** argv) {
   // Before any file is opened, so that none gets descriptor 0, 1 or 2.
   if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
+  // A terminating signal still puts the terminal back and removes the
+  // temporaries.
+  CleanupRegistry::Install();
   if (!MemoryReserve::Install()) return ReportOutOfMemory();
   const CommandLine::Request request = CommandLine::Read(
       {.name = "xfsetup", .options = "[--help | --version]", .help = kHelp, .version = "xfsetup " XFSETUP_VERSION},

@@ -185,8 +185,9 @@ TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
 
 TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
   // A signal ignored here would stay ignored in the runs (nohup keeps it so).
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signal_number, SIG_DFL);
+  ChildProcess::NoCoreFiles();
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(rating ? "xfrate, " : "xfsetup, ") + strsignal(signal_number));
       Board board(FaultBoard::RaisingLog());

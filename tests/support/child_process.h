@@ -67,4 +67,8 @@ Options WithReachableProgram(const Options& options);
 // A minimal environment for the tools: PATH, a UTF-8-free locale, plus `extra`.
 std::vector<std::string> BaseEnvironment(const std::vector<std::string>& extra = {});
 
+// No core file from this process or its children from now on: a run killed
+// by SIGQUIT must leave nothing beside the files a test checks.
+void NoCoreFiles();
+
 }  // namespace ChildProcess

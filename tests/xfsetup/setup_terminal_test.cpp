@@ -272,7 +272,8 @@ TEST(SetupOnTerminal, FailureWaitsForAFreshKey) {
 }
 
 TEST(SetupOnTerminal, TerminatingSignalsRestoreTheTerminal) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+  ChildProcess::NoCoreFiles();
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     TestFiles::TempDir dir;
     Session session(TerminalRun(dir));
     Answer(session, kGoOnPrompt, "Ye");
