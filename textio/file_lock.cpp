@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -65,9 +64,9 @@ std::optional<long> WholeSeconds(std::string_view value) {
 
 }  // namespace
 
-int WaitSeconds() {
-  const char* value = std::getenv(kWaitVariable);
-  if (value == nullptr) return kDefaultWaitSeconds;
+int WaitSeconds(const std::optional<std::string>& setting) {
+  if (!setting) return kDefaultWaitSeconds;
+  const std::string& value = *setting;
   const std::optional<long> seconds = WholeSeconds(value);
   if (seconds) return static_cast<int>(*seconds);
   static bool warned = false;
@@ -79,7 +78,8 @@ int WaitSeconds() {
   return kDefaultWaitSeconds;
 }
 
-bool Acquire(std::string_view name, void (*on_wait)(int seconds), int quiet_seconds) {
+bool Acquire(std::string_view name, const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
+             int quiet_seconds) {
   PathWalk::Target place = PathWalk::Find(name);
   const std::string& path = place.path;
   // The place's descriptor only finds; a lock needs the directory open.
@@ -95,7 +95,7 @@ bool Acquire(std::string_view name, void (*on_wait)(int seconds), int quiet_seco
   }
   Release();
 
-  const int bound = WaitSeconds();  // a setting it can't use is said at every run, not only when it waits
+  const int bound = WaitSeconds(wait_setting);  // a setting it can't use is said at every run, not only when it waits
   int error = TryLock(fd);
   if (error == EWOULDBLOCK) {
     if (bound == 0) {

@@ -14,6 +14,8 @@
 // check before the rename is what still refuses to overwrite a newer file.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "path_walk.h"
@@ -27,19 +29,21 @@ inline constexpr int kDefaultWaitSeconds = 300;
 // would mail.
 inline constexpr int kQuietWaitSeconds = 10;
 
-// Seconds a run waits for the lock: XFRATE_LOCK_WAIT when it holds a whole
-// number (digits only), else the default; a value set but not such a number
-// is warned about on standard error, once.
-int WaitSeconds();
+// Seconds a run waits for the lock: the setting of XFRATE_LOCK_WAIT
+// (run_settings.h) when it holds a whole number (digits only), else the
+// default; a value set but not such a number is warned about on standard
+// error, once.
+int WaitSeconds(const std::optional<std::string>& setting);
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
 // found as the field reader finds it). When another process holds it,
-// waits, and calls `on_wait` once (with the seconds it will wait in all)
+// waits as long as `wait_setting` says (WaitSeconds), and calls `on_wait` once (with the seconds it will wait in all)
 // when the wait has lasted `quiet_seconds` (0: at once); not at all when
 // the bound is 0 or the lock comes sooner. True once held; false when the
 // wait passed its bound. Raises RunFailure when the name can't be walked
 // (path_walk.h) or the directory can't be opened.
-bool Acquire(std::string_view name, void (*on_wait)(int seconds), int quiet_seconds);
+bool Acquire(std::string_view name, const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
+             int quiet_seconds);
 // Where the held lock found `name`: the file to read and replace while the
 // lock is held. None when no lock is held for that name.
 const PathWalk::Target* PlaceOf(std::string_view name);

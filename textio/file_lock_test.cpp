@@ -12,26 +12,15 @@
 
 namespace {
 
-struct WaitVariable {
-  explicit WaitVariable(const char* value) {
-    if (value) {
-      setenv(FileLock::kWaitVariable, value, 1);
-    } else {
-      unsetenv(FileLock::kWaitVariable);
-    }
-  }
-  ~WaitVariable() { unsetenv(FileLock::kWaitVariable); }
-};
-
-TEST(FileLockTest, WaitSecondsFromTheEnvironment) {
+TEST(FileLockTest, WaitSecondsFromTheSetting) {
   const struct {
     const char* value;
     int seconds;
   } cases[] = {{nullptr, 300}, {"", 300},   {"0", 0},    {"12", 12},
                {"12s", 300},   {"-1", 300}, {" 5", 300}, {"99999999999999999999", 24 * 60 * 60}};
   for (const auto& c : cases) {
-    WaitVariable variable(c.value);
-    EXPECT_EQ(FileLock::WaitSeconds(), c.seconds) << (c.value ? c.value : "unset");
+    const std::optional<std::string> setting = c.value ? std::optional<std::string>(c.value) : std::nullopt;
+    EXPECT_EQ(FileLock::WaitSeconds(setting), c.seconds) << (c.value ? c.value : "unset");
   }
 }
 
@@ -44,9 +33,8 @@ bool OtherProcessGetsIt(const std::string& dir) {
     // The parent's lock came along with the fork (the same open file):
     // let go of that copy, then ask as a process of its own.
     FileLock::Release();
-    WaitVariable no_wait("0");
     _exit(FileLock::Acquire(
-              dir + "/XFRATE.DAT", [](int) {}, 0)
+              dir + "/XFRATE.DAT", "0", [](int) {}, 0)
               ? 0
               : 1);
   }
@@ -57,13 +45,13 @@ bool OtherProcessGetsIt(const std::string& dir) {
 
 TEST(FileLockTest, OneProcessAtATimePerDirectory) {
   TestFiles::TempDir first, second;
-  ASSERT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), NeverCalled, 0));
-  EXPECT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), NeverCalled, 0)) << "again: a no-op";
+  ASSERT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0));
+  EXPECT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0)) << "again: a no-op";
   EXPECT_FALSE(OtherProcessGetsIt(first.path));
   EXPECT_TRUE(OtherProcessGetsIt(second.path));
 
   // Taking another directory's lock gives up the first.
-  ASSERT_TRUE(FileLock::Acquire(second.File("XFRATE.DAT"), NeverCalled, 0));
+  ASSERT_TRUE(FileLock::Acquire(second.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0));
   EXPECT_TRUE(OtherProcessGetsIt(first.path));
   EXPECT_FALSE(OtherProcessGetsIt(second.path));
   FileLock::Release();
@@ -96,17 +84,15 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   ASSERT_EQ(pipe(release), 0);
   pid_t child = fork();
   if (child == 0) {
-    WaitVariable no_wait("0");
     char byte = 'h';
-    if (!FileLock::Acquire(dir.File("XFRATE.DAT"), NeverCalled, 0) || write(held[1], &byte, 1) != 1) _exit(1);
+    if (!FileLock::Acquire(dir.File("XFRATE.DAT"), "0", NeverCalled, 0) || write(held[1], &byte, 1) != 1) _exit(1);
     _exit(read(release[0], &byte, 1) == 1 ? 0 : 1);
   }
   char byte = 0;
   ASSERT_EQ(read(held[0], &byte, 1), 1);
-  WaitVariable bound("5");
   wait_seen.release_fd = release[1];
   wait_seen.start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(FileLock::Acquire(dir.File("XFRATE.DAT"), SayWaitAndRelease, 1));
+  EXPECT_TRUE(FileLock::Acquire(dir.File("XFRATE.DAT"), "5", SayWaitAndRelease, 1));
   FileLock::Release();
   int status = 0;
   waitpid(child, &status, 0);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,11 +20,6 @@
 
 namespace RunIdentity {
 namespace {
-
-std::string CurrentDirectory() {
-  std::vector<char> path(PATH_MAX);
-  return getcwd(path.data(), path.size()) != nullptr ? std::string(path.data()) : std::string(".");
-}
 
 std::string AdviceToRunAs(std::string_view tool) { return "run " + std::string(tool) + " as the board's user"; }
 
@@ -85,8 +79,7 @@ bool RootRegained(const User& user) {
   return getuid() != user.uid || geteuid() != user.uid || getgid() != user.gid || getegid() != user.gid;
 }
 
-Outcome BecomeOwner(uid_t owner, std::string_view tool) {
-  const std::string board = CurrentDirectory();
+Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board) {
   const std::optional<User> user = UserOf(owner);
   if (!user) {
     return {{},
@@ -201,8 +194,8 @@ std::optional<std::string> CheckTrustedFile(std::string_view name, const std::st
   return Check(file.fd, shown + " at " + path, path, tool);
 }
 
-Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_view> trusted_files) {
-  const std::string board = CurrentDirectory();
+Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
+                     const std::string& board) {
   const UniqueFd directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat board_status {};
   if (!directory || fstat(directory.fd, &board_status) != 0) return {};
@@ -215,13 +208,15 @@ Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_vi
 
 }  // namespace
 
-Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files) {
+Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
+                               const std::string& current_directory) {
   if (geteuid() != 0) return {};
-  struct stat board {};
-  if (stat(".", &board) != 0)
+  const std::string board = current_directory.empty() ? std::string(".") : current_directory;
+  struct stat status {};
+  if (stat(".", &status) != 0)
     return {{}, "The current directory can't be examined: " + std::string(std::strerror(errno))};
-  if (board.st_uid != 0) return BecomeOwner(board.st_uid, tool);
-  return CheckTrusted(tool, trusted_files);
+  if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
+  return CheckTrusted(tool, trusted_files, board);
 }
 
 }  // namespace RunIdentity

@@ -27,6 +27,9 @@ struct Outcome {
 // root's. A board directory whose owner has no entry in the user database
 // is refused, since there is no group to take; so is one whose owner's
 // identity can't be taken, or root's regained after it was given up.
-Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files);
+// `current_directory` names the board directory in those lines (as
+// RunSettings found it; "." when it is empty).
+Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
+                               const std::string& current_directory);
 
 }  // namespace RunIdentity

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cleanup_registry.h"
 #include "command_line.h"
@@ -15,6 +16,7 @@
 #include "run_driver.h"
 #include "run_failure.h"
 #include "run_identity.h"
+#include "run_settings.h"
 #include "speed_columns.h"
 #include "standard_streams.h"
 
@@ -82,9 +84,11 @@ int Run(int argc, char** argv) {
   // Nor may a closed standard output (xfrate | head): the report is lost,
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
+  RunSettings settings = ReadRunSettings();
   // Before any file is opened: a run of root's may be the board user's.
-  return RunRatingTool({.verbose = request.verbose,
-                        .identity = RunIdentity::TakeBoardUsersIdentity("xfrate", {kConfigFileName, kSpeedFileName})});
+  RunIdentity::Outcome identity =
+      RunIdentity::TakeBoardUsersIdentity("xfrate", {kConfigFileName, kSpeedFileName}, settings.current_directory);
+  return RunRatingTool({.verbose = request.verbose, .identity = std::move(identity), .settings = std::move(settings)});
 }
 
 }  // namespace

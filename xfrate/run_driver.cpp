@@ -33,12 +33,16 @@ void SayWaiting(int seconds) {
 // said once it has lasted a while, or at once under --verbose.
 std::string LockHistory(const RunOptions& options) {
   try {
-    if (FileLock::Acquire(kHistoryFileName, SayWaiting, options.verbose ? 0 : FileLock::kQuietWaitSeconds)) return {};
+    if (FileLock::Acquire(kHistoryFileName, options.settings.lock_wait, SayWaiting,
+                          options.verbose ? 0 : FileLock::kQuietWaitSeconds)) {
+      return {};
+    }
   } catch (const RunFailure& failure) {
     return "The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)";
   }
   return "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
-         std::to_string(FileLock::WaitSeconds()) + " s (XFRATE_LOCK_WAIT) (file left as it is)";
+         std::to_string(FileLock::WaitSeconds(options.settings.lock_wait)) +
+         " s (XFRATE_LOCK_WAIT) (file left as it is)";
 }
 
 // A report or legend that did not reach standard output whole fails the

@@ -19,12 +19,14 @@
 #pragma once
 
 #include "run_identity.h"
+#include "run_settings.h"
 
 struct RunOptions {
   bool verbose = false;  // per-file statistics on standard error after the run
   // Whose identity a run started as root took, said under verbose; or why
   // the run must not go on, its failure line.
   RunIdentity::Outcome identity;
+  RunSettings settings;
 };
 
 int RunRatingTool(const RunOptions& options = {});

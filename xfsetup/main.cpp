@@ -11,6 +11,7 @@
 #include "console_output.h"
 #include "memory_reserve.h"
 #include "run_identity.h"
+#include "run_settings.h"
 #include "setup_dialogue.h"
 #include "speed_columns.h"
 #include "standard_streams.h"
@@ -65,13 +66,15 @@ int Run(int argc, char** argv) {
   // Nor may a closed or failing console (xfsetup | head): the dialogue's
   // text is lost, but the confirmed history is still written.
   signal(SIGPIPE, SIG_IGN);
+  const RunSettings settings = ReadRunSettings();
   // Before any file is opened: a run of root's may be the board user's.
-  const RunIdentity::Outcome identity = RunIdentity::TakeBoardUsersIdentity("xfsetup", {kSpeedFileName});
+  const RunIdentity::Outcome identity =
+      RunIdentity::TakeBoardUsersIdentity("xfsetup", {kSpeedFileName}, settings.current_directory);
   if (!identity.refusal.empty()) {
     ConsoleOutput::WriteErrorLine("xfsetup: " + identity.refusal);
     return kExitFailure;
   }
-  const int status = RunSetupTool();
+  const int status = RunSetupTool(settings);
   CheckOutput();
   return status;
 }

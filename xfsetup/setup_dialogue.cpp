@@ -17,7 +17,6 @@
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "terminal.h"
-#include "working_directory.h"
 
 namespace {
 
@@ -51,13 +50,12 @@ std::string ShownPath(std::string_view path) {
 // Setting up elsewhere than where the board's XFRATE.CFG is makes a history
 // that no run will read: said before anything is asked. The file is looked
 // for as a run of xfrate opens it.
-void ShowWhetherXfrateCanRunHere() {
+void ShowWhetherXfrateCanRunHere(const std::string& directory) {
   try {
     FieldReader::OpenForReading(kFileChannel, kConfigFileName);
     CloseQuietly(kFileChannel);
   } catch (const RunFailure& failure) {
     if (failure.message != FailureMessage::kFileNotFound && failure.message != FailureMessage::kPathNotFound) return;
-    const std::string directory = WorkingDirectory::Path();
     ConsoleWriter::WriteLine(std::string(kConfigFileName) + " is not in " +
                              (directory.empty() ? "the current directory" : ShownPath(directory)) +
                              ": xfrate can't run here");
@@ -137,10 +135,10 @@ SpeedColumns BoardSpeedColumns() {
 
 // Returns normally when the operator said no at the go-on question, or when
 // the file has been written and committed.
-void RunDialogue() {
+void RunDialogue(const RunSettings& settings) {
   ConsoleWriter::ClearScreen();
   ShowBanner();
-  ShowWhetherXfrateCanRunHere();
+  ShowWhetherXfrateCanRunHere(settings.current_directory);
   ShowOldHistoryNotice();
   const SpeedColumns columns = BoardSpeedColumns();
   ShowNewHistorySpeeds(columns);
@@ -151,7 +149,7 @@ void RunDialogue() {
     from_date = PromptForText("Enter the 1st date processed (MM-DD-YY) ");
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
-  WriteInitialHistory(from_date, columns);
+  WriteInitialHistory(from_date, columns, settings.lock_wait);
   FileLock::Release();
   ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
 }
@@ -250,10 +248,11 @@ std::string PromptForText(std::string_view prompt) {
   }
 }
 
-void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns) {
+void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,
+                         const std::optional<std::string>& lock_wait) {
   // Only now, once the date is confirmed: the lock is never held while the
   // operator is being asked.
-  if (!FileLock::Acquire(kHistoryFileName, SayWaiting, FileLock::kQuietWaitSeconds)) {
+  if (!FileLock::Acquire(kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds)) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kInUse);
   }
   // A history that can't be replaced is said before its backup replaces an
@@ -280,9 +279,9 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
 
 int ReportOutOfMemory() { return ReportFailureLine(FailureMessage::kOutOfStringSpace); }
 
-int RunSetupTool() {
+int RunSetupTool(const RunSettings& settings) {
   try {
-    RunDialogue();
+    RunDialogue(settings);
     ConsoleWriter::Flush();
     return kExitSuccess;
   } catch (const RunFailure& failure) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "run_failure.h"
+#include "run_settings.h"
 #include "speed_columns.h"
 
 inline constexpr int kExitSuccess = 0;  // written, or the operator said no
@@ -19,7 +20,7 @@ inline constexpr int kExitBreak = 130;  // Ctrl+C while typing an answer
 
 // Runs the whole dialogue and, when the date is confirmed, writes the file.
 // Every failure ends with a failure report; returns the exit status.
-int RunSetupTool();
+int RunSetupTool(const RunSettings& settings);
 // The failure report for memory that ran out ("Out of string space"), which
 // needs no memory of its own; whatever was being written keeps its old
 // content. Returns the exit status.
@@ -49,12 +50,13 @@ bool MeansNo(std::string_view answer);
 // XFRATE.DAT that may hold rates is first copied to XFRATE.BAK (one of zero
 // rates leaves XFRATE.BAK as it is). Before any of it, the history's
 // directory is locked against a run of xfrate (waiting for one that holds
-// it, see file_lock.h). The new file is in place when this returns, unless
+// it as long as `lock_wait` says, see file_lock.h). The new file is in place when this returns, unless
 // another program replaced or changed the old one since it was copied.
 // Raises RunFailure when nothing was written yet, and throws WriteFailure
 // once the backup is under way; NotAHistory for an XFRATE.DAT far too large
 // to be one.
-void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns);
+void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,
+                         const std::optional<std::string>& lock_wait);
 struct WriteFailure {
   RunFailure failure;
   std::string_view files;  // what the failure line adds about XFRATE.BAK and XFRATE.DAT

@@ -74,7 +74,7 @@ TEST(SetupDialogue, InitialHistoryByteForByte) {
   for (const auto& c : cases) {
     TestFiles::TempDir dir;
     TestFiles::InDirectory(dir.path, [&] {
-      WriteInitialHistory(c.date, StandardSpeedColumns());
+      WriteInitialHistory(c.date, StandardSpeedColumns(), std::nullopt);
       FieldReader::CloseAll();
     });
     std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
@@ -88,7 +88,7 @@ TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
   TestFiles::TempDir dir;
   const std::string old_history = std::string(5000, '9') + std::string("\0\x1A\r\n", 4);
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
-  TestFiles::InDirectory(dir.path, [&] { WriteInitialHistory("04-16-91", StandardSpeedColumns()); });
+  TestFiles::InDirectory(dir.path, [&] { WriteInitialHistory("04-16-91", StandardSpeedColumns(), std::nullopt); });
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), HistoryText::History(HistoryText::Table{}, "04-16-91"));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
 }
