@@ -87,7 +87,7 @@ void RegisterFlushAtExit() {
 void EnsureConfigured() {
   RegisterFlushAtExit();
   if (state.configured) return;
-  state.settings = DetectSettings();
+  state.settings = DetectSettings(std::nullopt);
   state.configured = true;
 }
 
@@ -140,12 +140,11 @@ std::string SettingWarning(std::string_view variable, std::string_view value, st
          std::string(complaint) + "; using " + std::string(used_instead);
 }
 
-Settings DetectSettings() {
+Settings DetectSettings(const std::optional<std::string>& charset_setting) {
   Settings settings;
   settings.fd = 1;
   settings.terminal = isatty(settings.fd) == 1;
-  const char* variable = std::getenv(kCharsetVariable);
-  std::string_view value = variable ? variable : "";
+  const std::string_view value = charset_setting ? std::string_view(*charset_setting) : std::string_view();
   if (NameIs(value, "utf-8") || NameIs(value, "utf8")) {
     settings.charset = Charset::kUtf8;
   } else if (NameIs(value, "cp437")) {

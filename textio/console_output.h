@@ -4,6 +4,7 @@
 // unset, the locale decides.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,17 +18,18 @@ struct Settings {
   int fd = 1;
 };
 
-// From XFRATE_CHARSET (or the locale) and whether standard output is a
-// terminal. An unknown XFRATE_CHARSET value gets one warning on stderr.
-Settings DetectSettings();
+// From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
+// locale decides) and whether standard output is a terminal. A value it
+// doesn't know gets one warning on stderr.
+Settings DetectSettings(const std::optional<std::string>& charset_setting);
 // The warning about an environment variable whose value can't be used:
 // `tool: NAME="value" complaint; using used_instead`, the value with control
 // bytes as "?" and cut after 40 characters.
 std::string SettingWarning(std::string_view variable, std::string_view value, std::string_view complaint,
                            std::string_view used_instead);
 
-// Replaces the settings (first use otherwise detects them). Pending output
-// is flushed first.
+// Replaces the settings (first use otherwise detects them, as with
+// XFRATE_CHARSET unset). Pending output is flushed first.
 void Configure(const Settings& settings);
 const Settings& Current();
 

@@ -236,13 +236,13 @@ struct Detected {
   std::string warning;
 };
 
-Detected DetectWithStderr() {
+Detected DetectWithStderr(const std::optional<std::string>& charset) {
   TestFiles::TempDir dir;
   std::string path = dir.File("stderr.txt");
   int capture = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int saved = dup(2);
   dup2(capture, 2);
-  Detected detected{ConsoleOutput::DetectSettings(), ""};
+  Detected detected{ConsoleOutput::DetectSettings(charset), ""};
   dup2(saved, 2);
   close(saved);
   close(capture);
@@ -264,8 +264,7 @@ TEST(ConsoleOutputSettings, CharsetVariableChoosesTheEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    ScopedEnv charset("XFRATE_CHARSET", c.value);
-    Detected detected = DetectWithStderr();
+    Detected detected = DetectWithStderr(c.value ? std::optional<std::string>(c.value) : std::nullopt);
     EXPECT_EQ(detected.settings.charset, c.charset);
     EXPECT_EQ(detected.settings.fd, 1);
     EXPECT_EQ(detected.settings.terminal, isatty(1) == 1);
@@ -278,15 +277,13 @@ TEST(ConsoleOutputSettings, UnsetFollowsAUtf8Locale) {
   if (probe == static_cast<locale_t>(0)) GTEST_SKIP() << "no C.UTF-8 locale here";
   freelocale(probe);
   ScopedEnv locale("LC_ALL", "C.UTF-8");
-  ScopedEnv charset("XFRATE_CHARSET", nullptr);
-  EXPECT_EQ(DetectWithStderr().settings.charset, Charset::kUtf8);
+  EXPECT_EQ(DetectWithStderr(std::nullopt).settings.charset, Charset::kUtf8);
 }
 
 TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
   ScopedEnv locale("LC_ALL", "C");
   {
-    ScopedEnv charset("XFRATE_CHARSET", "latin1");
-    Detected detected = DetectWithStderr();
+    Detected detected = DetectWithStderr("latin1");
     EXPECT_EQ(detected.settings.charset, Charset::kCp437);
     EXPECT_EQ(detected.warning, std::string(program_invocation_short_name) +
                                     ": XFRATE_CHARSET=\"latin1\" is not a known character set (use utf-8 or "
@@ -294,23 +291,22 @@ TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
   }
   {
     // A hostile value can't drive the terminal through the warning.
-    ScopedEnv charset("XFRATE_CHARSET", "x\x1b[2J");
-    std::string warning = DetectWithStderr().warning;
+    std::string warning = DetectWithStderr("x\x1b[2J").warning;
     EXPECT_EQ(warning.find('\x1b'), std::string::npos);
     EXPECT_NE(warning.find("\"x?[2J\""), std::string::npos);
   }
 }
 
 // However much a run writes, the settings are found once, so the warning
-// comes once: in a fresh process, where nothing has configured the console.
+// comes once: in a fresh process, configured as a tool's main does it.
 TEST(ConsoleOutputSettings, UnknownValueWarnsOnceARun) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScopedEnv locale("LC_ALL", "C");
-  ScopedEnv charset("XFRATE_CHARSET", "latin1");
   EXPECT_EXIT(
       {
         dup2(open("/dev/null", O_WRONLY), 1);
+        ConsoleOutput::Configure(ConsoleOutput::DetectSettings("latin1"));
         for (int i = 0; i < 3; ++i) {
           ConsoleWriter::WriteLine("a line");
           ConsoleWriter::WriteField("a field");

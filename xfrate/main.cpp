@@ -78,13 +78,15 @@ int Run(int argc, char** argv) {
                          .takes_verbose = true},
                         argc, argv);
   if (!request.run) return request.exit_status;
+  RunSettings settings = ReadRunSettings();
+  // A setting it can't use is said before any other line of the run.
+  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
   // A history write over the file-size limit must fail like a full disk,
   // leaving the old file, rather than kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
   // Nor may a closed standard output (xfrate | head): the report is lost,
   // but the day's best rates are still saved.
   std::signal(SIGPIPE, SIG_IGN);
-  RunSettings settings = ReadRunSettings();
   // Before any file is opened: a run of root's may be the board user's.
   RunIdentity::Outcome identity =
       RunIdentity::TakeBoardUsersIdentity("xfrate", {kConfigFileName, kSpeedFileName}, settings.current_directory);

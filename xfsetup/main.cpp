@@ -61,12 +61,14 @@ int Run(int argc, char** argv) {
       {.name = "xfsetup", .options = "[--help | --version]", .help = kHelp, .version = "xfsetup " XFSETUP_VERSION},
       argc, argv);
   if (!request.run) return request.exit_status;
+  const RunSettings settings = ReadRunSettings();
+  // A setting it can't use is said before any other line of the run.
+  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
   // A file grown past the size limit must give "Disk full", not a kill.
   signal(SIGXFSZ, SIG_IGN);
   // Nor may a closed or failing console (xfsetup | head): the dialogue's
   // text is lost, but the confirmed history is still written.
   signal(SIGPIPE, SIG_IGN);
-  const RunSettings settings = ReadRunSettings();
   // Before any file is opened: a run of root's may be the board user's.
   const RunIdentity::Outcome identity =
       RunIdentity::TakeBoardUsersIdentity("xfsetup", {kSpeedFileName}, settings.current_directory);
