@@ -43,7 +43,9 @@ void PrepareDrive() {
     FILE* file = std::fopen((root + name).c_str(), "w");
     if (file) std::fclose(file);
   }
-  setenv("XFRATE_DRIVE_C", root.c_str(), 1);
+  DriveRoots roots;
+  roots['C' - 'A'] = root;
+  DosPath::MapDrives(roots);
   std::atexit(RemoveDrive);
 }
 

@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
+#include <cstddef>
 #include <optional>
 
 #include "run_failure.h"
 
 namespace DosPath {
 namespace {
+
+DriveRoots drive_roots;  // from the run's settings; none mapped until main gives them
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -71,10 +73,16 @@ char DriveOf(std::string_view name) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
 }
 
-bool DriveIsMapped(char drive) {
-  const char* root = std::getenv(DriveVariable(drive).c_str());
-  return root != nullptr && *root != '\0';
+void MapDrives(const DriveRoots& roots) { drive_roots = roots; }
+
+const std::string& DriveRoot(char drive) {
+  static const std::string kNone;
+  const int letter = std::toupper(static_cast<unsigned char>(drive));
+  if (letter < 'A' || letter > 'Z') return kNone;
+  return drive_roots[static_cast<std::size_t>(letter - 'A')];
 }
+
+bool DriveIsMapped(char drive) { return !DriveRoot(drive).empty(); }
 
 std::string MapToLocal(std::string_view name) {
   if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
@@ -83,7 +91,7 @@ std::string MapToLocal(std::string_view name) {
   std::string path;  // what has been resolved so far
   if (const char drive = DriveOf(name)) {
     if (!DriveIsMapped(drive)) RaiseFailure(FailureMessage::kPathNotFound);
-    path = std::getenv(DriveVariable(drive).c_str());
+    path = DriveRoot(drive);
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
   } else if (name.front() == '/' || name.front() == '\\') {
     path = "/";

@@ -1,7 +1,6 @@
 #include "dos_path.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
@@ -19,9 +18,11 @@ struct Board {
     TestFiles::WriteFile(dir.File("PCB/Main/caller1"), "");
     TestFiles::WriteFile(dir.File("PCB/Main/Caller2"), "");
     TestFiles::WriteFile(dir.File("PCB/Main/cALLER2"), "");
-    setenv("XFRATE_DRIVE_C", dir.path.c_str(), 1);
+    DriveRoots roots;
+    roots['C' - 'A'] = dir.path;
+    DosPath::MapDrives(roots);
   }
-  ~Board() { unsetenv("XFRATE_DRIVE_C"); }
+  ~Board() { DosPath::MapDrives({}); }
   TempDir dir;
 };
 
@@ -55,7 +56,6 @@ TEST(DosPathTest, RelativeNamesStartInTheCurrentDirectory) {
 }
 
 TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
-  unsetenv("XFRATE_DRIVE_Q");
   const struct {
     std::string name;
     std::string_view failure;

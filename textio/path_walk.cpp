@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -60,7 +60,7 @@ UniqueFd OpenRootOrRaise() {
 UniqueFd Start(std::string_view name, Pending& pending, std::string& path) {
   if (const char drive = DosPath::DriveOf(name)) {
     if (!DosPath::DriveIsMapped(drive)) RaiseFailure(FailureMessage::kPathNotFound);
-    const std::string root = std::getenv(DosPath::DriveVariable(drive).c_str());
+    const std::string& root = DosPath::DriveRoot(drive);
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
     PushComponents(pending, name, true);
     PushComponents(pending, root, false);

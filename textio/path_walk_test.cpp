@@ -1,13 +1,13 @@
 #include "path_walk.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "dos_path.h"
 #include "run_failure.h"
 #include "test_files.h"
 
@@ -26,9 +26,11 @@ struct Tree {
     std::filesystem::create_directory_symlink(dir.File("Data"), dir.File("Pcb/Logs"));
     std::filesystem::create_symlink("Loop", dir.File("Loop"));
     std::filesystem::create_directory_symlink("..", dir.File("Data/Up"));
-    setenv("XFRATE_DRIVE_C", dir.path.c_str(), 1);
+    DriveRoots roots;
+    roots['C' - 'A'] = dir.path;
+    DosPath::MapDrives(roots);
   }
-  ~Tree() { unsetenv("XFRATE_DRIVE_C"); }
+  ~Tree() { DosPath::MapDrives({}); }
   TempDir dir;
 };
 

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "config_file.h"
 #include "console_output.h"
+#include "dos_path.h"
 #include "field_reader.h"
 #include "memory_reserve.h"
 #include "rating_tables.h"
@@ -79,6 +80,7 @@ int Run(int argc, char** argv) {
                         argc, argv);
   if (!request.run) return request.exit_status;
   RunSettings settings = ReadRunSettings();
+  DosPath::MapDrives(settings.drive_roots);
   // A setting it can't use is said before any other line of the run.
   ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
   // A history write over the file-size limit must fail like a full disk,

@@ -9,6 +9,7 @@
 #include "cleanup_registry.h"
 #include "command_line.h"
 #include "console_output.h"
+#include "dos_path.h"
 #include "memory_reserve.h"
 #include "run_identity.h"
 #include "run_settings.h"
@@ -62,6 +63,7 @@ int Run(int argc, char** argv) {
       argc, argv);
   if (!request.run) return request.exit_status;
   const RunSettings settings = ReadRunSettings();
+  DosPath::MapDrives(settings.drive_roots);
   // A setting it can't use is said before any other line of the run.
   ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
   // A file grown past the size limit must give "Disk full", not a kill.
