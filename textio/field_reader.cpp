@@ -484,6 +484,9 @@ void OpenFoundForReading(Channel& channel, PathWalk::Target place) {
   // plain files are read (a FIFO, a terminal or /dev/zero would block or
   // never end). Not following a link: one that took the file's place since
   // it was found is refused.
+  // The buffer first: once the file is open, nothing may throw before the
+  // channel holds it.
+  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
   int fd = openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     // The directory is there: it was found.
@@ -495,7 +498,6 @@ void OpenFoundForReading(Channel& channel, PathWalk::Target place) {
     RaiseFailure(FailureMessage::kPathFileAccess);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
   Release(channel);
   channel.mode = Mode::kReading;
   channel.line_start = true;
@@ -603,6 +605,11 @@ void CloseAll() {
     }
   }
   if (first) throw *first;
+}
+
+void Abandon(FileChannel number) {
+  if (number < 1 || number > kMaxChannel) return;
+  Release(channels[static_cast<std::size_t>(number)]);
 }
 
 void AbandonAll() {

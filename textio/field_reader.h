@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "byte_search.h"
 #include "file_replace.h"
@@ -74,6 +75,27 @@ void CloseAll();
 // keeps its old content. For a run that ends by a failure of its own (out
 // of memory) while a file may be half written.
 void AbandonAll();
+
+// Releases the channel without committing: a file being written keeps its
+// old content. A free channel is left alone.
+void Abandon(FileChannel channel);
+
+// Holds a channel that was just opened until the end of its scope, on every
+// way out: a reading channel is closed, and a writing one that was not
+// committed is abandoned, its file keeping its old content. Commit closes
+// the channel as Close does, which puts a written file in place.
+struct ChannelGuard {
+  FileChannel channel = 0;  // 0 once committed or handed on
+
+  explicit ChannelGuard(FileChannel held) : channel(held) {}
+  ChannelGuard(ChannelGuard&& other) noexcept : channel(std::exchange(other.channel, 0)) {}
+  ChannelGuard& operator=(ChannelGuard&&) = delete;
+  ChannelGuard(const ChannelGuard&) = delete;
+  ChannelGuard& operator=(const ChannelGuard&) = delete;
+  ~ChannelGuard() { Abandon(channel); }
+
+  void Commit() { Close(std::exchange(channel, 0)); }
+};
 
 // Raises RunFailure for a file that OpenForWriting would refuse to replace
 // (another user's link, a read-only file, a group that can't be kept...),

@@ -657,6 +657,29 @@ TEST(FieldReaderTest, AbandonedWritingLeavesTheOldFileAndNoTemporary) {
   FieldReader::Close(kChannel);  // the channel is free again
 }
 
+TEST(FieldReaderTest, GuardsCloseReadingAndAbandonUncommittedWritingOnEveryWayOut) {
+  TempDir dir;
+  const std::string source = dir.File("source.dat");
+  const std::string history = dir.File("XFRATE.DAT");
+  WriteFile(source, "read\r\n");
+  WriteFile(history, "old\r\n");
+  const auto write_from_source = [&](bool commit) {
+    FieldReader::OpenForReading(kChannel, source);
+    const FieldReader::ChannelGuard reading(kChannel);
+    FieldReader::OpenForWriting(kWriteChannel, history);
+    FieldReader::ChannelGuard writing(kWriteChannel);
+    FieldReader::WriteText(kWriteChannel, FieldReader::ReadLine(kChannel));
+    if (commit) writing.Commit();
+    RaiseFailure(FailureMessage::kDiskFull);
+  };
+  EXPECT_EQ(FailureOf([&] { write_from_source(false); }), FailureMessage::kDiskFull);
+  EXPECT_EQ(ReadFile(history), "old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);  // no temporary left
+  // Both channels are free again, and a committed file stays written.
+  EXPECT_EQ(FailureOf([&] { write_from_source(true); }), FailureMessage::kDiskFull);
+  EXPECT_EQ(ReadFile(history), "read");
+}
+
 // What another program does to the history between its load and its save.
 TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
   const std::string loaded = "loaded\r\n";

@@ -16,6 +16,7 @@
 #include "run_failure.h"
 #include "system_failure.h"
 #include "test_hook.h"
+#include "unique_fd.h"
 
 namespace FileLock {
 namespace {
@@ -24,7 +25,7 @@ constexpr long kRetryMilliseconds = 50;
 constexpr long kMaxWaitSeconds = 24L * 60 * 60;
 
 struct HeldLock {
-  int fd = -1;
+  UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
   std::string name;        // as the caller gave it
@@ -83,12 +84,11 @@ bool Acquire(std::string_view name, const std::optional<std::string>& wait_setti
   PathWalk::Target place = PathWalk::Find(name);
   const std::string& path = place.path;
   // The place's descriptor only finds; a lock needs the directory open.
-  int fd = openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
+  UniqueFd fd(openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
   struct stat status {};
-  fstat(fd, &status);
-  if (held.fd >= 0 && held.device == status.st_dev && held.inode == status.st_ino) {
-    close(fd);
+  fstat(fd.fd, &status);
+  if (held.fd && held.device == status.st_dev && held.inode == status.st_ino) {
     held.name = name;
     held.place = std::move(place);
     return true;
@@ -96,12 +96,9 @@ bool Acquire(std::string_view name, const std::optional<std::string>& wait_setti
   Release();
 
   const int bound = WaitSeconds(wait_setting);  // a setting it can't use is said at every run, not only when it waits
-  int error = TryLock(fd);
+  int error = TryLock(fd.fd);
   if (error == EWOULDBLOCK) {
-    if (bound == 0) {
-      close(fd);
-      return false;
-    }
+    if (bound == 0) return false;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::seconds(bound);
     const auto say_at = start + std::chrono::seconds(quiet_seconds);
@@ -109,33 +106,22 @@ bool Acquire(std::string_view name, const std::optional<std::string>& wait_setti
     TestHook::StopAt("lock-busy");
     while (error == EWOULDBLOCK) {
       const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) {
-        close(fd);
-        return false;
-      }
+      if (now >= deadline) return false;
       if (!said && now >= say_at) {
         said = true;
         on_wait(bound);
       }
       Pause();
-      error = TryLock(fd);
+      error = TryLock(fd.fd);
     }
   }
-  if (error != 0 && !LocksUnsupported(error)) {
-    close(fd);
-    RaiseFailure(SystemFailure::ForOpen(error, path, true));
-  }
-  held = {fd, status.st_dev, status.st_ino, std::string(name), std::move(place)};
+  if (error != 0 && !LocksUnsupported(error)) RaiseFailure(SystemFailure::ForOpen(error, path, true));
+  held = {std::move(fd), status.st_dev, status.st_ino, std::string(name), std::move(place)};
   return true;
 }
 
-const PathWalk::Target* PlaceOf(std::string_view name) {
-  return held.fd >= 0 && held.name == name ? &held.place : nullptr;
-}
+const PathWalk::Target* PlaceOf(std::string_view name) { return held.fd && held.name == name ? &held.place : nullptr; }
 
-void Release() {
-  if (held.fd >= 0) close(held.fd);
-  held = {};
-}
+void Release() { held = {}; }
 
 }  // namespace FileLock
