@@ -85,11 +85,18 @@ void Abandon(FileChannel channel);
 // committed is abandoned, its file keeping its old content. Commit closes
 // the channel as Close does, which puts a written file in place.
 struct ChannelGuard {
-  FileChannel channel = 0;  // 0 once committed or handed on
+  FileChannel channel = 0;  // 0: none (not yet opened, committed, or handed on)
 
+  ChannelGuard() = default;
   explicit ChannelGuard(FileChannel held) : channel(held) {}
   ChannelGuard(ChannelGuard&& other) noexcept : channel(std::exchange(other.channel, 0)) {}
-  ChannelGuard& operator=(ChannelGuard&&) = delete;
+  ChannelGuard& operator=(ChannelGuard&& other) noexcept {
+    if (this != &other) {
+      Abandon(channel);
+      channel = std::exchange(other.channel, 0);
+    }
+    return *this;
+  }
   ChannelGuard(const ChannelGuard&) = delete;
   ChannelGuard& operator=(const ChannelGuard&) = delete;
   ~ChannelGuard() { Abandon(channel); }

@@ -391,6 +391,7 @@ std::uint64_t LinesUpTo(std::string_view path, std::uint64_t offset) {
   std::uint64_t lines = 0;
   try {
     FieldReader::OpenForSharedReading(kLogChannel, path);
+    const FieldReader::ChannelGuard log(kLogChannel);
     for (;;) {
       try {
         FieldReader::ReadLine(kLogChannel);
@@ -402,7 +403,6 @@ std::uint64_t LinesUpTo(std::string_view path, std::uint64_t offset) {
     }
   } catch (const RunFailure&) {
   }
-  CloseQuietly(kLogChannel);
   return lines;
 }
 
@@ -418,34 +418,36 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
   report.outcome = LogScanReport::Outcome::kScanned;
   Scan scan(tables, state, report, detailed);
   std::uint64_t read_to = 0;  // where a read error stopped the log
-  try {
-    for (;;) {
-      std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
-      const std::size_t buffered = ahead.size();
-      scan.view = ahead.data();
-      scan.view_offset = FieldReader::Offset(kLogChannel);
-      ScanBufferedLines(ahead, scan);
-      FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
-      // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
-      if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
+  {
+    // Free again before the counts below read the log once more.
+    const FieldReader::ChannelGuard log(kLogChannel);
+    try {
+      for (;;) {
+        std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
+        const std::size_t buffered = ahead.size();
+        scan.view = ahead.data();
+        scan.view_offset = FieldReader::Offset(kLogChannel);
+        ScanBufferedLines(ahead, scan);
+        FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
+        // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
+        if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
+      }
+    } catch (const RunFailure& failure) {
+      // The end of the log, or a read error that cuts it short; a UTF-16 log
+      // is not read at all.
+      if (failure.message == FailureMessage::kUtf16Text) {
+        report = LogScanReport{};
+        report.outcome = LogScanReport::Outcome::kNotOpened;
+        report.failure = failure.message;
+        return;
+      }
+      if (failure.message != FailureMessage::kInputPastEnd) {
+        report.failure = failure.message;
+        read_to = FieldReader::Offset(kLogChannel);
+      }
     }
-  } catch (const RunFailure& failure) {
-    // The end of the log, or a read error that cuts it short; a UTF-16 log
-    // is not read at all.
-    if (failure.message == FailureMessage::kUtf16Text) {
-      report = LogScanReport{};
-      report.outcome = LogScanReport::Outcome::kNotOpened;
-      report.failure = failure.message;
-      CloseQuietly(kLogChannel);
-      return;
-    }
-    if (failure.message != FailureMessage::kInputPastEnd) {
-      report.failure = failure.message;
-      read_to = FieldReader::Offset(kLogChannel);
-    }
+    if (detailed) report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
   }
-  if (detailed) report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
-  CloseQuietly(kLogChannel);
   if (detailed) return;
   if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(path, scan.first_skipped_end);
   report.lines = report.failure.empty() ? 0 : LinesUpTo(path, read_to);

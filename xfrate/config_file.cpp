@@ -28,12 +28,8 @@ void WarnAboutExtraPaths(std::string first_extra) {
 
 int ReadConfiguration(RunState& state) {
   FieldReader::OpenForReading(kFileChannel, kConfigFileName);
-  try {
-    state.protocol_file_path = FieldReader::ReadText(kFileChannel);
-  } catch (const RunFailure&) {
-    CloseQuietly(kFileChannel);
-    throw;
-  }
+  const FieldReader::ChannelGuard config(kFileChannel);
+  state.protocol_file_path = FieldReader::ReadText(kFileChannel);
   int filled = 0;
   try {
     for (std::string& slot : state.log_slots) {
@@ -45,6 +41,5 @@ int ReadConfiguration(RunState& state) {
   } catch (const RunFailure&) {
     // The end of the file ends the list.
   }
-  CloseQuietly(kFileChannel);
   return filled;
 }

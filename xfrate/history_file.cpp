@@ -57,20 +57,22 @@ std::optional<std::string> FromDateLine(std::string_view date) {
 // While the history's lock is held, the history is read and replaced in the
 // place where the lock found it, so that the file locked is the file
 // replaced; else (a test's own load) wherever its name leads.
-void OpenHistoryForReading() {
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading() {
   if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
     FieldReader::OpenForReading(kFileChannel, *place);
   } else {
     FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
   }
+  return FieldReader::ChannelGuard(kFileChannel);
 }
 
-void OpenHistoryForWriting() {
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting() {
   if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
     FieldReader::OpenForWriting(kFileChannel, *place);
   } else {
     FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
   }
+  return FieldReader::ChannelGuard(kFileChannel);
 }
 
 // --- loading --------------------------------------------------------------
@@ -313,31 +315,26 @@ OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
 }  // namespace
 
 std::string LoadHistory(RatingTables& tables, RunState& state) {
+  FieldReader::ChannelGuard history;
   try {
-    OpenHistoryForReading();
+    history = OpenHistoryForReading();
     state.loaded_history = FieldReader::Snapshot(kFileChannel);
   } catch (const RunFailure& failure) {
-    CloseQuietly(kFileChannel);
     return OpenProblem(failure);
   }
-  std::string problem;
-  if (state.loaded_history->size > kLargestHistory) {
-    problem = TooLargeProblem(state.loaded_history->size);
-  } else {
-    SpeedColumns history_columns;
-    problem = ReadOpenHistory(tables, state, history_columns);
-    if (problem.empty()) problem = CheckHistoryColumns(history_columns, tables.best, state);
-  }
-  CloseQuietly(kFileChannel);
+  if (state.loaded_history->size > kLargestHistory) return TooLargeProblem(state.loaded_history->size);
+  SpeedColumns history_columns;
+  std::string problem = ReadOpenHistory(tables, state, history_columns);
+  if (problem.empty()) problem = CheckHistoryColumns(history_columns, tables.best, state);
   return problem;
 }
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
 
-void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
+FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
-  OpenHistoryForWriting();
+  FieldReader::ChannelGuard history = OpenHistoryForWriting();
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
   FieldReader::SweepStaleTemporaries(kHistoryBackupName);
@@ -353,15 +350,15 @@ void WriteHistory(const BestTable& best, std::string_view from_date, const Speed
     FieldReader::WriteText(kFileChannel, SpeedsLine(columns));
     FieldReader::WriteLineEnd(kFileChannel);
   }
+  return history;
 }
 
 std::string SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
-    WriteHistory(tables.best, state.from_date, state.speed_columns);
+    FieldReader::ChannelGuard history = WriteHistory(tables.best, state.from_date, state.speed_columns);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
-    FieldReader::Close(kFileChannel);
+    history.Commit();
   } catch (const RunFailure& failure) {
-    CloseQuietly(kFileChannel);
     if (failure.detail == FailureDetail::kChangedMeanwhile) {
       return "The XFRATE.DAT File was replaced or changed by another program during this run; "
              "this run's rates were not saved, and it keeps the newer content";
@@ -380,45 +377,32 @@ OldHistory InspectHistory() {
   if (!HistoryExists()) return OldHistory::kNone;
   try {
     FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
-    const OldHistory content = ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
-    CloseQuietly(kFileChannel);
-    return content;
+    const FieldReader::ChannelGuard history(kFileChannel);
+    return ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
   } catch (const RunFailure&) {
     // Not readable here: the backup will say why, or keep it.
-    CloseQuietly(kFileChannel);
     return OldHistory::kMayHoldRates;
-  } catch (...) {
-    CloseQuietly(kFileChannel);
-    throw;
   }
 }
 
 Backup BackUpHistory() {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists()) return {};
-  OpenHistoryForReading();
+  const FieldReader::ChannelGuard history = OpenHistoryForReading();
   Backup backup;
-  try {
-    backup.replaced = FieldReader::Snapshot(kFileChannel);
-    // A history of zeros leaves XFRATE.BAK as it is, so that a second setup
-    // never puts the first one's empty history over the real one.
-    if (ContentOfOpenHistory(backup.replaced) == OldHistory::kNoRates) {
-      FieldReader::Close(kFileChannel);
-      return backup;
-    }
-    // The backup is the old history: from its first byte it has the
-    // history's access (mode, owner, group, ACL), never more, so that
-    // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
-    // open, a backup name that leads to it (a link) is refused as a file
-    // already open.
-    FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
-    FieldReader::CopyAll(kFileChannel, kBackupChannel);
-  } catch (...) {
-    CloseQuietly(kFileChannel);
-    throw;
-  }
-  FieldReader::Close(kFileChannel);
-  FieldReader::Close(kBackupChannel);
+  backup.replaced = FieldReader::Snapshot(kFileChannel);
+  // A history of zeros leaves XFRATE.BAK as it is, so that a second setup
+  // never puts the first one's empty history over the real one.
+  if (ContentOfOpenHistory(backup.replaced) == OldHistory::kNoRates) return backup;
+  // The backup is the old history: from its first byte it has the
+  // history's access (mode, owner, group, ACL), never more, so that
+  // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
+  // open, a backup name that leads to it (a link) is refused as a file
+  // already open.
+  FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
+  FieldReader::ChannelGuard copy(kBackupChannel);
+  FieldReader::CopyAll(kFileChannel, kBackupChannel);
+  copy.Commit();
   backup.written = true;
   return backup;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "field_reader.h"
 #include "rating_tables.h"
 
 inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
@@ -47,12 +48,13 @@ std::string SaveHistory(const RatingTables& tables, const RunState& state);
 
 // Opens XFRATE.DAT for writing on channel 1 and writes the history, with a
 // SPEEDS line unless the columns have the standard labels; the caller's
-// Close of the channel puts it in place. The from-date is written
+// Commit of the channel returned puts it in place. The from-date is written
 // bare, or in double quotes when it holds a comma or a line end, or begins
 // or ends with a blank or a tab, or begins with a UTF-8 byte-order mark. Raises RunFailure ("Illegal function call",
 // before anything is opened) for a date that no form reads back, which
 // neither the keyboard nor a history can give (see CanStoreFromDate).
-void WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns);
+[[nodiscard]] FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date,
+                                                     const SpeedColumns& columns);
 
 // Whether a written history reads back with exactly this from-date. Not for
 // a NUL or a Ctrl-Z, nor for a date with a double quote (which quotes can't

@@ -35,6 +35,7 @@ std::string RefuseUtf16ProtocolFile(const RunState& state) {
   std::string refusal;
   try {
     FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
+    const FieldReader::ChannelGuard protocols(kFileChannel);
     FieldReader::BufferedLines(kFileChannel);
   } catch (const RunFailure& failure) {
     // Any other trouble is the legend's to tell, at the end of the run.
@@ -42,7 +43,6 @@ std::string RefuseUtf16ProtocolFile(const RunState& state) {
       refusal = Utf16Refusal("The protocol file " + state.protocol_file_path);
     }
   }
-  CloseQuietly(kFileChannel);
   return refusal;
 }
 
@@ -53,15 +53,12 @@ LegendReport PrintProtocolLegend(const RunState& state) {
   LegendReport report;
   try {
     FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
+    const FieldReader::ChannelGuard protocols(kFileChannel);
     report.opened = true;
     PrintEntries(report);
   } catch (const RunFailure& failure) {
     // The end of the protocol file (or no file at all) is the end of the run.
     if (!report.opened) report.failure = failure.message;
-  }
-  try {
-    FieldReader::CloseAll();
-  } catch (const RunFailure&) {
   }
   return report;
 }

@@ -83,25 +83,20 @@ struct Item {
 int LineOf(std::uint64_t offset) {
   constexpr FieldReader::FileChannel kLineChannel = kLogChannel;
   FieldReader::OpenForReading(kLineChannel, kSpeedFileName);
+  const FieldReader::ChannelGuard lines(kLineChannel);
   int line = 1;
-  try {
-    for (;;) {
-      try {
-        FieldReader::ReadLine(kLineChannel);
-      } catch (const RunFailure& failure) {
-        if (failure.message == FailureMessage::kInputPastEnd) break;
-        // A line too long for a text is passed over all the same.
-        if (failure.message != FailureMessage::kIllegalFunctionCall) throw;
-      }
-      // The item starts at or after the line end just taken (or its partner).
-      if (offset < FieldReader::Offset(kLineChannel)) break;
-      ++line;
+  for (;;) {
+    try {
+      FieldReader::ReadLine(kLineChannel);
+    } catch (const RunFailure& failure) {
+      if (failure.message == FailureMessage::kInputPastEnd) break;
+      // A line too long for a text is passed over all the same.
+      if (failure.message != FailureMessage::kIllegalFunctionCall) throw;
     }
-  } catch (const RunFailure&) {
-    CloseQuietly(kLineChannel);
-    throw;
+    // The item starts at or after the line end just taken (or its partner).
+    if (offset < FieldReader::Offset(kLineChannel)) break;
+    ++line;
   }
-  CloseQuietly(kLineChannel);
   return line;
 }
 
@@ -297,6 +292,7 @@ std::string ReadSpeedColumns(SpeedColumns& columns) {
     if (failure.message == FailureMessage::kFileNotFound) return {};
     return Problem("can't be opened: " + std::string(failure.message));
   }
+  const FieldReader::ChannelGuard speeds(kFileChannel);
   PairsRead read;
   read.columns.from_speed_file = true;
   std::string problem;
@@ -309,6 +305,5 @@ std::string ReadSpeedColumns(SpeedColumns& columns) {
     // Reading the file again for a problem's line failed.
     problem = Problem("can't be read: " + std::string(failure.message));
   }
-  CloseQuietly(kFileChannel);
   return problem;
 }

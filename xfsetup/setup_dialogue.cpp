@@ -53,7 +53,7 @@ std::string ShownPath(std::string_view path) {
 void ShowWhetherXfrateCanRunHere(const std::string& directory) {
   try {
     FieldReader::OpenForReading(kFileChannel, kConfigFileName);
-    CloseQuietly(kFileChannel);
+    FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
     if (failure.message != FailureMessage::kFileNotFound && failure.message != FailureMessage::kPathNotFound) return;
     ConsoleWriter::WriteLine(std::string(kConfigFileName) + " is not in " +
@@ -265,11 +265,11 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
     throw WriteFailure{failure, kBackupNotWritten};
   }
   try {
-    WriteHistory(BestTable{}, from_date, columns);
+    FieldReader::ChannelGuard history = WriteHistory(BestTable{}, from_date, columns);
     // The new history replaces only the file that was judged (and copied),
     // or nothing.
     FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);
-    FieldReader::Close(kFileChannel);
+    history.Commit();
   } catch (const RunFailure& failure) {
     throw WriteFailure{failure, backup.written           ? kBackupWritten
                                 : backup.replaced.exists ? kHistoryUnchanged
