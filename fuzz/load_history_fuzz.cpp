@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "history_file.h"
 #include "rating_tables.h"
+#include "refusal.h"
 
 using FuzzSupport::Check;
 using FuzzSupport::ModelReader;
@@ -108,7 +109,7 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
   RatingTables tables;
   RunState state;
   state.speed_columns = longer;
-  const std::string problem = LoadHistory(tables, state);
+  const std::string problem = RefusalLine([&] { LoadHistory(tables, state); });
   if (!empty) {
     Check(
         problem.find(", and the history holds rates in column " + std::to_string(used + 1) + ",") != std::string::npos,
@@ -117,7 +118,8 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
   }
   Check(problem.empty() && state.columns_added == 1, "a speed added at an empty column was not taken on");
   Check(tables.best.rate == loaded.best.rate, "taking a speed on changed the table");
-  Check(SaveHistory(tables, state).empty() && ReadWhole("XFRATE.DAT").ends_with(SpeedsLine(longer) + "\r\n"),
+  Check(RefusalLine([&] { SaveHistory(tables, state); }).empty() &&
+            ReadWhole("XFRATE.DAT").ends_with(SpeedsLine(longer) + "\r\n"),
         "a speed taken on was not saved in the SPEEDS line");
 }
 
@@ -127,7 +129,7 @@ void CheckLoadedFile(std::string_view bytes) {
   RatingTables tables;
   RunState state;
   state.speed_columns = RunColumns(model);
-  std::string problem = LoadHistory(tables, state);
+  std::string problem = RefusalLine([&] { LoadHistory(tables, state); });
   Check(ReadWhole("XFRATE.DAT") == bytes, "loading changed XFRATE.DAT");
 
   const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
@@ -151,19 +153,19 @@ void CheckLoadedFile(std::string_view bytes) {
   if (!problem.empty()) return;
 
   Check(CanStoreFromDate(state.from_date), "a loaded from-date can't be stored");
-  Check(SaveHistory(tables, state).empty(), "a loaded history could not be saved");
+  Check(RefusalLine([&] { SaveHistory(tables, state); }).empty(), "a loaded history could not be saved");
   std::string saved = ReadWhole("XFRATE.DAT");
   Check(HasStandardLabels(state.speed_columns) || saved.ends_with(SpeedsLine(state.speed_columns) + "\r\n"),
         "a history of other columns was saved without its SPEEDS line");
   RatingTables again;
   RunState state_again;
   state_again.speed_columns = state.speed_columns;
-  Check(LoadHistory(again, state_again).empty(), "a saved history does not load");
+  Check(RefusalLine([&] { LoadHistory(again, state_again); }).empty(), "a saved history does not load");
   Check(again.best.rate == tables.best.rate, "the table changed through save and load");
   Check(again.totals.value == tables.totals.value && again.counts.value == tables.counts.value,
         "the seeded averages changed through save and load");
   Check(state_again.from_date == state.from_date, "the from-date changed through save and load");
-  Check(SaveHistory(again, state_again).empty() && ReadWhole("XFRATE.DAT") == saved,
+  Check(RefusalLine([&] { SaveHistory(again, state_again); }).empty() && ReadWhole("XFRATE.DAT") == saved,
         "saving the same table twice gave different files");
   CheckAddedColumn(bytes, tables, state.speed_columns);
 }
@@ -174,7 +176,7 @@ void CheckStoredDate(std::string_view date) {
   RatingTables tables;
   RunState state;
   state.from_date = date;
-  const bool stored = SaveHistory(tables, state).empty();
+  const bool stored = RefusalLine([&] { SaveHistory(tables, state); }).empty();
   Check(stored == CanStoreFromDate(date), "a date was saved against CanStoreFromDate, or not saved");
   if (!stored) {
     Check(ReadWhole("XFRATE.DAT") == before, "a refused date changed the file");
@@ -182,7 +184,7 @@ void CheckStoredDate(std::string_view date) {
   }
   RatingTables loaded;
   RunState state_loaded;
-  Check(LoadHistory(loaded, state_loaded).empty(), "a history with a stored date does not load");
+  Check(RefusalLine([&] { LoadHistory(loaded, state_loaded); }).empty(), "a history with a stored date does not load");
   Check(state_loaded.from_date == date, "a stored date read back otherwise");
 }
 

@@ -16,6 +16,7 @@
 
 #include "field_reader.h"
 #include "fuzz_support.h"
+#include "refusal.h"
 #include "speed_columns.h"
 
 using FuzzSupport::Check;
@@ -126,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   SpeedColumns columns = StandardSpeedColumns();
-  const std::string problem = ReadSpeedColumns(columns);
+  const std::string problem = RefusalLine([&] { ReadSpeedColumns(columns); });
   const ModelFile model_file = ModelPairs(bytes);
   const std::optional<std::vector<SpeedColumn>>& model = model_file.pairs;
   if (!problem.empty()) {

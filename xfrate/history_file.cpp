@@ -10,6 +10,7 @@
 #include "file_lock.h"
 #include "number_text.h"
 #include "quoted_excerpt.h"
+#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -127,19 +128,12 @@ void SeedAverages(RatingTables& tables) {
 
 // An item where a rate belongs that holds no number at all: the file is not
 // a history (a text or binary file put in its place), whatever its length.
-struct NoNumber {};
-
-// Text after the from-date: one item too many somewhere (a stray number or
-// comma moves every later item by one, so the real date comes after the one
-// read), or a date that was cut at a comma. The line it was found on.
-struct StrayText {
-  std::string line;
-  std::string speeds_line;  // the SPEEDS line before it, if any
-};
-
-std::int32_t ReadRate() {
+std::int32_t ReadRate(const Progress& progress) {
   const std::string text = FieldReader::ReadIntegerText(kFileChannel);
-  if (!NumberText::StartsWithNumber(text)) throw NoNumber{};
+  if (!NumberText::StartsWithNumber(text)) {
+    throw Refusal{"The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) +
+                  ": it holds no number there" + std::string(kLeftAsItIs)};
+  }
   return NumberText::RoundHalfEven(NumberText::ParseValue(text));
 }
 
@@ -147,7 +141,7 @@ std::int32_t ReadRate() {
 void ReadRates(RatingTables& tables, const SpeedColumns& columns, Progress& progress) {
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
-      tables.best.At(column, row) = ReadRate();
+      tables.best.At(column, row) = ReadRate(progress);
       ++progress.rates_read;
     }
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
@@ -162,11 +156,6 @@ void ReadRates(RatingTables& tables, const SpeedColumns& columns, Progress& prog
 // "SPEEDS" and nine commas and labels of up to seven characters.
 constexpr std::size_t kLongestSpeedsLine = 6 + kSpeedColumnCount * 8;
 
-// A SPEEDS line that names no set of columns XFRATE.SPD could give.
-struct BadSpeedsLine {
-  std::string line;
-};
-
 // What a line after the from-date may be.
 enum class LineAfterDate { kBlank, kSpeeds, kOther };
 
@@ -176,9 +165,27 @@ LineAfterDate ClassifyLineAfterDate(std::string_view line) {
   return LineAfterDate::kOther;
 }
 
+// Text after the from-date: one item too many somewhere (a stray number or
+// comma moves every later item by one, so the real date comes after the one
+// read), or a date that was cut at a comma. `line` is the line it was found
+// on, after the SPEEDS line `speeds_line` if there was one.
+std::string StrayProblem(std::string_view line, std::string_view speeds_line, std::string_view from_date) {
+  const bool after_speeds = !speeds_line.empty();
+  return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates" +
+         (after_speeds ? ", a from-date and a SPEEDS line" : " and a from-date") + ": after " +
+         QuotedExcerpt(after_speeds ? speeds_line : from_date) + " comes " + QuotedExcerpt(line) +
+         std::string(kLeftAsItIs);
+}
+
+// A SPEEDS line that names no set of columns XFRATE.SPD could give.
+std::string BadSpeedsLineProblem(std::string_view line) {
+  return "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " + QuotedExcerpt(line, kLongestSpeedsLine) +
+         std::string(kLeftAsItIs);
+}
+
 // Reads to the end of the file, which holds nothing more of a history than
 // the SPEEDS line of its columns; without one they are the standard nine.
-SpeedColumns ReadPastDate() {
+SpeedColumns ReadPastDate(std::string_view from_date) {
   SpeedColumns columns = StandardSpeedColumns();
   std::string speeds_line;
   for (;;) {
@@ -193,15 +200,15 @@ SpeedColumns ReadPastDate() {
       case LineAfterDate::kBlank:
         break;
       case LineAfterDate::kSpeeds: {
-        if (!speeds_line.empty()) throw StrayText{std::string(line), speeds_line};
+        if (!speeds_line.empty()) throw Refusal{StrayProblem(line, speeds_line, from_date)};
         std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(line);
-        if (!named) throw BadSpeedsLine{std::string(line)};
+        if (!named) throw Refusal{BadSpeedsLineProblem(line)};
         columns = *named;
         speeds_line = line;
         break;
       }
       case LineAfterDate::kOther:
-        throw StrayText{std::string(line), speeds_line};
+        throw Refusal{StrayProblem(line, speeds_line, from_date)};
     }
   }
 }
@@ -234,52 +241,33 @@ int FirstAddedColumnWithRates(const BestTable& best, const SpeedColumns& history
 // The history's columns against the run's: the same speeds, or the run's
 // columns name more speeds after the history's last column, where it holds
 // only zeros (speeds the board took up later), which the save then records.
-// Empty when the history can be used.
-std::string CheckHistoryColumns(const SpeedColumns& history, const BestTable& best, RunState& state) {
+// Throws a Refusal when the history can't be used.
+void CheckHistoryColumns(const SpeedColumns& history, const BestTable& best, RunState& state) {
   const SpeedColumns& run = state.speed_columns;
-  if (SameLabels(history, run)) return {};
-  if (!ExtendsLabels(run, history)) return MismatchProblem(history, run);
+  if (SameLabels(history, run)) return;
+  if (!ExtendsLabels(run, history)) throw Refusal{MismatchProblem(history, run)};
   if (const int column = FirstAddedColumnWithRates(best, history, run); column != 0) {
     const std::string label = run.column[static_cast<std::size_t>(column - 1)].label;
-    return MismatchProblem(
+    throw Refusal{MismatchProblem(
         history, run,
-        ", and the history holds rates in column " + std::to_string(column) + ", which is for " + label + " now");
+        ", and the history holds rates in column " + std::to_string(column) + ", which is for " + label + " now")};
   }
   state.columns_added = ColumnsInUse(run) - ColumnsInUse(history);
-  return {};
-}
-
-std::string StrayProblem(const StrayText& stray, std::string_view from_date) {
-  const bool after_speeds = !stray.speeds_line.empty();
-  return "The XFRATE.DAT File holds more than " + std::to_string(kStoredRates) + " rates" +
-         (after_speeds ? ", a from-date and a SPEEDS line" : " and a from-date") + ": after " +
-         QuotedExcerpt(after_speeds ? std::string_view(stray.speeds_line) : from_date) + " comes " +
-         QuotedExcerpt(stray.line) + std::string(kLeftAsItIs);
 }
 
 // Reads the history open on the file channel, its own columns into
-// `history_columns`; returns the empty text, or the line telling why it
-// can't be read.
-std::string ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
+// `history_columns`; throws a Refusal telling why it can't be read.
+void ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
   Progress progress;
   try {
     ReadRates(tables, state.speed_columns, progress);
     SeedAverages(tables);
     state.from_date = FieldReader::ReadText(kFileChannel);
     progress.date_read = true;
-    history_columns = ReadPastDate();
+    history_columns = ReadPastDate(state.from_date);
   } catch (const RunFailure& failure) {
-    return ReadProblem(failure, progress);
-  } catch (const NoNumber&) {
-    return "The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) + ": it holds no number there" +
-           std::string(kLeftAsItIs);
-  } catch (const StrayText& stray) {
-    return StrayProblem(stray, state.from_date);
-  } catch (const BadSpeedsLine& bad) {
-    return "The XFRATE.DAT File has a bad SPEEDS line after its from-date: " +
-           QuotedExcerpt(bad.line, kLongestSpeedsLine) + std::string(kLeftAsItIs);
+    throw Refusal{ReadProblem(failure, progress)};
   }
-  return {};
 }
 
 std::string TooLargeProblem(off_t size) {
@@ -301,32 +289,35 @@ bool HoldsARate(const BestTable& best) {
 }
 
 // What the file open on the file channel, of which `snapshot` was taken,
-// holds as an old history. Raises NotAHistory for one too large to be one.
+// holds as an old history. Throws a Refusal for one too large to be one.
 OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
-  if (snapshot.size > kLargestHistory) throw NotAHistory{TooLargeProblem(snapshot.size)};
+  if (snapshot.size > kLargestHistory) throw Refusal{TooLargeProblem(snapshot.size)};
   RatingTables tables;
   RunState state;
   SpeedColumns history_columns;
   // Whatever its columns: a history of zeros holds nothing to keep.
-  if (!ReadOpenHistory(tables, state, history_columns).empty()) return OldHistory::kMayHoldRates;
+  try {
+    ReadOpenHistory(tables, state, history_columns);
+  } catch (const Refusal&) {
+    return OldHistory::kMayHoldRates;
+  }
   return HoldsARate(tables.best) ? OldHistory::kMayHoldRates : OldHistory::kNoRates;
 }
 
 }  // namespace
 
-std::string LoadHistory(RatingTables& tables, RunState& state) {
+void LoadHistory(RatingTables& tables, RunState& state) {
   FieldReader::ChannelGuard history;
   try {
     history = OpenHistoryForReading();
     state.loaded_history = FieldReader::Snapshot(kFileChannel);
   } catch (const RunFailure& failure) {
-    return OpenProblem(failure);
+    throw Refusal{OpenProblem(failure)};
   }
-  if (state.loaded_history->size > kLargestHistory) return TooLargeProblem(state.loaded_history->size);
+  if (state.loaded_history->size > kLargestHistory) throw Refusal{TooLargeProblem(state.loaded_history->size)};
   SpeedColumns history_columns;
-  std::string problem = ReadOpenHistory(tables, state, history_columns);
-  if (problem.empty()) problem = CheckHistoryColumns(history_columns, tables.best, state);
-  return problem;
+  ReadOpenHistory(tables, state, history_columns);
+  CheckHistoryColumns(history_columns, tables.best, state);
 }
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
@@ -353,19 +344,19 @@ FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view f
   return history;
 }
 
-std::string SaveHistory(const RatingTables& tables, const RunState& state) {
+void SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
     FieldReader::ChannelGuard history = WriteHistory(tables.best, state.from_date, state.speed_columns);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     history.Commit();
   } catch (const RunFailure& failure) {
     if (failure.detail == FailureDetail::kChangedMeanwhile) {
-      return "The XFRATE.DAT File was replaced or changed by another program during this run; "
-             "this run's rates were not saved, and it keeps the newer content";
+      throw Refusal{
+          "The XFRATE.DAT File was replaced or changed by another program during this run; "
+          "this run's rates were not saved, and it keeps the newer content"};
     }
-    return "The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content";
+    throw Refusal{"The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content"};
   }
-  return {};
 }
 
 bool HistoryExists() {

@@ -31,20 +31,19 @@ inline constexpr off_t kLargestHistory = off_t{1} << 20;
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
 // SpeedTotals as one sample; unused columns take no part. Keeps what the
-// file was in the state's loaded_history. Returns the empty text when the
-// whole history was read and its columns are the run's (by their labels),
-// or the run's name more speeds after the history's last column where it
-// holds only zeros (their number goes to the state's columns_added, and the
-// save records them); otherwise the line telling the sysop what is wrong,
-// and the tables must not be saved.
-std::string LoadHistory(RatingTables& tables, RunState& state);
+// file was in the state's loaded_history. Returns when the whole history
+// was read and its columns are the run's (by their labels), or the run's
+// name more speeds after the history's last column where it holds only
+// zeros (their number goes to the state's columns_added, and the save
+// records them); otherwise throws a Refusal (refusal.h) whose line tells
+// the sysop what is wrong, and the tables must not be saved.
+void LoadHistory(RatingTables& tables, RunState& state);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
-// file in place stays; returns the empty text, or the line telling the
-// sysop why it was not saved.
-std::string SaveHistory(const RatingTables& tables, const RunState& state);
+// file in place stays, and a Refusal says why it was not saved.
+void SaveHistory(const RatingTables& tables, const RunState& state);
 
 // Opens XFRATE.DAT for writing on channel 1 and writes the history, with a
 // SPEEDS line unless the columns have the standard labels; the caller's
@@ -71,11 +70,8 @@ enum class OldHistory {
   kNoRates,       // a history read whole whose rates are all zero: nothing to keep
   kMayHoldRates,  // rates, or a file that isn't read as a history: it may be data
 };
-// An XFRATE.DAT over kLargestHistory: the line that says it is no history.
-struct NotAHistory {
-  std::string line;
-};
-// Reads XFRATE.DAT on channel 1, which it leaves free. Throws NotAHistory.
+// Reads XFRATE.DAT on channel 1, which it leaves free. Throws a Refusal for
+// an XFRATE.DAT over kLargestHistory, which is no history.
 OldHistory InspectHistory();
 
 struct Backup {
@@ -87,7 +83,7 @@ struct Backup {
 // history of zero rates, which would take the place of a backup that holds
 // some; nothing to do when there is no XFRATE.DAT. Uses channels 1 and 2
 // and leaves both free. Raises RunFailure when the copy can't be made, and
-// throws NotAHistory for a file too large to be a history; XFRATE.BAK then
+// throws a Refusal for a file too large to be a history; XFRATE.BAK then
 // stays as it was. The new history replaces only what `replaced` is
 // (FieldReader::ReplaceOnlyIf).
 Backup BackUpHistory();

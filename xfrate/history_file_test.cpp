@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "field_reader.h"
 #include "history_text.h"
+#include "refusal.h"
 #include "test_files.h"
 
 namespace {
@@ -26,8 +28,12 @@ Loaded Load(const std::string& bytes, const SpeedColumns& columns = StandardSpee
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   Loaded loaded;
   loaded.state.speed_columns = columns;
-  loaded.problem = InDirectory(dir.path, [&] { return LoadHistory(loaded.tables, loaded.state); });
+  loaded.problem =
+      InDirectory(dir.path, [&] { return RefusalLine([&] { LoadHistory(loaded.tables, loaded.state); }); });
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), bytes);
+  // Whatever the outcome, the history's channel is free again.
+  FieldReader::OpenForReading(1, dir.File("XFRATE.DAT"));
+  FieldReader::Close(1);
   return loaded;
 }
 
@@ -70,10 +76,10 @@ TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
   RatingTables tables;
   RunState state;
   InDirectory(dir.path, [&] {
-    ASSERT_EQ(LoadHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
     tables.best.At(3, 26) = 1234;
     tables.best.At(9, 26) = -2147483647 - 1;
-    ASSERT_EQ(SaveHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
   });
   HistoryText::Table expected{};
   expected.front() = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -230,14 +236,14 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
     state.from_date = c.date;
     std::string first_save;
     InDirectory(dir.path, [&] {
-      ASSERT_EQ(SaveHistory(tables, state), "");
+      ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
       first_save = ReadFile(dir.File("XFRATE.DAT"));
       EXPECT_EQ(first_save, HistoryText::WithRates({{'X', 4, 232}}, c.line));
       RatingTables again;
       RunState state_again;
-      ASSERT_EQ(LoadHistory(again, state_again), "");
+      ASSERT_EQ(RefusalLine([&] { LoadHistory(again, state_again); }), "");
       EXPECT_EQ(state_again.from_date, c.date);
-      ASSERT_EQ(SaveHistory(again, state_again), "");
+      ASSERT_EQ(RefusalLine([&] { SaveHistory(again, state_again); }), "");
     });
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), first_save);
   }
@@ -255,7 +261,7 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
     RatingTables tables;
     RunState state;
     state.from_date = date;
-    EXPECT_EQ(InDirectory(dir.path, [&] { return SaveHistory(tables, state); }),
+    EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { SaveHistory(tables, state); }); }),
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({}, "04-16-91"));
   }
@@ -291,7 +297,7 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
   RunState state;
   state.speed_columns = columns;
   InDirectory(dir.path, [&] {
-    ASSERT_EQ(LoadHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
     EXPECT_EQ(tables.totals.At(1), 4500);
     EXPECT_EQ(tables.counts.At(1), 1);
     EXPECT_EQ(tables.totals.At(3), 3100);
@@ -299,7 +305,7 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
     EXPECT_EQ(tables.counts.At(5), 0);
     EXPECT_EQ(tables.best.At(5, 1), 55);
     tables.best.At(2, 2) = 6800;
-    ASSERT_EQ(SaveHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
   });
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")),
             HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}, {'B', 2, 6800}},
@@ -413,11 +419,11 @@ TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
     RunState state;
     state.speed_columns = c.run;
     InDirectory(dir.path, [&] {
-      ASSERT_EQ(LoadHistory(tables, state), "");
+      ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
       EXPECT_EQ(state.columns_added, c.added);
       EXPECT_EQ(tables.totals.At(1), 4500);
       EXPECT_EQ(tables.counts.At(1), 1);
-      ASSERT_EQ(SaveHistory(tables, state), "");
+      ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
     });
     const std::string date_line = "05-06-91\r\n";
     const std::string rates = c.bytes.substr(0, c.bytes.find(date_line));
@@ -429,7 +435,7 @@ TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {
   TempDir dir;
   RatingTables tables;
   RunState state;
-  EXPECT_EQ(InDirectory(dir.path, [&] { return LoadHistory(tables, state); }),
+  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { LoadHistory(tables, state); }); }),
             "The XFRATE.DAT File was not found in current path; xfsetup creates it");
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
 }
@@ -440,9 +446,9 @@ TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
   RatingTables tables;
   RunState state;
   InDirectory(dir.path, [&] {
-    ASSERT_EQ(LoadHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
     tables.best.At(4, 1) = 8;
-    ASSERT_EQ(SaveHistory(tables, state), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
   });
   EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryText::WithRates({{'A', 4, 8}}, "04-16-91"));
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));

@@ -1,6 +1,7 @@
 #include "run_driver.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "caller_log_scanner.h"
@@ -14,6 +15,7 @@
 #include "protocol_legend.h"
 #include "rating_report.h"
 #include "rating_tables.h"
+#include "refusal.h"
 #include "run_failure.h"
 #include "run_notes.h"
 #include "speed_columns.h"
@@ -29,20 +31,20 @@ void SayWaiting(int seconds) {
        " s)");
 }
 
-// Empty once the history's directory is locked for this run. A wait is
+// Returns once the history's directory is locked for this run. A wait is
 // said once it has lasted a while, or at once under --verbose.
-std::string LockHistory(const RunOptions& options) {
+void LockHistory(const RunOptions& options) {
   try {
     if (FileLock::Acquire(kHistoryFileName, options.settings.lock_wait, SayWaiting,
                           options.verbose ? 0 : FileLock::kQuietWaitSeconds)) {
-      return {};
+      return;
     }
   } catch (const RunFailure& failure) {
-    return "The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)";
+    throw Refusal{"The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)"};
   }
-  return "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
-         std::to_string(FileLock::WaitSeconds(options.settings.lock_wait)) +
-         " s (XFRATE_LOCK_WAIT) (file left as it is)";
+  throw Refusal{"The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
+                std::to_string(FileLock::WaitSeconds(options.settings.lock_wait)) +
+                " s (XFRATE_LOCK_WAIT) (file left as it is)"};
 }
 
 // A report or legend that did not reach standard output whole fails the
@@ -104,26 +106,29 @@ int RunRatingTool(const RunOptions& options) {
     ReportFailure(refusal);
     return EndRun(kRunFailed);
   }
-  if (const std::string problem = ReadSpeedColumns(state.speed_columns); !problem.empty()) {
-    ReportFailure(problem);
+  try {
+    ReadSpeedColumns(state.speed_columns);
+  } catch (const Refusal& refusal) {
+    ReportFailure(refusal.line);
     if (options.verbose) {
       state.speed_columns = StandardSpeedColumns();
       PrintNotesOfStoppedRun(state, files, StoppedAt::kSpeedFile);
     }
-    return EndRun(kRunFailed);
+    return EndRun(refusal.exit_status);
   }
   WarnAboutUnmappedDrives(state);
 
   PrintTitle(state);
   // One run at a time, from the load to the save; and a history that was
   // not read whole is never written back.
-  std::string problem = LockHistory(options);
-  if (problem.empty()) problem = LoadHistory(tables, state);
-  if (!problem.empty()) {
-    ReportFailure(problem);
+  try {
+    LockHistory(options);
+    LoadHistory(tables, state);
+  } catch (const Refusal& refusal) {
+    ReportFailure(refusal.line);
     FileLock::Release();
     if (options.verbose) PrintNotesOfStoppedRun(state, files, StoppedAt::kHistory);
-    return EndRun(kRunFailed);
+    return EndRun(refusal.exit_status);
   }
   TestHook::StopAt("history-loaded");
   files.stored_rates = StoredRates(tables.best);
@@ -134,14 +139,21 @@ int RunRatingTool(const RunOptions& options) {
     return EndRun(kRunFailed);
   }
   PrintRatingReport(tables, state);
-  const std::string save_problem = SaveHistory(tables, state);
+  // A history not saved fails the run, which still ends with its legend.
+  std::optional<Refusal> not_saved;
+  try {
+    SaveHistory(tables, state);
+  } catch (const Refusal& refusal) {
+    not_saved = refusal;
+  }
   FileLock::Release();
-  if (!save_problem.empty()) ReportFailure(save_problem);
+  if (not_saved) ReportFailure(not_saved->line);
   const LegendReport legend = PrintProtocolLegend(state);
 
   // Notes that would split the box on a terminal wait until here.
   WarnAboutUnreadFiles(state, scan, legend);
   const bool some_log_read = CheckSomeLogWasRead(scan);
   if (options.verbose) PrintFileStatistics(state, files, scan, legend);
-  return EndRun(save_problem.empty() && some_log_read ? 0 : kRunFailed);
+  if (not_saved) return EndRun(not_saved->exit_status);
+  return EndRun(some_log_read ? 0 : kRunFailed);
 }

@@ -3,6 +3,7 @@
 #include "field_reader.h"
 #include "file_channels.h"
 #include "quoted_excerpt.h"
+#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -65,11 +66,6 @@ std::optional<std::int32_t> CapValue(std::string_view item) {
 
 std::string Problem(std::string_view what) { return "The XFRATE.SPD File " + std::string(what); }
 
-// What is wrong with the file: the line that tells the sysop.
-struct FileProblem {
-  std::string line;
-};
-
 // An item and where it starts: the file offset of the reads before it
 // (which may be the partner of the line end before it).
 struct Item {
@@ -117,8 +113,8 @@ std::optional<Item> NextItem(int pair) {
     return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
   } catch (const RunFailure& failure) {
     if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
-    if (failure.message == FailureMessage::kUtf16Text) throw FileProblem{Utf16Refusal("The XFRATE.SPD File")};
-    throw FileProblem{Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message))};
+    if (failure.message == FailureMessage::kUtf16Text) throw Refusal{Utf16Refusal("The XFRATE.SPD File")};
+    throw Refusal{Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message))};
   }
 }
 
@@ -142,17 +138,17 @@ std::string Twice(const PairsRead& read, int earlier, const Item& label, int pai
 // The label of pair `pair`, after the pairs before it.
 void CheckLabel(const PairsRead& read, int pair, const Item& label) {
   if (pair > kSpeedColumnCount) {
-    throw FileProblem{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
-                              std::to_string(pair) + ", on line " + std::to_string(LineOf(label.offset)) + ", is " +
-                              QuotedExcerpt(label.text))};
+    throw Refusal{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
+                          std::to_string(pair) + ", on line " + std::to_string(LineOf(label.offset)) + ", is " +
+                          QuotedExcerpt(label.text))};
   }
   if (!IsSpeedLabel(label.text)) {
-    throw FileProblem{Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
-                              " (a speed is written as the logs show it: 1 to 999999, then E for an"
-                              " error-correcting link)")};
+    throw Refusal{Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
+                          " (a speed is written as the logs show it: 1 to 999999, then E for an"
+                          " error-correcting link)")};
   }
   if (const int earlier = SpeedColumnForLabel(read.columns, label.text); earlier != 0) {
-    throw FileProblem{Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair))};
+    throw Refusal{Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair))};
   }
 }
 
@@ -161,17 +157,17 @@ void CheckLabel(const PairsRead& read, int pair, const Item& label) {
 std::int32_t ReadCap(int pair, const Item& label) {
   const std::optional<Item> item = NextItem(pair);
   if (!item) {
-    throw FileProblem{Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
-                              ": its cap is missing (write it after a comma, as in " + label.text + ",9999)")};
+    throw Refusal{Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
+                          ": its cap is missing (write it after a comma, as in " + label.text + ",9999)")};
   }
   const std::optional<std::int32_t> cap = CapValue(item->text);
   if (!cap) {
     const int label_line = LineOf(label.offset);
     const int cap_line = LineOf(item->offset);
-    throw FileProblem{Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
-                              QuotedExcerpt(item->text) +
-                              (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
-                              " (a cap is a whole number from 1 to 9999)")};
+    throw Refusal{Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
+                          QuotedExcerpt(item->text) +
+                          (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
+                          " (a cap is a whole number from 1 to 9999)")};
   }
   return *cap;
 }
@@ -190,7 +186,7 @@ void ReadPairs(PairsRead& read) {
     read.count = pair;
   }
   if (read.count == 0) {
-    throw FileProblem{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
+    throw Refusal{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
   }
 }
 
@@ -285,25 +281,21 @@ std::string LabelList(const SpeedColumns& columns) {
   return list;
 }
 
-std::string ReadSpeedColumns(SpeedColumns& columns) {
+void ReadSpeedColumns(SpeedColumns& columns) {
   try {
     FieldReader::OpenForReading(kFileChannel, kSpeedFileName);
   } catch (const RunFailure& failure) {
-    if (failure.message == FailureMessage::kFileNotFound) return {};
-    return Problem("can't be opened: " + std::string(failure.message));
+    if (failure.message == FailureMessage::kFileNotFound) return;
+    throw Refusal{Problem("can't be opened: " + std::string(failure.message))};
   }
   const FieldReader::ChannelGuard speeds(kFileChannel);
   PairsRead read;
   read.columns.from_speed_file = true;
-  std::string problem;
   try {
     ReadPairs(read);
-    columns = read.columns;
-  } catch (const FileProblem& failure) {
-    problem = failure.line;
   } catch (const RunFailure& failure) {
     // Reading the file again for a problem's line failed.
-    problem = Problem("can't be read: " + std::string(failure.message));
+    throw Refusal{Problem("can't be read: " + std::string(failure.message))};
   }
-  return problem;
+  columns = read.columns;
 }

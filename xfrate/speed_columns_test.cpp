@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "field_reader.h"
+#include "refusal.h"
 #include "test_files.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
 std::string ReadSpeedFile(const std::string& content, SpeedColumns& columns) {
   TempDir dir;
   WriteFile(dir.File("XFRATE.SPD"), content);
-  const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
+  const std::string problem = InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); });
   InDirectory(dir.path, [] {
     for (int channel : {1, 2}) {
       FieldReader::OpenForReading(channel, "XFRATE.SPD");
@@ -209,12 +210,12 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
 TEST(SpeedColumnsTest, WithoutTheFileTheColumnsStayAndAnyCaseIsFound) {
   TempDir dir;
   SpeedColumns columns = StandardSpeedColumns();
-  EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "");
+  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); }), "");
   EXPECT_TRUE(HasStandardLabels(columns));
   EXPECT_FALSE(columns.from_speed_file);
 
   WriteFile(dir.File("xfrate.spd"), "57600,6000\r\n");
-  EXPECT_EQ(InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); }), "");
+  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); }), "");
   EXPECT_EQ(LabelList(columns), "57600");
 }
 
@@ -222,7 +223,7 @@ TEST(SpeedColumnsTest, ADirectoryInItsPlaceCantBeOpened) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("XFRATE.SPD"));
   SpeedColumns columns = StandardSpeedColumns();
-  const std::string problem = InDirectory(dir.path, [&] { return ReadSpeedColumns(columns); });
+  const std::string problem = InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); });
   EXPECT_TRUE(problem.starts_with("The XFRATE.SPD File can't be opened: ")) << problem;
   EXPECT_TRUE(HasStandardLabels(columns));
 }

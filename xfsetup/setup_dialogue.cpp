@@ -14,6 +14,7 @@
 #include "history_file.h"
 #include "line_editor.h"
 #include "rating_tables.h"
+#include "refusal.h"
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "terminal.h"
@@ -129,7 +130,7 @@ void ShowConfirmationQuestion(std::string_view from_date) {
 // XFRATE.SPD costs the sysop no answers.
 SpeedColumns BoardSpeedColumns() {
   SpeedColumns columns = StandardSpeedColumns();
-  if (std::string problem = ReadSpeedColumns(columns); !problem.empty()) throw SpeedFileProblem{std::move(problem)};
+  ReadSpeedColumns(columns);
   return columns;
 }
 
@@ -189,10 +190,7 @@ int ReportFailureLine(std::string_view line) {
   return kExitFailure;
 }
 
-// The failure as Explained, then what it left of the files.
-int ReportFailure(const RunFailure& failure, std::string_view files = {}) {
-  return ReportFailureLine(Explained(failure) + std::string(files));
-}
+int ReportFailure(const RunFailure& failure) { return ReportFailureLine(Explained(failure)); }
 
 void SayWaiting(int seconds) {
   ConsoleOutput::WriteErrorLine(
@@ -253,7 +251,7 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   // Only now, once the date is confirmed: the lock is never held while the
   // operator is being asked.
   if (!FileLock::Acquire(kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds)) {
-    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kInUse);
+    throw Refusal{Explained({FailureMessage::kPermissionDenied, FailureDetail::kInUse})};
   }
   // A history that can't be replaced is said before its backup replaces an
   // older one.
@@ -262,7 +260,7 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   try {
     backup = BackUpHistory();
   } catch (const RunFailure& failure) {
-    throw WriteFailure{failure, kBackupNotWritten};
+    throw Refusal{Explained(failure) + std::string(kBackupNotWritten)};
   }
   try {
     FieldReader::ChannelGuard history = WriteHistory(BestTable{}, from_date, columns);
@@ -271,9 +269,9 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
     FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);
     history.Commit();
   } catch (const RunFailure& failure) {
-    throw WriteFailure{failure, backup.written           ? kBackupWritten
-                                : backup.replaced.exists ? kHistoryUnchanged
-                                                         : std::string_view()};
+    throw Refusal{Explained(failure) + std::string(backup.written           ? kBackupWritten
+                                                   : backup.replaced.exists ? kHistoryUnchanged
+                                                                            : std::string_view())};
   }
 }
 
@@ -286,12 +284,9 @@ int RunSetupTool(const RunSettings& settings) {
     return kExitSuccess;
   } catch (const RunFailure& failure) {
     return ReportFailure(failure);
-  } catch (const WriteFailure& failure) {
-    return ReportFailure(failure.failure, failure.files);
-  } catch (const SpeedFileProblem& problem) {
-    return ReportFailureLine(problem.line);
-  } catch (const NotAHistory& problem) {
-    return ReportFailureLine(problem.line);
+  } catch (const Refusal& refusal) {
+    ReportFailureLine(refusal.line);
+    return refusal.exit_status;
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
   } catch (const BreakRequest&) {

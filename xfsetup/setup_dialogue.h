@@ -52,18 +52,9 @@ bool MeansNo(std::string_view answer);
 // directory is locked against a run of xfrate (waiting for one that holds
 // it as long as `lock_wait` says, see file_lock.h). The new file is in place when this returns, unless
 // another program replaced or changed the old one since it was copied.
-// Raises RunFailure when nothing was written yet, and throws WriteFailure
-// once the backup is under way; NotAHistory for an XFRATE.DAT far too large
-// to be one.
+// Raises RunFailure for a history that can't be replaced, before anything
+// is written; throws a Refusal (refusal.h) when the lock is not given, for
+// an XFRATE.DAT far too large to be one, and for a failure once the backup
+// is under way, whose line adds what became of XFRATE.BAK and XFRATE.DAT.
 void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,
                          const std::optional<std::string>& lock_wait);
-struct WriteFailure {
-  RunFailure failure;
-  std::string_view files;  // what the failure line adds about XFRATE.BAK and XFRATE.DAT
-};
-
-// An XFRATE.SPD that can't be used: the line that says why. Nothing is
-// asked or written then.
-struct SpeedFileProblem {
-  std::string line;
-};
