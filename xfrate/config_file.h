@@ -2,9 +2,9 @@
 // log slots 1 to 10. No header and no count; the list ends with the file.
 #pragma once
 
+#include "config_file_name.h"
 #include "rating_tables.h"
 
-inline constexpr std::string_view kConfigFileName = "XFRATE.CFG";
 inline constexpr std::string_view kMissingConfigLine = "The XFRATE.CFG File was not found in current path";
 
 // Fills the protocol file path, the log slots and the node list, and

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "config_file.h"
+#include "config_file_name.h"
 #include "console_output.h"
 #include "console_writer.h"
 #include "field_reader.h"
