@@ -58,14 +58,14 @@ struct RatingTables {
 struct RunState {
   std::string version;
   std::string version_date;
-  std::string protocol_file_path;                 // item 1 of XFRATE.CFG
+  std::string protocol_file_path;                    // item 1 of XFRATE.CFG
   std::array<std::string, kLogSlotCount> log_slots;  // empty: nothing to scan
-  std::string node_list;     // last character and a blank per configured log
-  std::string from_date;     // last item of XFRATE.DAT, shown and written back as is
+  std::string node_list;                             // last character and a blank per configured log
+  std::string from_date;                             // last item of XFRATE.DAT, shown and written back as is
   // XFRATE.DAT as it was loaded, if it was: the save replaces only that file.
   std::optional<FileReplace::Snapshot> loaded_history;
-  std::string to_date;       // first 8 characters of the last dated log line
-  std::string speed_label;   // current connection's speed; carries across logs
+  std::string to_date;      // first 8 characters of the last dated log line
+  std::string speed_label;  // current connection's speed; carries across logs
   // The last logon line with a speed couldn't be read: the speed is none
   // (speed_label empty) until a logon line gives one again; carries too.
   bool speed_unreadable = false;
