@@ -3,6 +3,8 @@
 // (SIGSTOP) until the test continues it (SIGCONT), so that the test can act
 // at exactly that moment (start a second run, change a file, send a signal)
 // without depending on timing. Unset, the points cost one getenv each.
+// Only test builds have them (XFRATE_TEST_HOOKS, set with BUILD_TESTING):
+// elsewhere they are empty, and a shipped tool never reads the variable.
 //
 // The points: "history-loaded" (xfrate, the history read and locked, before
 // the scan), "lock-busy" (either tool, the history's lock found held by
@@ -16,6 +18,10 @@
 namespace TestHook {
 
 // Stops when XFRATE_TEST_STOP is `point`, or `point`:`qualifier`.
+#ifdef XFRATE_TEST_HOOKS
 void StopAt(std::string_view point, std::string_view qualifier = {});
+#else
+inline void StopAt(std::string_view /*point*/, std::string_view /*qualifier*/ = {}) {}
+#endif
 
 }  // namespace TestHook

@@ -2,8 +2,9 @@
 # Checks the Debian package: its control fields and contents, then runs the
 # tools unpacked from it (dpkg-deb -x) on the demo board that it ships.
 #   package_test.sh --version VERSION --expected DIR (--deb FILE | --build-dir DIR [--cpack CPACK])
-#                   [--hardened]
-# --hardened checks the programs for the hardening of an optimised build.
+#                   [--hardened] [--shipped]
+# --hardened checks the programs for the hardening of an optimised build,
+# --shipped that they are built for use, without the tests' stop points.
 # With --build-dir the package is made first with cpack, into a temporary
 # directory. Exit status 77 (skipped) when dpkg-deb is not installed.
 set -u
@@ -14,6 +15,7 @@ cpack=cpack
 version=
 expected=
 hardened=false
+shipped=false
 while [ $# -gt 0 ]; do
   case $1 in
     --deb) deb=$2; shift 2 ;;
@@ -22,6 +24,7 @@ while [ $# -gt 0 ]; do
     --version) version=$2; shift 2 ;;
     --expected) expected=$2; shift 2 ;;
     --hardened) hardened=true; shift ;;
+    --shipped) shipped=true; shift ;;
     *) echo "package_test.sh: unexpected argument $1" >&2; exit 2 ;;
   esac
 done
@@ -139,6 +142,14 @@ if $hardened; then
     readelf --dyn-syms -W "$program" >"$work/symbols"
     grep -q ' __stack_chk_fail' "$work/symbols" || fail "$tool has no stack protector (__stack_chk_fail)"
     grep -q ' __[a-z_]*_chk@' "$work/symbols" || fail "$tool calls no fortified function (__*_chk)"
+  done
+fi
+
+# Only test builds stop where XFRATE_TEST_STOP says: the shipped tools don't
+# even hold its name.
+if $shipped; then
+  for tool in xfrate xfsetup; do
+    grep -q XFRATE_TEST_STOP "$bin/$tool" && fail "$tool reads XFRATE_TEST_STOP, a test build's variable"
   done
 fi
 
