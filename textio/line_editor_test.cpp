@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ struct EditCase {
   std::string_view text;
   std::size_t cursor;
 };
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const EditCase& tested, std::ostream* out) { *out << tested.name; }
 
 class EditingKeys : public testing::TestWithParam<EditCase> {};
 
@@ -146,6 +149,8 @@ struct DecodeCase {
   std::string_view bytes;
   std::string_view text;
 };
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const DecodeCase& tested, std::ostream* out) { *out << tested.name; }
 
 class Utf8Typing : public testing::TestWithParam<DecodeCase> {};
 

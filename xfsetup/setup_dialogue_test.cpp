@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "field_reader.h"
@@ -16,6 +17,8 @@ struct ItemCase {
   std::string_view line;
   std::optional<std::string_view> item;  // nothing: "Redo from start"
 };
+// Shown by its name, so that the test's name stays the same from build to build.
+void PrintTo(const ItemCase& tested, std::ostream* out) { *out << tested.name; }
 
 class OneItemRule : public testing::TestWithParam<ItemCase> {};
 
