@@ -114,6 +114,13 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
   for (int i = 0; i < 57; ++i) short_file += " 0 ";
   std::string overflow =
       HistoryText::WithRows({" 0  0  0  0  0  0  0  0  0 ", " 0  99999999999  0  0  0  0  0  0  0 "}, "x");
+  // Rates are 32-bit: one past either end is refused, however it is written.
+  const auto with_rate = [](std::string_view rate) {
+    return HistoryText::WithRows({" 0  0  " + std::string(rate) + "  0  0  0  0  0  0 "}, "04-16-91");
+  };
+  const std::string good = HistoryText::WithRates({{'X', 4, 229}, {'Z', 7, 1020}}, "04-16-91");
+  std::string junk_inside = good;
+  junk_inside.replace(100, 6, "\x01\xFE\x80zz\x1B");
   const struct {
     std::string_view what;
     std::string bytes;
@@ -132,6 +139,21 @@ TEST(HistoryFileTest, ProblemsNameTheFileAndWhatIsWrong) {
        "The XFRATE.DAT File can't be read at rate 5 of 234: it holds no number there (file left as it is)"},
       {"binary junk", std::string(2000, '\xFF') + "\r\n" + HistoryText::WithRates({}, "x"),
        "The XFRATE.DAT File can't be read at rate 1 of 234: it holds no number there (file left as it is)"},
+      {"junk bytes inside", junk_inside,
+       "The XFRATE.DAT File can't be read at rate 32 of 234: it holds no number there (file left as it is)"},
+      {"a text file", std::string(40, 'x') + "\r\nhello, world\r\n",
+       "The XFRATE.DAT File can't be read at rate 1 of 234: it holds no number there (file left as it is)"},
+      {"cut by a Ctrl-Z", good.substr(0, 300) + "\x1A" + good.substr(300),
+       "The XFRATE.DAT File is incomplete: it ends after 93 of its 234 rates (file left as it is)"},
+      {"the largest rate loads", with_rate("2147483647"), ""},
+      {"an exponent too large", with_rate("9E99"),
+       "The XFRATE.DAT File can't be read at rate 3 of 234: Overflow (file left as it is)"},
+      {"2147483648", with_rate("2147483648"),
+       "The XFRATE.DAT File can't be read at rate 3 of 234: Overflow (file left as it is)"},
+      {"-2147483649", with_rate("-2147483649"),
+       "The XFRATE.DAT File can't be read at rate 3 of 234: Overflow (file left as it is)"},
+      {"twenty digits", with_rate("99999999999999999999"),
+       "The XFRATE.DAT File can't be read at rate 3 of 234: Overflow (file left as it is)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

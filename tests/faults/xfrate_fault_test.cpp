@@ -1,7 +1,7 @@
 // xfrate under faults and hostile input, on real files in scratch
 // directories: a save that fails part-way, a log that grows while it is
-// read, damaged histories, totals past 32 bits, binary junk and huge lines
-// in every file it reads, and control bytes bound for a UTF-8 terminal.
+// read, totals past 32 bits, binary junk and huge lines in every file it
+// reads, and control bytes bound for a UTF-8 terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -106,47 +106,6 @@ TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
   HistoryText::Table expected = FaultBoard::SomeRates();
   expected['X' - 'A'][3] = 231;
   EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
-}
-
-TEST(XfrateFault, DamagedHistoryIsReportedAndLeftUntouched) {
-  const std::string good = HistoryText::History(FaultBoard::SomeRates(), "04-16-91");
-  std::string junk_inside = good;
-  junk_inside.replace(100, 6, "\x01\xFE\x80zz\x1B");
-  std::string too_large = good;
-  too_large.replace(good.find("1020"), 4, "2147483648");
-  std::string too_small = good;
-  too_small.replace(good.find(" 229"), 4, "-2147483649");
-  std::string far_too_large = good;
-  far_too_large.replace(good.find("1020"), 4, "99999999999999999999");
-  const struct {
-    std::string_view what;
-    std::string bytes;
-    std::string_view says;
-  } cases[] = {
-      {"empty", "", "is incomplete: it ends after 0 of its 234 rates"},
-      {"cut short in a row", good.substr(0, 400), "is incomplete: it ends after"},
-      {"cut before the date", good.substr(0, good.size() - 10), "its from-date is missing"},
-      {"cut by a Ctrl-Z", good.substr(0, 300) + "\x1A" + good.substr(300), "is incomplete"},
-      {"junk bytes inside", junk_inside, "can't be read at rate"},
-      {"binary junk", Junk(good.size(), 7), "can't be read at rate"},
-      {"a text file", std::string(40, 'x') + "\r\nhello, world\r\n", "holds no number"},
-      {"2147483648", too_large, "can't be read at rate 232 of 234: Overflow"},
-      {"-2147483649", too_small, "can't be read at rate 211 of 234: Overflow"},
-      {"twenty digits", far_too_large, "Overflow"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), c.bytes);
-    FaultProcess::Outcome outcome = board.Run();
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_NE(outcome.out.find("The XFRATE.DAT File "), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find(c.says), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("(file left as it is)"), std::string::npos);
-    EXPECT_EQ(outcome.out.find(FaultBoard::kLegendHead), std::string::npos) << "the run went on";
-    EXPECT_EQ(board.History(), c.bytes);
-    EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
-  }
 }
 
 TEST(XfrateFault, TotalsPast32BitsAverageRight) {

@@ -254,48 +254,21 @@ TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
   }
 }
 
+// Every way a history can be damaged is a case of the history's own tests;
+// here, one such run: it stops with the title, and no file changes.
 TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
   std::string damaged = History({{'X', 4, 225}});
   damaged.replace(damaged.find("225"), 3, "9E99");
-  // A thousands separator typed into a rate: one item too many.
-  std::string shifted = History({{'X', 4, 1225}});
-  shifted.replace(shifted.find("1225"), 4, "1,225");
-  const std::string text_after_date = History({{'X', 4, 225}}) + "\r\nnotes: modem changed\r\n";
-  const struct {
-    std::string_view what;
-    const char* bytes;  // nullptr: no file
-    std::string line;
-  } cases[] = {
-      {"missing", nullptr, "The XFRATE.DAT File was not found in current path; xfsetup creates it"},
-      {"cut short", " 0  0  0  0  0 \r\n",
-       "The XFRATE.DAT File is incomplete: it ends after 5 of its 234 rates (file left as it is)"},
-      {"damaged", damaged.c_str(),
-       "The XFRATE.DAT File can't be read at rate 211 of 234: Overflow (file left as it is)"},
-      {"a 235th item", shifted.c_str(),
-       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"0\" comes \"04-16-91\" (file left as "
-       "it is)"},
-      {"text after the date", text_after_date.c_str(),
-       "The XFRATE.DAT File holds more than 234 rates and a from-date: after \"04-16-91\" comes \"notes: modem "
-       "changed\" (file left as it is)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    if (c.bytes == nullptr) {
-      std::filesystem::remove(board.dir.File("XFRATE.DAT"));
-    } else {
-      WriteFile(board.dir.File("XFRATE.DAT"), c.bytes);
-    }
-    const auto before = Listing(board.dir.path);
-    const auto result = RunXfrate(board.dir.path);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, Title("1 2 3 4 ") + c.line + "\r\n");
-    EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
-    EXPECT_EQ(Listing(board.dir.path), before);
-    if (c.bytes != nullptr) {
-      EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), c.bytes);
-    }
-  }
+  const std::string line = "The XFRATE.DAT File can't be read at rate 211 of 234: Overflow (file left as it is)";
+  Board board;
+  WriteFile(board.dir.File("XFRATE.DAT"), damaged);
+  const auto before = Listing(board.dir.path);
+  const auto result = RunXfrate(board.dir.path);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + line + "\r\n");
+  EXPECT_EQ(result.err, "xfrate: " + line + "\n");
+  EXPECT_EQ(Listing(board.dir.path), before);
+  EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), damaged);
 }
 
 TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
