@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
 namespace {
 
+using ChildProcess::Running;
 using FaultBoard::Board;
-using FaultProcess::Running;
 
 ChildProcess::Options With(ChildProcess::Options options, const std::vector<std::string>& variables) {
   options.environment->insert(options.environment->end(), variables.begin(), variables.end());
@@ -35,13 +35,13 @@ ChildProcess::Options With(ChildProcess::Options options, const std::vector<std:
 Running StartStopped(const Board& board, const ChildProcess::Options& options, std::string_view point,
                      std::string_view stem) {
   Running running = board.Start(With(options, {"XFRATE_TEST_STOP=" + std::string(point)}), stem);
-  EXPECT_TRUE(FaultProcess::WaitUntilStopped(running)) << stem << " ended before " << point;
+  EXPECT_TRUE(ChildProcess::WaitUntilStopped(running)) << stem << " ended before " << point;
   return running;
 }
 
-FaultProcess::Outcome ContinueToEnd(const Running& running) {
-  FaultProcess::Continue(running);
-  return FaultProcess::Finish(running);
+ChildProcess::Result ContinueToEnd(const Running& running) {
+  ChildProcess::Continue(running);
+  return ChildProcess::Finish(running);
 }
 
 bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -50,7 +50,7 @@ TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
   Board board(FaultBoard::RaisingLog());
   Running first = StartStopped(board, board.Options(), "history-loaded", "first");
 
-  FaultProcess::Outcome rating = FaultProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=0"})));
+  ChildProcess::Result rating = ChildProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=0"})));
   EXPECT_EQ(rating.exit_status, 1);
   EXPECT_TRUE(Holds(rating.out,
                     "The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not "
@@ -58,14 +58,14 @@ TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
       << rating.out;
   EXPECT_FALSE(Holds(rating.out, FaultBoard::kLegendHead)) << "nothing scanned or reported";
 
-  FaultProcess::Outcome setup =
-      FaultProcess::Finish(board.Start(With(board.SetupOptions(), {"XFRATE_LOCK_WAIT=0"}), "xfsetup"));
+  ChildProcess::Result setup =
+      ChildProcess::Finish(board.Start(With(board.SetupOptions(), {"XFRATE_LOCK_WAIT=0"}), "xfsetup"));
   EXPECT_EQ(setup.exit_status, 1);
   EXPECT_TRUE(Holds(setup.out, "\r\nPermission denied (the file is in use by another run of xfrate or xfsetup)\r\n"))
       << setup.out;
   EXPECT_EQ(board.History(), board.old_history);
 
-  FaultProcess::Outcome first_outcome = ContinueToEnd(first);
+  ChildProcess::Result first_outcome = ContinueToEnd(first);
   EXPECT_EQ(first_outcome.exit_status, 0) << first_outcome.out;
   EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
   EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
@@ -80,7 +80,7 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
   // xfrate saved instead of being undone by it.
   Running rating = StartStopped(board, board.Options(), "history-loaded", "first");
   Running setup = StartStopped(board, With(board.SetupOptions(), patient), "lock-busy", "second");
-  FaultProcess::Outcome outcome = ContinueToEnd(rating);
+  ChildProcess::Result outcome = ContinueToEnd(rating);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
   outcome = ContinueToEnd(setup);
@@ -125,7 +125,7 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
       if (!setup) options.arguments = {"-v"};
       Running second = StartStopped(board, With(options, {"XFRATE_LOCK_WAIT=" + c.value}), "lock-busy", "second");
       EXPECT_EQ(ContinueToEnd(first).exit_status, 0);
-      FaultProcess::Outcome outcome = ContinueToEnd(second);
+      ChildProcess::Result outcome = ContinueToEnd(second);
       EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
       const std::string warning =
           tool + ": XFRATE_LOCK_WAIT=\"" + c.value + "\" is not a whole number of seconds; using 300\n";
@@ -139,7 +139,7 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
   }
   // Said also when no other run holds the history, so that it is seen before it matters.
   Board board(FaultBoard::RaisingLog());
-  FaultProcess::Outcome alone = FaultProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=10s"})));
+  ChildProcess::Result alone = ChildProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=10s"})));
   EXPECT_EQ(alone.exit_status, 0);
   EXPECT_EQ(alone.err, "xfrate: XFRATE_LOCK_WAIT=\"10s\" is not a whole number of seconds; using 300\n");
 }
@@ -166,7 +166,7 @@ TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
     restore.arguments = {backup, board.dir.File("XFRATE.DAT")};
     ASSERT_EQ(ChildProcess::Run(restore).exit_status, 0);
 
-    FaultProcess::Outcome outcome = ContinueToEnd(rating);
+    ChildProcess::Result outcome = ContinueToEnd(rating);
     if (c.same_bytes) {
       EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
       EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
@@ -200,7 +200,7 @@ TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
       EXPECT_EQ(names.front().rfind(".XFRATE.DAT." + std::to_string(running.pid) + ".", 0), 0u) << names.front();
 
       kill(running.pid, signal_number);
-      FaultProcess::Outcome outcome = ContinueToEnd(running);
+      ChildProcess::Result outcome = ContinueToEnd(running);
       EXPECT_EQ(outcome.signal, signal_number) << "dies of the signal";
       EXPECT_EQ(board.History(), board.old_history);
       EXPECT_EQ(board.Listing(), FaultBoard::BoardFiles(!rating)) << "the temporary was removed";
@@ -232,7 +232,7 @@ TEST(ConcurrencyFault, RunsOnBoardsLinkedToOneHistoryWaitForEachOther) {
   Running first = StartStopped(boards.first, boards.first.Options(), "history-loaded", "first");
   Running second =
       StartStopped(boards.second, With(boards.second.Options(), {"XFRATE_LOCK_WAIT=600"}), "lock-busy", "second");
-  FaultProcess::Outcome outcome = ContinueToEnd(first);
+  ChildProcess::Result outcome = ContinueToEnd(first);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   outcome = ContinueToEnd(second);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
@@ -262,7 +262,7 @@ TEST(ConcurrencyFault, BoardsLinkedToOneHistoryLoseNoRateUnderSimultaneousRuns) 
     }
     for (std::size_t run = 0; run < runs.size(); ++run) {
       SCOPED_TRACE("pair " + std::to_string(pair) + ", board " + std::to_string(run + 1));
-      const FaultProcess::Outcome outcome = FaultProcess::Finish(runs[run]);
+      const ChildProcess::Result outcome = ChildProcess::Finish(runs[run]);
       ASSERT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.out;
       if (outcome.exit_status == 1) {
         EXPECT_TRUE(Holds(outcome.out, "this run's rates were not saved")) << outcome.out;
@@ -314,7 +314,7 @@ TEST(ConcurrencyFault, StaleTemporariesGoWhenTheNextSaveBegins) {
       if (file.stays) expected.push_back(file.name);
     }
     std::sort(expected.begin(), expected.end());
-    FaultProcess::Outcome outcome = FaultProcess::Finish(board.Start(rating ? board.Options() : board.SetupOptions()));
+    ChildProcess::Result outcome = ChildProcess::Finish(board.Start(rating ? board.Options() : board.SetupOptions()));
     EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
     EXPECT_EQ(board.Listing(), expected);
   }

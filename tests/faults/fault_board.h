@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -89,15 +89,15 @@ struct Board {
     options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
     return options;
   }
-  FaultProcess::Outcome Run(std::string_view charset = "cp437") const {
-    return FaultProcess::Run(Options(charset), output.File("xfrate"));
+  ChildProcess::Result Run(std::string_view charset = "cp437") const {
+    return ChildProcess::RunMeasured(Options(charset), output.File("xfrate"));
   }
-  FaultProcess::Outcome RunAndKill(std::chrono::microseconds delay) const {
-    return FaultProcess::RunAndKill(Options(), output.File("xfrate"), delay);
+  ChildProcess::Result RunAndKill(std::chrono::microseconds delay) const {
+    return ChildProcess::RunAndKill(Options(), output.File("xfrate"), delay);
   }
   // Started, not waited for: its output goes to `stem` in the output directory.
-  FaultProcess::Running Start(const ChildProcess::Options& options, std::string_view stem = "xfrate") const {
-    return FaultProcess::Start(options, output.File(stem));
+  ChildProcess::Running Start(const ChildProcess::Options& options, std::string_view stem = "xfrate") const {
+    return ChildProcess::Start(options, output.File(stem));
   }
 
 #ifdef XFSETUP_BINARY

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -59,10 +59,10 @@ std::string WhyAliceCantRunTheTools() {
   return {};
 }
 
-FaultProcess::Outcome RunToEnd(const Board& board, ChildProcess::Options options,
-                               std::optional<ChildProcess::Credentials> user = std::nullopt) {
+ChildProcess::Result RunToEnd(const Board& board, ChildProcess::Options options,
+                              std::optional<ChildProcess::Credentials> user = std::nullopt) {
   options.credentials = std::move(user);
-  return FaultProcess::Finish(board.Start(options));
+  return ChildProcess::Finish(board.Start(options));
 }
 
 bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -115,7 +115,7 @@ TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
       std::filesystem::create_symlink(target, history);
       ASSERT_EQ(lchown(history.c_str(), c.link_owner, kBoardGroup), 0);
 
-      FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), c.user);
+      ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), c.user);
       EXPECT_TRUE(S_ISLNK(StatusOf(history).st_mode)) << "the link stays";
       if (!c.followed) {
         // Not even looked at: where another user's link leads is not this run's business.
@@ -149,18 +149,18 @@ TEST(OwnershipFault, LinkSwappedInDuringTheScanIsNotFollowed) {
     Board board(FaultBoard::RaisingLog());
     const std::string victim = board.output.File("victim.dat");
     TestFiles::WriteFile(victim, kOtherHistory);
-    FaultProcess::Running rating = board.Start([&] {
+    ChildProcess::Running rating = board.Start([&] {
       ChildProcess::Options options = board.Options();
       options.environment->push_back("XFRATE_TEST_STOP=history-loaded");
       return options;
     }());
-    ASSERT_TRUE(FaultProcess::WaitUntilStopped(rating));
+    ASSERT_TRUE(ChildProcess::WaitUntilStopped(rating));
     const std::string history = board.dir.File("XFRATE.DAT");
     std::filesystem::remove(history);
     std::filesystem::create_symlink(victim, history);
     ASSERT_EQ(lchown(history.c_str(), link_owner, link_owner), 0);
-    FaultProcess::Continue(rating);
-    FaultProcess::Outcome outcome = FaultProcess::Finish(rating);
+    ChildProcess::Continue(rating);
+    ChildProcess::Result outcome = ChildProcess::Finish(rating);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_TRUE(Holds(outcome.out, "The XFRATE.DAT File ")) << outcome.out;
     EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
@@ -188,7 +188,7 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
   std::filesystem::create_symlink(victim, backup);
   ASSERT_EQ(lchown(backup.c_str(), user->uid, user->gid), 0);
 
-  FaultProcess::Outcome outcome = RunToEnd(board, board.SetupOptions());
+  ChildProcess::Result outcome = RunToEnd(board, board.SetupOptions());
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_TRUE(Holds(outcome.out, "Path/File access error (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
       << outcome.out;
@@ -221,7 +221,7 @@ TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
     const struct stat before = StatusOf(history);
     ASSERT_EQ(before.st_mode & 07777, 0660u) << "the group bits show the mask";
 
-    FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
     EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
     EXPECT_EQ(board.History(), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
     const struct stat after = StatusOf(history);
@@ -265,7 +265,7 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
       ASSERT_EQ(chown(history.c_str(), c.owner, c.group), 0);
       ASSERT_EQ(chmod(history.c_str(), c.mode), 0);
 
-      FaultProcess::Outcome outcome =
+      ChildProcess::Result outcome =
           RunToEnd(board, rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
       const struct stat after = StatusOf(history);
       if (c.saved) {
@@ -316,7 +316,7 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
     } else {
       ASSERT_EQ(unlink(history.c_str()), 0);
     }
-    FaultProcess::Outcome outcome =
+    ChildProcess::Result outcome =
         RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
     EXPECT_EQ(outcome.exit_status, 1);
     const std::string line = "Path/File access error (Permission denied: this user can't write " +
@@ -345,7 +345,7 @@ TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
         ASSERT_EQ(chown(history.c_str(), kAlice, kAliceGroup), 0);
       }
       ASSERT_EQ(chmod(history.c_str(), 0444), 0);
-      FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), user);
+      ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), user);
       EXPECT_EQ(outcome.exit_status, 1);
       EXPECT_TRUE(Holds(outcome.out, rating ? "The XFRATE.DAT File could not be saved: Permission denied (the file is "
                                               "read-only); it keeps its previous content"

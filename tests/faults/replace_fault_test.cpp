@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
+#include "child_process.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "test_files.h"
 
 namespace {
@@ -55,7 +55,7 @@ microseconds RunTime(const TestFiles::TempDir& dir, const TestFiles::TempDir& ou
   for (int i = 0; i < 3; ++i) {
     TestFiles::WriteFile(dir.File("TARGET.DAT"), kOldContent);
     auto start = std::chrono::steady_clock::now();
-    FaultProcess::Outcome outcome = FaultProcess::Finish(FaultProcess::Start(Writer(dir, lines), output.File("writer")));
+    ChildProcess::Result outcome = ChildProcess::Finish(ChildProcess::Start(Writer(dir, lines), output.File("writer")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   }
@@ -78,7 +78,7 @@ TEST(ReplaceFault, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
   constexpr int kRuns = 100;
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(dir.File("TARGET.DAT"), kOldContent);
-    FaultProcess::RunAndKill(Writer(dir, kLines), output.File("writer"), microseconds(delay(random)));
+    ChildProcess::RunAndKill(Writer(dir, kLines), output.File("writer"), microseconds(delay(random)));
     std::string content = TestFiles::ReadFile(dir.File("TARGET.DAT"));
     ASSERT_TRUE(content == kOldContent || content == new_content)
         << "run " << run << ": a file of " << content.size() << " bytes";

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -35,13 +35,13 @@ constexpr gid_t kBoardGroup = 64300;
 
 bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-FaultProcess::Outcome RunToEnd(const Board& board, const ChildProcess::Options& options) {
-  return FaultProcess::Finish(board.Start(options));
+ChildProcess::Result RunToEnd(const Board& board, const ChildProcess::Options& options) {
+  return ChildProcess::Finish(board.Start(options));
 }
 
 // A run that refused: status 1, `reason` in `text` (its output or its
 // error), the history as it was.
-void ExpectRefused(const Board& board, const FaultProcess::Outcome& outcome, const std::string& text,
+void ExpectRefused(const Board& board, const ChildProcess::Result& outcome, const std::string& text,
                    std::string_view reason) {
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_TRUE(Holds(text, reason)) << text;
@@ -100,7 +100,7 @@ TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
     c.name_it(board, secret);
     GiveBoardTo(board, *user);
 
-    const FaultProcess::Outcome outcome = RunToEnd(board, Verbose(board.Options()));
+    const ChildProcess::Result outcome = RunToEnd(board, Verbose(board.Options()));
     EXPECT_FALSE(Holds(outcome.out + outcome.err, "ROOT ONLY")) << outcome.out;
     EXPECT_TRUE(Holds(outcome.err, "xfrate: running as nobody (uid " + std::to_string(user->uid) + ", gid " +
                                        std::to_string(user->gid) + "), who owns the board directory "))
@@ -129,7 +129,7 @@ TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
     Board board(FaultBoard::RaisingLog());
     GiveBoardTo(board, *user);
     ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
-    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
     ExpectRefused(board, outcome, outcome.out,
                   "Path/File access error (the file belongs to another user and this one may not write it: "
                   "chown it to the board's user)");
@@ -143,7 +143,7 @@ TEST(RootRunFault, OwnerWithoutAnEntryInTheUserDatabaseIsRefused) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
     Board board(FaultBoard::RaisingLog());
     GiveBoardTo(board, {kBob, kBob, {}});
-    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
     const std::string tool = rating ? "xfrate" : "xfsetup";
     ExpectRefused(board, outcome, outcome.err,
                   tool + ": The board directory " + board.dir.path +
@@ -161,7 +161,7 @@ TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "/proc/self/environ\r\nCALLER1\r\n");
   ChildProcess::Options options = board.Options();
   options.environment->push_back("XFRATE_MARK=,I,128,FROM THE ENVIRONMENT,N,N,N");
-  const FaultProcess::Outcome outcome = RunToEnd(board, options);
+  const ChildProcess::Result outcome = RunToEnd(board, options);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   EXPECT_FALSE(Holds(outcome.out, "FROM THE ENVIRONMENT")) << outcome.out;
   EXPECT_TRUE(Holds(outcome.err,
@@ -208,7 +208,7 @@ TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
       Board board(FaultBoard::RaisingLog());
       c.arrange(board);
       const std::vector<std::string> before = board.Listing();
-      const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+      const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
       if (*c.fix == '\0' || (!rating && !c.setup_refuses)) {
         EXPECT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
         continue;
@@ -234,7 +234,7 @@ TEST(RootRunFault, AccessListThatLetsAnotherUserWriteIsRefused) {
   if (setxattr(config.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "no POSIX ACLs on this file system: " << std::strerror(errno);
   }
-  const FaultProcess::Outcome outcome = RunToEnd(board, board.Options());
+  const ChildProcess::Result outcome = RunToEnd(board, board.Options());
   ExpectRefused(board, outcome, outcome.err,
                 "xfrate: XFRATE.CFG at " + config + " can be written by users other than root");
 }
@@ -250,7 +250,7 @@ TEST(RootRunFault, TrustedFileLinkedIntoADirectoryOthersCanWriteIsRefused) {
   ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
   std::filesystem::rename(board.dir.File("XFRATE.CFG"), shared + "/XFRATE.CFG");
   std::filesystem::create_symlink(shared + "/XFRATE.CFG", board.dir.File("XFRATE.CFG"));
-  const FaultProcess::Outcome outcome = RunToEnd(board, board.Options());
+  const ChildProcess::Result outcome = RunToEnd(board, board.Options());
   ExpectRefused(board, outcome, outcome.err,
                 "xfrate: The directory " + shared +
                     " of XFRATE.CFG can be written by users other than root, so a run as root can't trust it: "
@@ -277,7 +277,7 @@ TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
     std::filesystem::create_directory_symlink(vault, data + "/sub");
     ASSERT_EQ(lchown((data + "/sub").c_str(), kBob, kBob), 0);
 
-    const FaultProcess::Outcome outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_TRUE(Holds(outcome.out, "Path/File access error (the file is a symbolic link owned by another user)"))
         << outcome.out;

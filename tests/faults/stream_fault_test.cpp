@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "test_files.h"
 
 namespace {
 
 using FaultBoard::Board;
 
-FaultProcess::Outcome RunToEnd(const Board& board, const ChildProcess::Options& options) {
-  return FaultProcess::Finish(board.Start(options));
+ChildProcess::Result RunToEnd(const Board& board, const ChildProcess::Options& options) {
+  return ChildProcess::Finish(board.Start(options));
 }
 
 std::string Closed(const std::vector<int>& fds) {
@@ -42,7 +42,7 @@ TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
     Board board(FaultBoard::RaisingLog());
     ChildProcess::Options rating = board.Options();
     rating.closed_descriptors = closed;
-    FaultProcess::Outcome outcome = RunToEnd(board, rating);
+    ChildProcess::Result outcome = RunToEnd(board, rating);
     EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
     EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
@@ -87,7 +87,7 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
     ChildProcess::Options rating = board.Options();
     rating.output_file = c.output_file;
     rating.file_size_limit = c.limit;
-    FaultProcess::Outcome outcome = RunToEnd(board, rating);
+    ChildProcess::Result outcome = RunToEnd(board, rating);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(outcome.err, "xfrate: the report could not be written whole to standard output: " +
                                std::string(std::strerror(c.error)) + "\n");
@@ -114,7 +114,7 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
 
 // xfrate with standard output into a pipe: `head -c 1` as its reader, or a
 // reader that went away before the run began.
-FaultProcess::Outcome RunIntoPipe(const Board& board, bool head_reads) {
+ChildProcess::Result RunIntoPipe(const Board& board, bool head_reads) {
   int pipe_fds[2];
   EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
   pid_t head = -1;
@@ -140,7 +140,7 @@ FaultProcess::Outcome RunIntoPipe(const Board& board, bool head_reads) {
   int status = 0;
   waitpid(run, &status, 0);
   if (head > 0) waitpid(head, nullptr, 0);
-  FaultProcess::Outcome outcome;
+  ChildProcess::Result outcome;
   if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   outcome.err = TestFiles::ReadFile(err_path);
@@ -156,7 +156,7 @@ TEST(StreamFault, AReaderThatGoesAwayIsNoFailure) {
     SCOPED_TRACE(head_reads ? "| head -c 1" : "reader gone before the run");
     Board board(FaultBoard::RaisingLog());
     TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), protocols);
-    FaultProcess::Outcome outcome = RunIntoPipe(board, head_reads);
+    ChildProcess::Result outcome = RunIntoPipe(board, head_reads);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -178,7 +178,7 @@ int RunShortOfMemory(const Board& board, const ChildProcess::Options& base, Chec
     std::remove(board.dir.File("XFRATE.BAK").c_str());
     ChildProcess::Options options = base;
     options.address_space_limit = limit;
-    FaultProcess::Outcome outcome = RunToEnd(board, options);
+    ChildProcess::Result outcome = RunToEnd(board, options);
     EXPECT_EQ(outcome.signal, 0) << outcome.err;
     if (outcome.exit_status == 127) {
       ++not_started;
@@ -217,8 +217,8 @@ TEST(StreamFault, AHistoryFarTooLargeIsNeitherReadNorCopied) {
     ASSERT_EQ(truncate(history.c_str(), kSize), 0);
     struct stat before {};
     ASSERT_EQ(stat(history.c_str(), &before), 0);
-    FaultProcess::Outcome outcome =
-        FaultProcess::Run(rating ? board.Options() : board.SetupOptions(), board.output.File("run"));
+    ChildProcess::Result outcome =
+        ChildProcess::RunMeasured(rating ? board.Options() : board.SetupOptions(), board.output.File("run"));
     std::printf("%s: peak memory %ld KiB\n", rating ? "xfrate" : "xfsetup", outcome.max_rss_kib);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_LT(outcome.max_rss_kib, kPeakKib);
@@ -241,7 +241,7 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #else
   Board board(FaultBoard::RaisingLog());
-  int reported = RunShortOfMemory(board, board.Options(), [&](const FaultProcess::Outcome& outcome) {
+  int reported = RunShortOfMemory(board, board.Options(), [&](const ChildProcess::Result& outcome) {
     if (outcome.exit_status == 0) {
       EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
     } else {
@@ -253,7 +253,7 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
   });
   EXPECT_GT(reported, 0);
 
-  reported = RunShortOfMemory(board, board.SetupOptions(), [&](const FaultProcess::Outcome& outcome) {
+  reported = RunShortOfMemory(board, board.SetupOptions(), [&](const ChildProcess::Result& outcome) {
     if (outcome.exit_status == 0) {
       EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
       EXPECT_EQ(board.Backup(), board.old_history);
@@ -284,7 +284,7 @@ void FailEachAllocation(const Board& board, ChildProcess::Options base, Said sai
   ChildProcess::Options counting = base;
   counting.environment->push_back("XFRATE_TEST_COUNT_ALLOCATIONS=1");
   reset();
-  const FaultProcess::Outcome whole = RunToEnd(board, counting);
+  const ChildProcess::Result whole = RunToEnd(board, counting);
   ASSERT_EQ(whole.exit_status, 0) << whole.err;
   const std::size_t at = whole.err.rfind("allocations: ");
   ASSERT_NE(at, std::string::npos) << whole.err;
@@ -295,7 +295,7 @@ void FailEachAllocation(const Board& board, ChildProcess::Options base, Said sai
     reset();
     ChildProcess::Options options = base;
     options.environment->push_back("XFRATE_TEST_FAIL_ALLOCATION=" + std::to_string(n));
-    const FaultProcess::Outcome outcome = RunToEnd(board, options);
+    const ChildProcess::Result outcome = RunToEnd(board, options);
     EXPECT_EQ(outcome.signal, 0) << outcome.err;
     if (outcome.exit_status != 0) {
       ++failed;
@@ -317,18 +317,18 @@ TEST(StreamFault, AnAllocationThatFailsAnywhereIsOutOfStringSpace) {
   Board board(FaultBoard::RaisingLog());
   FailEachAllocation(
       board, board.Options(),
-      [](const FaultProcess::Outcome& outcome) {
+      [](const ChildProcess::Result& outcome) {
         return outcome.err.find("xfrate: Out of string space\n") != std::string::npos;
       },
-      [&](const FaultProcess::Outcome&) {
+      [&](const ChildProcess::Result&) {
         EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::RaisedHistory());
       });
   FailEachAllocation(
       board, board.SetupOptions(),
-      [](const FaultProcess::Outcome& outcome) {
+      [](const ChildProcess::Result& outcome) {
         return outcome.out.find("\r\nOut of string space\r\n") != std::string::npos;
       },
-      [&](const FaultProcess::Outcome& outcome) {
+      [&](const ChildProcess::Result& outcome) {
         if (outcome.exit_status == 0) {
           EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
         } else {

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -116,7 +116,7 @@ TEST(XfrateFault, TotalsPast32BitsAverageRight) {
   const std::string low = TransferLine("SLOW.ZIP", 'Z', 0, 1);
   for (int i = 0; i < 25000; ++i) log += high + low;
   Board board(log);
-  FaultProcess::Outcome outcome = board.Run();
+  ChildProcess::Result outcome = board.Run();
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(AverageCell(outcome.out, 9), "50000 ");
   HistoryText::Table expected = FaultBoard::SomeRates();
@@ -133,7 +133,7 @@ class XfrateHostileInput : public testing::Test {
     baseline_kib_ = tiny.Run().max_rss_kib;
   }
   // Far below the 100 MiB that holding the longest input whole would take.
-  static void ExpectBoundedMemory(const FaultProcess::Outcome& outcome) {
+  static void ExpectBoundedMemory(const ChildProcess::Result& outcome) {
 #ifdef XFRATE_SANITIZED
     constexpr long kSlackKib = 64 * 1024;
 #else
@@ -142,7 +142,7 @@ class XfrateHostileInput : public testing::Test {
     std::printf("peak memory %ld KiB (tiny board: %ld KiB)\n", outcome.max_rss_kib, baseline_kib_);
     EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + kSlackKib) << "baseline " << baseline_kib_ << " KiB";
   }
-  static void ExpectNoCrash(const FaultProcess::Outcome& outcome) {
+  static void ExpectNoCrash(const ChildProcess::Result& outcome) {
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.exit_status;
   }
@@ -155,7 +155,7 @@ TEST_F(XfrateHostileInput, BinaryJunkInEachFile) {
     Board board;
     const std::string junk = Junk(4 << 20, static_cast<unsigned>(file.size()));
     TestFiles::WriteFile(board.dir.File(file), junk);
-    FaultProcess::Outcome outcome = board.Run("utf-8");
+    ChildProcess::Result outcome = board.Run("utf-8");
     ExpectNoCrash(outcome);
     ExpectBoundedMemory(outcome);
     // Nothing in the junk is a transfer: the history is as it was.
@@ -172,7 +172,7 @@ TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
   FaultFiles::AppendRepeated(big, std::string(1 << 20, 'x'), 100);
   // As caller log and protocol file, then as XFRATE.CFG, then as XFRATE.DAT.
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "BIGLINE\r\nBIGLINE\r\n");
-  FaultProcess::Outcome outcome = board.Run();
+  ChildProcess::Result outcome = board.Run();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
@@ -220,7 +220,7 @@ TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
   for (std::size_t at = rest.size() - 10; at > 70; at -= 9) rest.insert(at, 1, '\0');
   rest += "\x1A" + TransferLine("AFTER.ZIP", 'X', 0, 249);
   FaultFiles::AppendRepeated(log, rest, 1);
-  FaultProcess::Outcome outcome = board.Run();
+  ChildProcess::Result outcome = board.Run();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
@@ -268,7 +268,7 @@ TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"),
                        "PCBPROT.DAT\r\nCALLER1\r\nCALLER\x1B\r\nQ:\\LOGS\\\x1B[2J\x07\x9B\r\n");
   TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), HistoryText::History(FaultBoard::SomeRates(), "\x1B[5m04-16\x7F"));
-  FaultProcess::Outcome outcome = board.Run("utf-8");
+  ChildProcess::Result outcome = board.Run("utf-8");
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(TerminalUnsafe(outcome.out), "");
   EXPECT_EQ(TerminalUnsafe(outcome.err), "");

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
+#include "child_process.h"
 #include "fault_board.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -32,7 +32,8 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
     TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
     auto start = std::chrono::steady_clock::now();
     // Started directly, as the killed runs are (Run adds a helper process).
-    FaultProcess::Outcome outcome = FaultProcess::Finish(FaultProcess::Start(board.Options(), board.output.File("xfrate")));
+    ChildProcess::Result outcome =
+        ChildProcess::Finish(ChildProcess::Start(board.Options(), board.output.File("xfrate")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
   }
@@ -51,7 +52,7 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
     microseconds delay(run % 2 ? anywhere(random) : late(random));
-    FaultProcess::Outcome outcome = board.RunAndKill(delay);
+    ChildProcess::Result outcome = board.RunAndKill(delay);
     if (outcome.signal == SIGKILL) ++killed;
     const std::string history = board.History();
     ASSERT_TRUE(history == board.old_history || history == new_history)
@@ -93,7 +94,7 @@ TEST(XfrateKill, MillionsOfTransfersPast32BitTotals) {
     block += FaultFiles::TransferLine("FAST.ZIP", 'Z', 0, 899) + FaultFiles::TransferLine("FAST.ZIP", 'Z', 0, 901);
   }
   FaultFiles::AppendRepeated(board.dir.File("CALLER1"), block, 2500);
-  FaultProcess::Outcome outcome = board.Run();
+  ChildProcess::Result outcome = board.Run();
   ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
   const std::string head = "AVERAGES\xB3";
   std::size_t at = outcome.out.find(head);

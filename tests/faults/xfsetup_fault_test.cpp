@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include "child_process.h"
 #include "fault_files.h"
-#include "fault_process.h"
 #include "history_text.h"
 #include "test_files.h"
 
@@ -87,8 +87,8 @@ TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
     TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
     auto start = std::chrono::steady_clock::now();
     // Started directly, as the killed runs are (Run adds a helper process).
-    FaultProcess::Outcome outcome =
-        FaultProcess::Finish(FaultProcess::Start(setup.Options(kAnswers), setup.output.File("xfsetup")));
+    ChildProcess::Result outcome =
+        ChildProcess::Finish(ChildProcess::Start(setup.Options(kAnswers), setup.output.File("xfsetup")));
     times.push_back(std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start));
     ASSERT_EQ(outcome.exit_status, 0) << outcome.out;
   }
@@ -103,7 +103,7 @@ TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
     std::remove(setup.dir.File("XFRATE.BAK").c_str());
-    FaultProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), microseconds(delay(random)));
+    ChildProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), microseconds(delay(random)));
     const std::string history = setup.History();
     ASSERT_TRUE(history == setup.old_history || history == new_history)
         << "run " << run << ": XFRATE.DAT of " << history.size() << " bytes";
@@ -146,7 +146,8 @@ TEST(XfsetupFault, HostileAnswersNeitherCrashNorHarmTheHistory) {
       {"only Ctrl-Z and NUL", std::string("\0\x1A\0\x1A", 4)},
   };
   SetupDir plain;
-  const long baseline_kib = FaultProcess::Run(plain.Options(kAnswers), plain.output.File("xfsetup")).max_rss_kib;
+  const long baseline_kib =
+      ChildProcess::RunMeasured(plain.Options(kAnswers), plain.output.File("xfsetup")).max_rss_kib;
 #ifdef XFRATE_SANITIZED
   constexpr long kSlackKib = 64 * 1024;
 #else
@@ -155,7 +156,8 @@ TEST(XfsetupFault, HostileAnswersNeitherCrashNorHarmTheHistory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetupDir setup;
-    FaultProcess::Outcome outcome = FaultProcess::Run(setup.Options(c.input, "utf-8"), setup.output.File("xfsetup"));
+    ChildProcess::Result outcome =
+        ChildProcess::RunMeasured(setup.Options(c.input, "utf-8"), setup.output.File("xfsetup"));
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.exit_status;
     std::printf("%s: exit %d, peak memory %ld KiB (plain answers: %ld KiB)\n", std::string(c.what).c_str(),
@@ -172,8 +174,8 @@ TEST(XfsetupTerminalSafety, ControlBytesInTheDateShowAsGlyphs) {
   // In UTF-8 mode the answer is read as UTF-8: the lone byte 0x9B has no
   // character and is stored as "?".
   const std::string date = "\x1B[2J\x07" "04-16\x7F\x9B" "31m";
-  FaultProcess::Outcome outcome =
-      FaultProcess::Run(setup.Options("Y\n" + date + "\nY\n", "utf-8"), setup.output.File("xfsetup"));
+  ChildProcess::Result outcome =
+      ChildProcess::RunMeasured(setup.Options("Y\n" + date + "\nY\n", "utf-8"), setup.output.File("xfsetup"));
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   for (std::size_t i = 0; i < outcome.out.size(); ++i) {
     auto byte = static_cast<unsigned char>(outcome.out[i]);

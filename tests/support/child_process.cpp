@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <stdexcept>
 
 extern char** environ;
+
+#include "test_files.h"
 
 namespace ChildProcess {
 namespace {
@@ -192,6 +196,97 @@ void NoCoreFiles() {
   getrlimit(RLIMIT_CORE, &limit);
   limit.rlim_cur = 0;
   setrlimit(RLIMIT_CORE, &limit);
+}
+
+namespace {
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+Running Start(const Options& options, const std::string& output_stem) {
+  Running running{-1, output_stem + ".out", output_stem + ".err"};
+  if (!options.output_file.empty()) {
+    running.out_path = options.output_file;
+    running.own_output = false;
+  }
+  std::string in_path = "/dev/null";
+  if (!options.input.empty()) {
+    in_path = output_stem + ".in";
+    TestFiles::WriteFile(in_path, options.input);
+  }
+  // Opened here, so that they exist however early the child is killed.
+  int in = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = running.own_output ? open(running.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                               : open(running.out_path.c_str(), O_WRONLY | O_CLOEXEC);
+  int err = open(running.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0 || err < 0) throw std::runtime_error("can't open " + output_stem + ".in/.out/.err");
+  if (in_path != "/dev/null") unlink(in_path.c_str());
+  const Options reachable = WithReachableProgram(options);
+  running.pid = fork();
+  if (running.pid == 0) ExecInChild(reachable, in, out, err);
+  close(in);
+  close(out);
+  close(err);
+  if (running.pid < 0) throw std::runtime_error("fork failed");
+  return running;
+}
+
+Result Finish(const Running& running) {
+  int status = running.status;
+  rusage usage{};
+  while (!running.ended && wait4(running.pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  }
+  Result result;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.max_rss_kib = usage.ru_maxrss;
+  result.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  if (running.own_output) {
+    result.out = TestFiles::ReadFile(running.out_path);
+    unlink(running.out_path.c_str());
+  }
+  result.err = TestFiles::ReadFile(running.err_path);
+  unlink(running.err_path.c_str());
+  return result;
+}
+
+bool WaitUntilStopped(Running& running) {
+  int status = 0;
+  while (waitpid(running.pid, &status, WUNTRACED) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (WIFSTOPPED(status)) return true;
+  running.ended = true;
+  running.status = status;
+  return false;
+}
+
+void Continue(const Running& running) { kill(running.pid, SIGCONT); }
+
+Result RunMeasured(const Options& options, const std::string& output_stem) {
+  // Through the small helper, so that the peak is the program's alone.
+  Options measured = options;
+  const std::string peak_path = output_stem + ".peak";
+  measured.program = PEAK_MEMORY;
+  measured.arguments = {peak_path, options.program};
+  measured.arguments.insert(measured.arguments.end(), options.arguments.begin(), options.arguments.end());
+  Result result = Finish(Start(measured, output_stem));
+  result.max_rss_kib = std::stol(TestFiles::ReadFile(peak_path));
+  unlink(peak_path.c_str());
+  return result;
+}
+
+Result RunAndKill(const Options& options, const std::string& output_stem, std::chrono::microseconds delay) {
+  Running running = Start(options, output_stem);
+  timespec pause{static_cast<time_t>(delay.count() / 1000000), static_cast<long>(delay.count() % 1000000) * 1000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  kill(running.pid, SIGKILL);  // harmless when it has exited: it is a zombie until reaped
+  return Finish(running);
 }
 
 }  // namespace ChildProcess

@@ -1,10 +1,17 @@
 // Runs a built binary as a child process, the way a sysop's shell or cron
 // would: in a given directory, with a given environment, standard input from
-// a string, standard output and error captured.
+// a string, standard output and error captured. Either waited for at once
+// (Run, through pipes), or started and finished apart (Start, Finish), for
+// fault tests: killed at a chosen moment, held at a test hook, reaped with
+// its resource use. Started runs write to files (keep them outside the
+// directory under test), which keeps a killed child from blocking on a pipe;
+// a file size limit applies to those files too: use Run under RLIMIT_FSIZE.
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +36,7 @@ struct Options {
   std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes
   std::optional<Credentials> credentials;
   std::vector<int> closed_descriptors;  // of 0, 1, 2: closed before the program starts
-  // FaultProcess::Start only: standard output to this existing file (such
+  // Start only: standard output to this existing file (such
   // as /dev/full) instead of a file of its own.
   std::string output_file;
 };
@@ -37,6 +44,8 @@ struct Options {
 struct Result {
   int exit_status = -1;  // -1 when killed by a signal
   int signal = 0;
+  long max_rss_kib = 0;    // peak resident set of the program (RunMeasured only)
+  double cpu_seconds = 0;  // Finish only
   std::string out;
   std::string err;
 };
@@ -44,6 +53,33 @@ struct Result {
 // Runs the program and waits for it. With credentials, it runs from where
 // that user can reach it (see ProgramFor).
 Result Run(const Options& options);
+
+struct Running {
+  pid_t pid = -1;
+  std::string out_path;
+  std::string err_path;
+  bool own_output = true;  // out_path is the run's own file, read and removed by Finish
+  bool ended = false;      // reaped already (by WaitUntilStopped), with `status`
+  int status = 0;
+};
+
+// Starts `options.program` as Run would (directory, environment, file size
+// limit, credentials and where their user can reach the program, `input` as
+// standard input, from a file). Standard output and error go to
+// `output_stem`.out and .err.
+Running Start(const Options& options, const std::string& output_stem);
+// Waits for the child and collects its outcome and output.
+Result Finish(const Running& running);
+// Waits until the child stops itself at a test hook (see textio/test_hook.h,
+// XFRATE_TEST_STOP). False when it ended instead; Finish then reports how.
+bool WaitUntilStopped(Running& running);
+// Lets a stopped child go on.
+void Continue(const Running& running);
+// Start, then Finish; the peak memory is the program's own, measured by a
+// small helper process between.
+Result RunMeasured(const Options& options, const std::string& output_stem);
+// Start, SIGKILL after `delay` unless it has ended by then, then Finish.
+Result RunAndKill(const Options& options, const std::string& output_stem, std::chrono::microseconds delay);
 
 // Whether `user` may execute the file, or search the directory, at `path`:
 // asked of the user itself, in a child, so every directory on the way counts.
