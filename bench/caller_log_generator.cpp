@@ -339,8 +339,17 @@ std::vector<Caller> MakeCallers(std::uint64_t seed) {
 
 }  // namespace
 
-NodeLog StartNodeLog(std::uint64_t seed, int node) {
+std::optional<Mix> ParseMix(std::string_view name) {
+  if (name == "quiet") return Mix::kQuiet;
+  if (name == "busy") return Mix::kBusy;
+  return std::nullopt;
+}
+
+std::string_view MixName(Mix mix) { return mix == Mix::kBusy ? "busy" : "quiet"; }
+
+NodeLog StartNodeLog(std::uint64_t seed, int node, Mix mix) {
   NodeLog log;
+  log.mix = mix;
   log.random.state = seed * UINT64_C(1000003) + static_cast<std::uint64_t>(node);
   log.node = node;
   log.caller_number = 1000 + static_cast<std::uint32_t>(node) * 7;
@@ -380,12 +389,13 @@ void AppendSession(NodeLog& log, std::string& out) {
   PutNumber(record, static_cast<std::uint64_t>(kLevels[static_cast<std::size_t>(Below(random, 5))]));
   Emit(record, out);
 
-  int activities = Between(random, 0, 7);
-  bool transfers = Chance(random, 26);
+  const bool busy = log.mix == Mix::kBusy;
+  int activities = busy ? Between(random, 0, 2) : Between(random, 0, 7);
+  bool transfers = Chance(random, busy ? 50 : 26);
   int transfer_after = transfers ? Below(random, activities + 1) : -1;
   for (int i = 0; i <= activities; ++i) {
     if (i == transfer_after) {
-      int groups = Chance(random, 75) ? 1 : 2;
+      int groups = Chance(random, busy ? 60 : 75) ? 1 : 2;
       for (int g = 0; g < groups; ++g) EmitTransfers(log, speed, out);
     }
     if (i < activities) EmitActivity(log, out);
@@ -401,10 +411,10 @@ void AppendSession(NodeLog& log, std::string& out) {
   Emit(record, out);
 }
 
-void WriteCallerLog(const std::string& path, std::uint64_t bytes, std::uint64_t seed, int node) {
+void WriteCallerLog(const std::string& path, std::uint64_t bytes, std::uint64_t seed, int node, Mix mix) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-  NodeLog log = StartNodeLog(seed, node);
+  NodeLog log = StartNodeLog(seed, node, mix);
   std::uint64_t remaining = bytes / kRecordBytes * kRecordBytes;
   std::string chunk;
   constexpr std::size_t kChunk = 1 << 20;

@@ -1,5 +1,5 @@
 // xfrate-loggen: writes one made-up caller log of a given size.
-//   xfrate-loggen [--seed N] [--node N] SIZE PATH
+//   xfrate-loggen [--seed N] [--node N] [--mix quiet|busy] SIZE PATH
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,8 +12,10 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: xfrate-loggen [--seed N] [--node N] SIZE PATH   (SIZE: bytes, or 10M, 1G...)\n",
-             stderr);
+  std::fputs(
+      "usage: xfrate-loggen [--seed N] [--node N] [--mix quiet|busy] SIZE PATH\n"
+      "       (SIZE: bytes, or 10M, 1G...)\n",
+      stderr);
   return 2;
 }
 
@@ -22,9 +24,16 @@ int Usage() {
 int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   int node = 1;
+  CallerLogGenerator::Mix mix = CallerLogGenerator::Mix::kQuiet;
   int i = 1;
   for (; i + 1 < argc && std::string_view(argv[i]).starts_with("--"); i += 2) {
     std::string_view option = argv[i];
+    if (option == "--mix") {
+      auto named = CallerLogGenerator::ParseMix(argv[i + 1]);
+      if (!named) return Usage();
+      mix = *named;
+      continue;
+    }
     auto value = ByteSize::Parse(argv[i + 1]);
     if (!value) return Usage();
     if (option == "--seed") seed = *value;
@@ -35,7 +44,7 @@ int main(int argc, char** argv) {
   auto bytes = ByteSize::Parse(argv[i]);
   if (!bytes) return Usage();
   try {
-    CallerLogGenerator::WriteCallerLog(argv[i + 1], *bytes, seed, node);
+    CallerLogGenerator::WriteCallerLog(argv[i + 1], *bytes, seed, node, mix);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xfrate-loggen: %s\n", e.what());
     return 1;

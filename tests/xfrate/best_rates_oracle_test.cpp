@@ -73,10 +73,10 @@ TEST(XfrateAgainstAwk, SavesTheBestRatesThatTheAwkProgramComputes) {
       << "neither mawk nor gawk is installed";
   TempDir dir;
   // The history from an earlier day's log; then a day of two nodes' logs
-  // (3 MiB and 1 MiB) and the sweep.
+  // (3 MiB of a quiet board's, 1 MiB of a busy one's) and the sweep.
   CallerLogGenerator::WriteCallerLog(dir.File("EARLIER1"), 256 << 10, 2, 1);
   CallerLogGenerator::WriteCallerLog(dir.File("CALLER1"), 3 << 20, 1, 1);
-  CallerLogGenerator::WriteCallerLog(dir.File("CALLER2"), 1 << 20, 1, 2);
+  CallerLogGenerator::WriteCallerLog(dir.File("CALLER2"), 1 << 20, 1, 2, CallerLogGenerator::Mix::kBusy);
   WriteFile(dir.File("CALLER3"), CapSweepLog());
   WriteFile(dir.File("PROTOCOL.DAT"), "Q,I,1024,Sweep,N,N,N\r\nZ,D,1024,Zmodem,N,N,N\r\n");
   WriteFile(dir.File("XFRATE.CFG"), "PROTOCOL.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\n");
