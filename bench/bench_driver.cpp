@@ -3,7 +3,14 @@
 // the practical limit) and an awk program that computes the same best rates
 // (what a sysop would otherwise write). Each command runs once to warm the
 // page cache, then --runs times; the table shows medians, and xfrate's peak
-// resident memory as the kernel reports it for the child (wait4).
+// resident memory as the kernel reports it for the child (wait4). The times
+// are wall-clock, or with --clock cpu the child's user and system time, which
+// other work on a shared machine disturbs less. Pin the whole run to one
+// core (taskset -c N xfrate-bench ...) for figures that compare.
+//
+// Each size is measured for each --mixes entry: "quiet" logs of long
+// sessions with few transfers, "busy" ones of a ten-node board trading files
+// (see caller_log_generator.h).
 //
 // The logs are generated once per size and seed into --cache and reused.
 // Each size gets a scratch installation under --work: XFRATE.CFG naming a
@@ -43,17 +50,21 @@ struct Options {
   std::string cache;
   std::string work;
   std::vector<std::uint64_t> sizes{10ULL << 20, 100ULL << 20, 1ULL << 30};
+  std::vector<CallerLogGenerator::Mix> mixes{CallerLogGenerator::Mix::kQuiet, CallerLogGenerator::Mix::kBusy};
+  bool cpu_clock = false;
   int runs = 5;
   std::uint64_t seed = 1;
 };
 
 struct Timing {
-  double seconds = 0;
+  double seconds = 0;      // wall-clock
+  double cpu_seconds = 0;  // the child's user and system time
   long peak_rss_kib = 0;
 };
 
 struct SizeResult {
   std::uint64_t bytes = 0;
+  CallerLogGenerator::Mix mix = CallerLogGenerator::Mix::kQuiet;
   double xfrate = 0, wc = 0, awk = 0;  // median seconds
   long xfrate_peak_rss_kib = 0;        // largest over all xfrate runs
   bool agree = false;
@@ -122,7 +133,9 @@ Timing Run(const std::vector<std::string>& argv, const std::string& directory, c
     Fail(argv[0] + (WIFEXITED(status) ? " exited with status " + std::to_string(WEXITSTATUS(status))
                                       : std::string(" was killed by a signal")));
   }
-  return Timing{std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return Timing{std::chrono::duration<double>(end - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+                usage.ru_maxrss};
 }
 
 double Median(std::vector<double> values) {
@@ -158,9 +171,10 @@ constexpr std::string_view kProtocolFile =
     "M,S,1024,Multi-block,N,N,N\r\n";
 
 // The ten logs of one size, generated unless a complete set is cached.
-std::vector<std::string> EnsureLogs(const Options& options, std::uint64_t bytes) {
+std::vector<std::string> EnsureLogs(const Options& options, std::uint64_t bytes, CallerLogGenerator::Mix mix) {
   std::string dir = options.cache + "/logs-" + std::to_string(bytes) + "-seed" + std::to_string(options.seed) +
                     "-v" + std::to_string(CallerLogGenerator::kFormatVersion);
+  if (mix != CallerLogGenerator::Mix::kQuiet) dir.append("-").append(CallerLogGenerator::MixName(mix));
   std::vector<std::string> paths;
   for (int node = 1; node <= kLogCount; ++node) paths.push_back(dir + "/CALLER" + std::to_string(node));
   std::string stamp = dir + "/complete";
@@ -174,7 +188,7 @@ std::vector<std::string> EnsureLogs(const Options& options, std::uint64_t bytes)
   for (int node = 1; node <= kLogCount; ++node) {
     std::uint64_t share = records / kLogCount + (static_cast<std::uint64_t>(node) <= records % kLogCount ? 1 : 0);
     CallerLogGenerator::WriteCallerLog(paths[static_cast<std::size_t>(node - 1)],
-                                       share * CallerLogGenerator::kRecordBytes, options.seed, node);
+                                       share * CallerLogGenerator::kRecordBytes, options.seed, node, mix);
   }
   WriteFile(stamp, "");
   std::printf("%.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -191,8 +205,8 @@ std::string PrepareInstallation(const Options& options, std::uint64_t bytes, con
   return dir;
 }
 
-SizeResult MeasureSize(const Options& options, std::uint64_t bytes) {
-  std::vector<std::string> logs = EnsureLogs(options, bytes);
+SizeResult MeasureSize(const Options& options, std::uint64_t bytes, CallerLogGenerator::Mix mix) {
+  std::vector<std::string> logs = EnsureLogs(options, bytes, mix);
   std::string dir = PrepareInstallation(options, bytes, logs);
   const std::string history_path = dir + "/XFRATE.DAT";
   const std::string history = ZeroHistory();
@@ -208,8 +222,10 @@ SizeResult MeasureSize(const Options& options, std::uint64_t bytes) {
     return Run(xfrate, dir, "/dev/null");
   };
 
+  auto time = [&](const Timing& t) { return options.cpu_clock ? t.cpu_seconds : t.seconds; };
   SizeResult result;
   result.bytes = bytes;
+  result.mix = mix;
   // Warm-up: page cache, binaries; and the check that both give the same table.
   result.xfrate_peak_rss_kib = run_xfrate().peak_rss_kib;
   Run(wc, dir, "/dev/null");
@@ -219,10 +235,10 @@ SizeResult MeasureSize(const Options& options, std::uint64_t bytes) {
   std::vector<double> xfrate_times, wc_times, awk_times;
   for (int run = 0; run < options.runs; ++run) {
     Timing t = run_xfrate();
-    xfrate_times.push_back(t.seconds);
+    xfrate_times.push_back(time(t));
     result.xfrate_peak_rss_kib = std::max(result.xfrate_peak_rss_kib, t.peak_rss_kib);
-    wc_times.push_back(Run(wc, dir, "/dev/null").seconds);
-    awk_times.push_back(Run(awk, dir, "/dev/null").seconds);
+    wc_times.push_back(time(Run(wc, dir, "/dev/null")));
+    awk_times.push_back(time(Run(awk, dir, "/dev/null")));
   }
   result.xfrate = Median(xfrate_times);
   result.wc = Median(wc_times);
@@ -244,7 +260,8 @@ double MeasureFixedCost(const Options& options) {
   std::vector<double> times;
   for (int run = 0; run <= options.runs; ++run) {
     WriteFile(dir + "/XFRATE.DAT", ZeroHistory());
-    double seconds = Run({options.xfrate}, dir, "/dev/null").seconds;
+    Timing t = Run({options.xfrate}, dir, "/dev/null");
+    double seconds = options.cpu_clock ? t.cpu_seconds : t.seconds;
     if (run > 0) times.push_back(seconds);
   }
   return Median(times);
@@ -253,15 +270,16 @@ double MeasureFixedCost(const Options& options) {
 double MegabytesPerSecond(std::uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
 void PrintTable(const Options& options, const std::vector<SizeResult>& results, double fixed_cost) {
-  std::printf("\nten caller logs per size; median of %d runs after a warm-up; MB = 10^6 bytes\n\n", options.runs);
-  std::printf("%-9s %9s %8s %9s %8s %9s %8s %10s %11s %10s  %s\n", "size", "xfrate s", "MB/s", "wc -l s", "MB/s",
-              "awk s", "MB/s", "xfrate/wc", "awk/xfrate", "peak RSS", "best rates");
+  std::printf("\nten caller logs per size; median of %d runs after a warm-up, %s; MB = 10^6 bytes\n\n", options.runs,
+              options.cpu_clock ? "user+system CPU time" : "wall-clock time");
+  std::printf("%-6s %-9s %9s %8s %9s %8s %9s %8s %10s %11s %10s  %s\n", "mix", "size", "xfrate s", "MB/s", "wc -l s",
+              "MB/s", "awk s", "MB/s", "xfrate/wc", "awk/xfrate", "peak RSS", "best rates");
   for (const SizeResult& r : results) {
-    std::printf("%-9s %9.4f %8.0f %9.4f %8.0f %9.3f %8.0f %10.2f %11.1f %6.1f MiB  %s\n",
-                ByteSize::Format(r.bytes).c_str(), r.xfrate, MegabytesPerSecond(r.bytes, r.xfrate), r.wc,
-                MegabytesPerSecond(r.bytes, r.wc), r.awk, MegabytesPerSecond(r.bytes, r.awk), r.xfrate / r.wc,
-                r.awk / r.xfrate, static_cast<double>(r.xfrate_peak_rss_kib) / 1024.0,
-                r.agree ? "agree" : "DIFFER");
+    std::printf("%-6s %-9s %9.4f %8.0f %9.4f %8.0f %9.3f %8.0f %10.2f %11.1f %6.1f MiB  %s\n",
+                std::string(CallerLogGenerator::MixName(r.mix)).c_str(), ByteSize::Format(r.bytes).c_str(), r.xfrate,
+                MegabytesPerSecond(r.bytes, r.xfrate), r.wc, MegabytesPerSecond(r.bytes, r.wc), r.awk,
+                MegabytesPerSecond(r.bytes, r.awk), r.xfrate / r.wc, r.awk / r.xfrate,
+                static_cast<double>(r.xfrate_peak_rss_kib) / 1024.0, r.agree ? "agree" : "DIFFER");
   }
   std::printf("\nxfrate over ten empty logs (start-up and the synced save): %.4f s\n", fixed_cost);
   std::printf("targets: xfrate/wc <= 3 (aim 2), awk/xfrate >= 10, peak RSS < 8 MiB, MB/s flat across sizes\n");
@@ -270,7 +288,8 @@ void PrintTable(const Options& options, const std::vector<SizeResult>& results, 
 int Usage() {
   std::fputs(
       "usage: xfrate-bench --xfrate PATH --awk-program PATH --cache DIR --work DIR\n"
-      "                    [--awk PROGRAM] [--sizes 10M,100M,1G] [--runs N] [--seed N]\n",
+      "                    [--awk PROGRAM] [--sizes 10M,100M,1G] [--runs N] [--seed N]\n"
+      "                    [--mixes quiet,busy] [--clock wall|cpu]\n",
       stderr);
   return 2;
 }
@@ -287,7 +306,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     else if (name == "--work") options.work = AbsolutePath(value);
     else if (name == "--runs") options.runs = std::max(1, std::atoi(value.c_str()));
     else if (name == "--seed") options.seed = std::strtoull(value.c_str(), nullptr, 10);
-    else if (name == "--sizes") {
+    else if (name == "--clock" && (value == "wall" || value == "cpu")) options.cpu_clock = value == "cpu";
+    else if (name == "--mixes") {
+      options.mixes.clear();
+      std::stringstream list(value);
+      for (std::string item; std::getline(list, item, ',');) {
+        auto mix = CallerLogGenerator::ParseMix(item);
+        if (!mix) return false;
+        options.mixes.push_back(*mix);
+      }
+    } else if (name == "--sizes") {
       options.sizes.clear();
       std::stringstream list(value);
       for (std::string item; std::getline(list, item, ',');) {
@@ -299,8 +327,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  return !options.xfrate.empty() && !options.awk_program.empty() && !options.cache.empty() &&
-         !options.work.empty() && !options.sizes.empty();
+  return !options.xfrate.empty() && !options.awk_program.empty() && !options.cache.empty() && !options.work.empty() &&
+         !options.sizes.empty() && !options.mixes.empty();
 }
 
 }  // namespace
@@ -310,10 +338,13 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) return Usage();
   try {
     std::vector<SizeResult> results;
-    for (std::uint64_t bytes : options.sizes) {
-      std::printf("measuring %s ...\n", ByteSize::Format(bytes).c_str());
-      std::fflush(stdout);
-      results.push_back(MeasureSize(options, bytes));
+    for (CallerLogGenerator::Mix mix : options.mixes) {
+      for (std::uint64_t bytes : options.sizes) {
+        std::printf("measuring %s of %s logs ...\n", ByteSize::Format(bytes).c_str(),
+                    std::string(CallerLogGenerator::MixName(mix)).c_str());
+        std::fflush(stdout);
+        results.push_back(MeasureSize(options, bytes, mix));
+      }
     }
     PrintTable(options, results, MeasureFixedCost(options));
     bool all_agree = std::all_of(results.begin(), results.end(), [](const SizeResult& r) { return r.agree; });
