@@ -47,7 +47,7 @@ ChildProcess::Result ContinueToEnd(const Running& running) {
 bool Holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   Running first = StartStopped(board, board.Options(), "history-loaded", "first");
 
   ChildProcess::Result rating = ChildProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=0"})));
@@ -58,8 +58,8 @@ TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
       << rating.out;
   EXPECT_FALSE(Holds(rating.out, FaultBoard::kLegendHead)) << "nothing scanned or reported";
 
-  ChildProcess::Result setup =
-      ChildProcess::Finish(board.Start(With(board.SetupOptions(), {"XFRATE_LOCK_WAIT=0"}), "xfsetup"));
+  ChildProcess::Result setup = ChildProcess::Finish(
+      board.Start(With(board.SetupOptions(FaultBoard::kSetupAnswers), {"XFRATE_LOCK_WAIT=0"}), "xfsetup"));
   EXPECT_EQ(setup.exit_status, 1);
   EXPECT_TRUE(Holds(setup.out, "\r\nPermission denied (the file is in use by another run of xfrate or xfsetup)\r\n"))
       << setup.out;
@@ -73,13 +73,14 @@ TEST(ConcurrencyFault, SecondRunGivesUpWhenTheWaitPassesAndTheHistoryStays) {
 
 // The waits here are short: neither tool says it waited (cron mails nothing).
 TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   const std::vector<std::string> patient = {"XFRATE_LOCK_WAIT=600"};
 
   // xfsetup while xfrate scans: it waits, and its history replaces the one
   // xfrate saved instead of being undone by it.
   Running rating = StartStopped(board, board.Options(), "history-loaded", "first");
-  Running setup = StartStopped(board, With(board.SetupOptions(), patient), "lock-busy", "second");
+  Running setup =
+      StartStopped(board, With(board.SetupOptions(FaultBoard::kSetupAnswers), patient), "lock-busy", "second");
   ChildProcess::Result outcome = ContinueToEnd(rating);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
   EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
@@ -91,7 +92,7 @@ TEST(ConcurrencyFault, SecondRunWaitsForTheFirstAndBuildsOnWhatItSaved) {
 
   // xfrate while xfsetup writes: it waits, then rates on the new history.
   TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
-  setup = StartStopped(board, board.SetupOptions(), "before-rename:XFRATE.DAT", "first");
+  setup = StartStopped(board, board.SetupOptions(FaultBoard::kSetupAnswers), "before-rename:XFRATE.DAT", "first");
   rating = StartStopped(board, With(board.Options(), patient), "lock-busy", "second");
   outcome = ContinueToEnd(setup);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
@@ -119,9 +120,9 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
     for (const bool setup : {false, true}) {
       const std::string tool = setup ? "xfsetup" : "xfrate";
       SCOPED_TRACE(tool + " with XFRATE_LOCK_WAIT=\"" + c.value + "\"");
-      Board board(FaultBoard::RaisingLog());
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
       Running first = StartStopped(board, board.Options(), "history-loaded", "first");
-      ChildProcess::Options options = setup ? board.SetupOptions() : board.Options();
+      ChildProcess::Options options = setup ? board.SetupOptions(FaultBoard::kSetupAnswers) : board.Options();
       if (!setup) options.arguments = {"-v"};
       Running second = StartStopped(board, With(options, {"XFRATE_LOCK_WAIT=" + c.value}), "lock-busy", "second");
       EXPECT_EQ(ContinueToEnd(first).exit_status, 0);
@@ -138,7 +139,7 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
     }
   }
   // Said also when no other run holds the history, so that it is seen before it matters.
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   ChildProcess::Result alone = ChildProcess::Finish(board.Start(With(board.Options(), {"XFRATE_LOCK_WAIT=10s"})));
   EXPECT_EQ(alone.exit_status, 0);
   EXPECT_EQ(alone.err, "xfrate: XFRATE_LOCK_WAIT=\"10s\" is not a whole number of seconds; using 300\n");
@@ -156,7 +157,7 @@ TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
   for (const Case& c :
        {Case{"cp", "/bin/cp", false}, Case{"mv", "/bin/mv", false}, Case{"cp of the same bytes", "/bin/cp", true}}) {
     SCOPED_TRACE(c.what);
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string backup = board.output.File("XFRATE.OLD");
     TestFiles::WriteFile(backup, c.same_bytes ? board.old_history : restored);
     Running rating = StartStopped(board, board.Options(), "history-loaded", "xfrate");
@@ -190,9 +191,9 @@ TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(rating ? "xfrate, " : "xfsetup, ") + strsignal(signal_number));
-      Board board(FaultBoard::RaisingLog());
-      Running running =
-          StartStopped(board, rating ? board.Options() : board.SetupOptions(), "before-rename:XFRATE.DAT", "stopped");
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      Running running = StartStopped(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers),
+                                     "before-rename:XFRATE.DAT", "stopped");
       // The complete temporary, named for the run's process (xfsetup has
       // kept the old history as XFRATE.BAK by then).
       std::vector<std::string> names = board.Listing();
@@ -211,8 +212,8 @@ TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
 // Two boards whose XFRATE.DAT is the running user's own link to one
 // history in a third directory.
 struct LinkedBoards {
-  Board first{FaultBoard::RaisingLog()};
-  Board second{FaultBoard::RaisingLog()};
+  Board first{FaultBoard::OneNode(FaultBoard::RaisingLog())};
+  Board second{FaultBoard::OneNode(FaultBoard::RaisingLog())};
   TestFiles::TempDir shared;
   std::string history = shared.File("XFRATE.DAT");
 
@@ -226,7 +227,7 @@ struct LinkedBoards {
 };
 
 TEST(ConcurrencyFault, RunsOnBoardsLinkedToOneHistoryWaitForEachOther) {
-  LinkedBoards boards(FaultBoard::Board().old_history);
+  LinkedBoards boards(*FaultBoard::OneNode().history);
   TestFiles::WriteFile(boards.second.dir.File("CALLER1"), FaultFiles::SessionStart("04-17-91", "EZRA VOSS", "9600E") +
                                                               FaultFiles::TransferLine("TIDES.ARC", 'Z', 0, 1050));
   Running first = StartStopped(boards.first, boards.first.Options(), "history-loaded", "first");
@@ -307,14 +308,15 @@ TEST(ConcurrencyFault, StaleTemporariesGoWhenTheNextSaveBegins) {
   };
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     std::vector<std::string> expected = FaultBoard::BoardFiles(!rating);
     for (const auto& file : files) {
       WriteAged(board.dir.File(file.name), file.age);
       if (file.stays) expected.push_back(file.name);
     }
     std::sort(expected.begin(), expected.end());
-    ChildProcess::Result outcome = ChildProcess::Finish(board.Start(rating ? board.Options() : board.SetupOptions()));
+    ChildProcess::Result outcome =
+        ChildProcess::Finish(board.Start(rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers)));
     EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
     EXPECT_EQ(board.Listing(), expected);
   }

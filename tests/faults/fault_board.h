@@ -1,20 +1,17 @@
-// A board for fault tests of xfrate: XFRATE.CFG naming PCBPROT.DAT and one
-// caller log CALLER1, all in one scratch directory, and runs of the real
-// binary in it. Output files of the runs go to a second scratch directory,
-// so that the board's directory holds only the board.
+// The board of fault tests: XFRATE.CFG naming PCBPROT.DAT and one caller log
+// CALLER1, with the files and answers the tests expect of it.
 #pragma once
 
 #include <pwd.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "child_process.h"
 #include "fault_files.h"
 #include "history_text.h"
-#include "test_files.h"
 
 namespace FaultBoard {
 
@@ -66,49 +63,16 @@ inline std::optional<ChildProcess::Credentials> BoardUser() {
   return ChildProcess::Credentials{user->pw_uid, user->pw_gid, {user->pw_gid}};
 }
 
-struct Board {
-  TestFiles::TempDir dir;
-  TestFiles::TempDir output;
-  std::string old_history = HistoryText::History(SomeRates(), "04-16-91");
+using TestBoard::Board;
 
-  explicit Board(std::string_view log = {}) {
-    TestFiles::WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
-    TestFiles::WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
-    TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
-    TestFiles::WriteFile(dir.File("CALLER1"), log);
-  }
-
-  std::string History() const { return TestFiles::ReadFile(dir.File("XFRATE.DAT")); }
-  std::string Backup() const { return TestFiles::ReadFile(dir.File("XFRATE.BAK")); }
-  std::vector<std::string> Listing() const { return FaultFiles::ListDirectory(dir.path); }
-
-  ChildProcess::Options Options(std::string_view charset = "cp437") const {
-    ChildProcess::Options options;
-    options.program = XFRATE_BINARY;
-    options.directory = dir.path;
-    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-    return options;
-  }
-  ChildProcess::Result Run(std::string_view charset = "cp437") const {
-    return ChildProcess::RunMeasured(Options(charset), output.File("xfrate"));
-  }
-  ChildProcess::Result RunAndKill(std::chrono::microseconds delay) const {
-    return ChildProcess::RunAndKill(Options(), output.File("xfrate"), delay);
-  }
-  // Started, not waited for: its output goes to `stem` in the output directory.
-  ChildProcess::Running Start(const ChildProcess::Options& options, std::string_view stem = "xfrate") const {
-    return ChildProcess::Start(options, output.File(stem));
-  }
-
-#ifdef XFSETUP_BINARY
-  // xfsetup in the board's directory, answering from `answers`.
-  ChildProcess::Options SetupOptions(std::string answers = kSetupAnswers) const {
-    ChildProcess::Options options = Options();
-    options.program = XFSETUP_BINARY;
-    options.input = std::move(answers);
-    return options;
-  }
-#endif
-};
+// The board of one node: its log is `log`, its history SomeRates' of 04-16-91.
+inline TestBoard::Files OneNode(std::string_view log = {}) {
+  return {.config = "PCBPROT.DAT\r\nCALLER1\r\n",
+          .protocols = kProtocols,
+          .protocol_file = "PCBPROT.DAT",
+          .logs = {{"CALLER1", std::string(log)}},
+          .history = HistoryText::History(SomeRates(), "04-16-91"),
+          .speeds = std::nullopt};
+}
 
 }  // namespace FaultBoard

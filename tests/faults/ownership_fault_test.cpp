@@ -96,7 +96,7 @@ TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
   for (const Case& c : cases) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
-      Board board(FaultBoard::RaisingLog());
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
       // The board and the linked file's directory belong to the user who
       // runs the tools.
       const uid_t owner = c.user ? c.user->uid : 0;
@@ -115,7 +115,8 @@ TEST(OwnershipFault, LinksAreFollowedOnlyWhenTheRunningUserOrRootOwnsThem) {
       std::filesystem::create_symlink(target, history);
       ASSERT_EQ(lchown(history.c_str(), c.link_owner, kBoardGroup), 0);
 
-      ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), c.user);
+      ChildProcess::Result outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), c.user);
       EXPECT_TRUE(S_ISLNK(StatusOf(history).st_mode)) << "the link stays";
       if (!c.followed) {
         // Not even looked at: where another user's link leads is not this run's business.
@@ -146,7 +147,7 @@ TEST(OwnershipFault, LinkSwappedInDuringTheScanIsNotFollowed) {
   // through it.
   for (uid_t link_owner : {kBob, uid_t{0}}) {
     SCOPED_TRACE(link_owner == 0 ? "root's link" : "another user's link");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string victim = board.output.File("victim.dat");
     TestFiles::WriteFile(victim, kOtherHistory);
     ChildProcess::Running rating = board.Start([&] {
@@ -176,7 +177,7 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
   // XFRATE.BAK a link of that user's to a file of root's. The run is the
   // user's, who may follow the link but can't reach the file: nothing
   // reaches it, not the backup's bytes, nor the history's mode or owner.
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   ASSERT_EQ(chown(board.dir.path.c_str(), user->uid, user->gid), 0);
   const std::string history = board.dir.File("XFRATE.DAT");
   ASSERT_EQ(chown(history.c_str(), user->uid, user->gid), 0);
@@ -188,7 +189,7 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
   std::filesystem::create_symlink(victim, backup);
   ASSERT_EQ(lchown(backup.c_str(), user->uid, user->gid), 0);
 
-  ChildProcess::Result outcome = RunToEnd(board, board.SetupOptions());
+  ChildProcess::Result outcome = RunToEnd(board, board.SetupOptions(FaultBoard::kSetupAnswers));
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_TRUE(Holds(outcome.out, "Path/File access error (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
       << outcome.out;
@@ -212,7 +213,7 @@ TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
   const std::string acl = FaultFiles::AccessAcl(kBob);
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string history = board.dir.File("XFRATE.DAT");
     if (setxattr(history.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
       GTEST_SKIP() << "no POSIX ACLs on this file system: " << std::strerror(errno);
@@ -221,7 +222,8 @@ TEST(OwnershipFault, AccessListAndOtherAttributesAreKept) {
     const struct stat before = StatusOf(history);
     ASSERT_EQ(before.st_mode & 07777, 0660u) << "the group bits show the mask";
 
-    ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    ChildProcess::Result outcome =
+        RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
     EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
     EXPECT_EQ(board.History(), rating ? FaultBoard::RaisedHistory() : FaultBoard::kSetupHistory);
     const struct stat after = StatusOf(history);
@@ -258,7 +260,7 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
   for (const Case& c : cases) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
-      Board board(FaultBoard::RaisingLog());
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
       ASSERT_EQ(chown(board.dir.path.c_str(), 0, kBoardGroup), 0);
       ASSERT_EQ(chmod(board.dir.path.c_str(), 0770), 0);
       const std::string history = board.dir.File("XFRATE.DAT");
@@ -266,7 +268,7 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
       ASSERT_EQ(chmod(history.c_str(), c.mode), 0);
 
       ChildProcess::Result outcome =
-          RunToEnd(board, rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
       const struct stat after = StatusOf(history);
       if (c.saved) {
         EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
@@ -307,7 +309,7 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     ASSERT_EQ(chown(board.dir.path.c_str(), 0, kBoardGroup), 0);
     ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
     const std::string history = board.dir.File("XFRATE.DAT");
@@ -317,7 +319,7 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
       ASSERT_EQ(unlink(history.c_str()), 0);
     }
     ChildProcess::Result outcome =
-        RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(), kAliceInBoardGroup);
+        RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
     EXPECT_EQ(outcome.exit_status, 1);
     const std::string line = "Path/File access error (Permission denied: this user can't write " +
                              std::filesystem::canonical(board.dir.path).string() + ")";
@@ -336,7 +338,7 @@ TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
   for (bool as_root : {true, false}) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(as_root ? "root" : "the file's owner") + (rating ? ", xfrate" : ", xfsetup"));
-      Board board(FaultBoard::RaisingLog());
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
       const std::string history = board.dir.File("XFRATE.DAT");
       std::optional<ChildProcess::Credentials> user;
       if (!as_root) {
@@ -345,7 +347,8 @@ TEST(OwnershipFault, ReadOnlyHistoryIsRefusedForEveryUserRootIncluded) {
         ASSERT_EQ(chown(history.c_str(), kAlice, kAliceGroup), 0);
       }
       ASSERT_EQ(chmod(history.c_str(), 0444), 0);
-      ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions(), user);
+      ChildProcess::Result outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), user);
       EXPECT_EQ(outcome.exit_status, 1);
       EXPECT_TRUE(Holds(outcome.out, rating ? "The XFRATE.DAT File could not be saved: Permission denied (the file is "
                                               "read-only); it keeps its previous content"

@@ -93,7 +93,7 @@ TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string secret = board.output.File("secret");
     TestFiles::WriteFile(secret, c.log ? kSecretLog : kSecretProtocols);
     ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
@@ -126,10 +126,11 @@ TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
   if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     GiveBoardTo(board, *user);
     ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
-    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome =
+        RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
     ExpectRefused(board, outcome, outcome.out,
                   "Path/File access error (the file belongs to another user and this one may not write it: "
                   "chown it to the board's user)");
@@ -141,9 +142,10 @@ TEST(RootRunFault, OwnerWithoutAnEntryInTheUserDatabaseIsRefused) {
   SKIP_UNLESS_ROOT();
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     GiveBoardTo(board, {kBob, kBob, {}});
-    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome =
+        RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
     const std::string tool = rating ? "xfrate" : "xfsetup";
     ExpectRefused(board, outcome, outcome.err,
                   tool + ": The board directory " + board.dir.path +
@@ -157,7 +159,7 @@ TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
   // /proc/self/environ is a plain file by its mode, which a process may
   // read of itself whoever it runs as. Its content, items and all, is the
   // environment's.
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "/proc/self/environ\r\nCALLER1\r\n");
   ChildProcess::Options options = board.Options();
   options.environment->push_back("XFRATE_MARK=,I,128,FROM THE ENVIRONMENT,N,N,N");
@@ -205,10 +207,11 @@ TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
   for (const Case& c : cases) {
     for (bool rating : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (rating ? ", xfrate" : ", xfsetup"));
-      Board board(FaultBoard::RaisingLog());
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
       c.arrange(board);
       const std::vector<std::string> before = board.Listing();
-      const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+      const ChildProcess::Result outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
       if (*c.fix == '\0' || (!rating && !c.setup_refuses)) {
         EXPECT_EQ(outcome.exit_status, 0) << outcome.out << outcome.err;
         continue;
@@ -228,7 +231,7 @@ TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
 
 TEST(RootRunFault, AccessListThatLetsAnotherUserWriteIsRefused) {
   SKIP_UNLESS_ROOT();
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   const std::string config = board.dir.File("XFRATE.CFG");
   const std::string acl = FaultFiles::AccessAcl(kBob);
   if (setxattr(config.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
@@ -243,7 +246,7 @@ TEST(RootRunFault, TrustedFileLinkedIntoADirectoryOthersCanWriteIsRefused) {
   SKIP_UNLESS_ROOT();
   // XFRATE.CFG is root's own link, into a directory the board's group may
   // write: a member could put another configuration in its place.
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   const std::string shared = board.output.File("shared");
   std::filesystem::create_directory(shared);
   ASSERT_EQ(chown(shared.c_str(), 0, kBoardGroup), 0);
@@ -264,7 +267,7 @@ TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
   // sub for a link of his to a directory of root's, which must get nothing.
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string data = board.output.File("data");
     const std::string vault = board.output.File("vault");
     std::filesystem::create_directories(data);
@@ -277,7 +280,8 @@ TEST(RootRunFault, UsersDirectorySwappedInsideRootsLinkIsNotFollowed) {
     std::filesystem::create_directory_symlink(vault, data + "/sub");
     ASSERT_EQ(lchown((data + "/sub").c_str(), kBob, kBob), 0);
 
-    const ChildProcess::Result outcome = RunToEnd(board, rating ? board.Options() : board.SetupOptions());
+    const ChildProcess::Result outcome =
+        RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_TRUE(Holds(outcome.out, "Path/File access error (the file is a symbolic link owned by another user)"))
         << outcome.out;

@@ -39,7 +39,7 @@ TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
   // the console's text before the history's bytes.
   for (const std::vector<int>& closed : {std::vector<int>{0}, {1}, {2}, {0, 1, 2}}) {
     SCOPED_TRACE(Closed(closed));
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     ChildProcess::Options rating = board.Options();
     rating.closed_descriptors = closed;
     ChildProcess::Result outcome = RunToEnd(board, rating);
@@ -47,7 +47,7 @@ TEST(StreamFault, ClosedStandardDescriptorsNeverTakeAFileOfTheTools) {
     EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
 
-    ChildProcess::Options setup = board.SetupOptions();
+    ChildProcess::Options setup = board.SetupOptions(FaultBoard::kSetupAnswers);
     setup.closed_descriptors = closed;
     outcome = RunToEnd(board, setup);
     const bool no_answers = closed.front() == 0;
@@ -83,7 +83,7 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
                         {"RLIMIT_FSIZE 1000", "", rlim_t{1000}, EFBIG}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     ChildProcess::Options rating = board.Options();
     rating.output_file = c.output_file;
     rating.file_size_limit = c.limit;
@@ -99,7 +99,7 @@ TEST(StreamFault, ReportNotWrittenWholeFailsTheRunAfterTheSave) {
 
     // The dialogue (747 bytes) is shorter than the backup and the history
     // it writes: under the limit all fail, and the history stays.
-    ChildProcess::Options setup = board.SetupOptions();
+    ChildProcess::Options setup = board.SetupOptions(FaultBoard::kSetupAnswers);
     setup.output_file = c.output_file;
     setup.file_size_limit = c.limit ? std::optional<rlim_t>(200) : std::nullopt;
     outcome = RunToEnd(board, setup);
@@ -154,7 +154,7 @@ TEST(StreamFault, AReaderThatGoesAwayIsNoFailure) {
   for (int i = 0; i < 20000; ++i) protocols += "Z,D,1024,Zmodem (batch) entry " + std::to_string(i) + ",Y,Y,N\r\n";
   for (bool head_reads : {true, false}) {
     SCOPED_TRACE(head_reads ? "| head -c 1" : "reader gone before the run");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), protocols);
     ChildProcess::Result outcome = RunIntoPipe(board, head_reads);
     EXPECT_EQ(outcome.signal, 0);
@@ -212,13 +212,13 @@ TEST(StreamFault, AHistoryFarTooLargeIsNeitherReadNorCopied) {
                            " bytes long, and a history is never over 1 MiB (file left as it is)";
   for (bool rating : {true, false}) {
     SCOPED_TRACE(rating ? "xfrate" : "xfsetup");
-    Board board(FaultBoard::RaisingLog());
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
     const std::string history = board.dir.File("XFRATE.DAT");
     ASSERT_EQ(truncate(history.c_str(), kSize), 0);
     struct stat before {};
     ASSERT_EQ(stat(history.c_str(), &before), 0);
-    ChildProcess::Result outcome =
-        ChildProcess::RunMeasured(rating ? board.Options() : board.SetupOptions(), board.output.File("run"));
+    ChildProcess::Result outcome = ChildProcess::RunMeasured(
+        rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), board.output.File("run"));
     std::printf("%s: peak memory %ld KiB\n", rating ? "xfrate" : "xfsetup", outcome.max_rss_kib);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_LT(outcome.max_rss_kib, kPeakKib);
@@ -240,7 +240,7 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
 #ifdef XFRATE_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #else
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   int reported = RunShortOfMemory(board, board.Options(), [&](const ChildProcess::Result& outcome) {
     if (outcome.exit_status == 0) {
       EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
@@ -253,18 +253,19 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
   });
   EXPECT_GT(reported, 0);
 
-  reported = RunShortOfMemory(board, board.SetupOptions(), [&](const ChildProcess::Result& outcome) {
-    if (outcome.exit_status == 0) {
-      EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
-      EXPECT_EQ(board.Backup(), board.old_history);
-    } else {
-      // The failure report: an empty line, then the message.
-      EXPECT_NE(outcome.out.find("\r\nOut of string space\r\n"), std::string::npos) << outcome.out;
-      EXPECT_EQ(board.History(), board.old_history);
-    }
-    // A backup may be made before memory runs out; no temporary is left.
-    for (const std::string& name : board.Listing()) EXPECT_NE(name.front(), '.') << name;
-  });
+  reported =
+      RunShortOfMemory(board, board.SetupOptions(FaultBoard::kSetupAnswers), [&](const ChildProcess::Result& outcome) {
+        if (outcome.exit_status == 0) {
+          EXPECT_EQ(board.History(), FaultBoard::kSetupHistory);
+          EXPECT_EQ(board.Backup(), board.old_history);
+        } else {
+          // The failure report: an empty line, then the message.
+          EXPECT_NE(outcome.out.find("\r\nOut of string space\r\n"), std::string::npos) << outcome.out;
+          EXPECT_EQ(board.History(), board.old_history);
+        }
+        // A backup may be made before memory runs out; no temporary is left.
+        for (const std::string& name : board.Listing()) EXPECT_NE(name.front(), '.') << name;
+      });
   EXPECT_GT(reported, 0);
 #endif
 }
@@ -314,7 +315,7 @@ TEST(StreamFault, AnAllocationThatFailsAnywhereIsOutOfStringSpace) {
 #ifdef XFRATE_SANITIZED
   GTEST_SKIP() << "the sanitizers' allocator can't be preloaded over";
 #else
-  Board board(FaultBoard::RaisingLog());
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   FailEachAllocation(
       board, board.Options(),
       [](const ChildProcess::Result& outcome) {
@@ -324,7 +325,7 @@ TEST(StreamFault, AnAllocationThatFailsAnywhereIsOutOfStringSpace) {
         EXPECT_TRUE(board.History() == board.old_history || board.History() == FaultBoard::RaisedHistory());
       });
   FailEachAllocation(
-      board, board.SetupOptions(),
+      board, board.SetupOptions(FaultBoard::kSetupAnswers),
       [](const ChildProcess::Result& outcome) {
         return outcome.out.find("\r\nOut of string space\r\n") != std::string::npos;
       },

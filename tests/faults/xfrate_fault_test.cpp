@@ -45,7 +45,7 @@ TEST(XfrateFault, SaveFailingPartWayKeepsTheOldHistoryAndSaysSo) {
   // No byte written, a few rows, all but the last line.
   for (rlim_t limit : {rlim_t{0}, rlim_t{200}, rlim_t{740}}) {
     SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
-    Board board(log);
+    Board board(FaultBoard::OneNode(log));
     ChildProcess::Options options = board.Options();
     options.file_size_limit = limit;
     ChildProcess::Result result = ChildProcess::Run(options);
@@ -65,7 +65,7 @@ TEST(XfrateFault, LogAppendedToWhileScannedIsReadToItsNewEnd) {
   std::string log = SessionStart("04-17-91", "ODA PRUITT", "38400E");
   const std::string transfer = TransferLine("STARS.ZIP", 'Z', 0, 1000);
   for (int i = 0; i < 16000; ++i) log += transfer;  // about 1 MiB, several read blocks
-  Board board(log);
+  Board board(FaultBoard::OneNode(log));
   std::string appended;
   for (int rate = 1001; rate <= 2100; ++rate) appended += TransferLine("COMET.ZIP", 'Z', 0, rate);
   const std::string source = board.output.File("appended");
@@ -94,7 +94,7 @@ TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
   std::string log = SessionStart("04-17-91", "ODA PRUITT", "2400");
   while (log.size() < 1000 * 64) log += TransferLine("ORBIT.ZIP", 'X', 0, 231);
   log += TransferLine("COMET.ZIP", 'X', 0, 245);
-  Board board(log);
+  Board board(FaultBoard::OneNode(log));
   const std::string path = std::filesystem::canonical(board.dir.File("CALLER1")).string();
   ChildProcess::Options options = board.Options();
   options.environment->push_back("LD_PRELOAD=" READ_FAULT_LIBRARY);
@@ -115,8 +115,8 @@ TEST(XfrateFault, TotalsPast32BitsAverageRight) {
   const std::string high = TransferLine("BIG.TXT", 'Z', 0, 99999);
   const std::string low = TransferLine("SLOW.ZIP", 'Z', 0, 1);
   for (int i = 0; i < 25000; ++i) log += high + low;
-  Board board(log);
-  ChildProcess::Result outcome = board.Run();
+  Board board(FaultBoard::OneNode(log));
+  ChildProcess::Result outcome = board.RunMeasured();
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(AverageCell(outcome.out, 9), "50000 ");
   HistoryText::Table expected = FaultBoard::SomeRates();
@@ -129,8 +129,8 @@ TEST(XfrateFault, TotalsPast32BitsAverageRight) {
 class XfrateHostileInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Board tiny(SessionStart("04-17-91", "ODA PRUITT", "2400"));
-    baseline_kib_ = tiny.Run().max_rss_kib;
+    Board tiny(FaultBoard::OneNode(SessionStart("04-17-91", "ODA PRUITT", "2400")));
+    baseline_kib_ = tiny.RunMeasured().max_rss_kib;
   }
   // Far below the 100 MiB that holding the longest input whole would take.
   static void ExpectBoundedMemory(const ChildProcess::Result& outcome) {
@@ -152,10 +152,10 @@ class XfrateHostileInput : public testing::Test {
 TEST_F(XfrateHostileInput, BinaryJunkInEachFile) {
   for (std::string_view file : {"CALLER1", "XFRATE.CFG", "PCBPROT.DAT", "XFRATE.DAT"}) {
     SCOPED_TRACE(file);
-    Board board;
+    Board board(FaultBoard::OneNode());
     const std::string junk = Junk(4 << 20, static_cast<unsigned>(file.size()));
     TestFiles::WriteFile(board.dir.File(file), junk);
-    ChildProcess::Result outcome = board.Run("utf-8");
+    ChildProcess::Result outcome = board.RunMeasured("utf-8");
     ExpectNoCrash(outcome);
     ExpectBoundedMemory(outcome);
     // Nothing in the junk is a transfer: the history is as it was.
@@ -167,12 +167,12 @@ TEST_F(XfrateHostileInput, BinaryJunkInEachFile) {
 }
 
 TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
-  Board board;
+  Board board(FaultBoard::OneNode());
   const std::string big = board.dir.File("BIGLINE");
   FaultFiles::AppendRepeated(big, std::string(1 << 20, 'x'), 100);
   // As caller log and protocol file, then as XFRATE.CFG, then as XFRATE.DAT.
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "BIGLINE\r\nBIGLINE\r\n");
-  ChildProcess::Result outcome = board.Run();
+  ChildProcess::Result outcome = board.RunMeasured();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
@@ -183,7 +183,7 @@ TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
 
   ASSERT_EQ(unlink(board.dir.File("XFRATE.CFG").c_str()), 0);
   ASSERT_EQ(link(big.c_str(), board.dir.File("XFRATE.CFG").c_str()), 0);
-  outcome = board.Run();
+  outcome = board.RunMeasured();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_NE(outcome.out.find("The XFRATE.CFG File was not found in current path"), std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(XfrateHostileInput, HundredMebibyteLineWithoutLineEnd) {
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
   ASSERT_EQ(unlink(board.dir.File("XFRATE.DAT").c_str()), 0);
   ASSERT_EQ(link(big.c_str(), board.dir.File("XFRATE.DAT").c_str()), 0);
-  outcome = board.Run();
+  outcome = board.RunMeasured();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 1);
@@ -212,7 +212,7 @@ TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
   // 20 MiB of NUL (dropped: an empty line), a session whose lines hold NULs
   // (dropped, so the transfer counts), a Ctrl-Z, and a transfer after it
   // that is never read.
-  Board board;
+  Board board(FaultBoard::OneNode());
   const std::string log = board.dir.File("CALLER1");
   FaultFiles::AppendRepeated(log, std::string(1 << 20, '\0'), 20);
   std::string rest = "\r\n" + SessionStart("04-17-91", "ODA PRUITT", "2400") +
@@ -220,7 +220,7 @@ TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
   for (std::size_t at = rest.size() - 10; at > 70; at -= 9) rest.insert(at, 1, '\0');
   rest += "\x1A" + TransferLine("AFTER.ZIP", 'X', 0, 249);
   FaultFiles::AppendRepeated(log, rest, 1);
-  ChildProcess::Result outcome = board.Run();
+  ChildProcess::Result outcome = board.RunMeasured();
   ExpectNoCrash(outcome);
   ExpectBoundedMemory(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
@@ -233,7 +233,7 @@ TEST_F(XfrateHostileInput, LogOfNulAndCtrlZBytes) {
   for (int i = 0; i < 4096; ++i) marks += i % 3 ? '\0' : '\x1A';
   TestFiles::WriteFile(log, marks);
   TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), board.old_history);
-  outcome = board.Run();
+  outcome = board.RunMeasured();
   ExpectNoCrash(outcome);
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(board.History(), board.old_history);
@@ -262,13 +262,13 @@ TEST(XfrateTerminalSafety, ControlBytesFromFilesShowAsGlyphs) {
   // ESC, "[", "-", "9", "1".
   const std::string log = Record("04-17\x1B[2J") + Record("\x1B\x07-\x1B[-91 (13:05) (1) ODA PRUITT (2400) X") +
                           TransferLine("ORBIT.ZIP", 'X', 0, 241);
-  Board board(log);
+  Board board(FaultBoard::OneNode(log));
   TestFiles::WriteFile(board.dir.File("PCBPROT.DAT"), "X,I,128,\x1B[31mXmodem\x07\x9B" "1m\x7F\x08\x0D,N,N,N\r\n");
   TestFiles::WriteFile(board.dir.File("CALLER\x1B"), log);
   TestFiles::WriteFile(board.dir.File("XFRATE.CFG"),
                        "PCBPROT.DAT\r\nCALLER1\r\nCALLER\x1B\r\nQ:\\LOGS\\\x1B[2J\x07\x9B\r\n");
   TestFiles::WriteFile(board.dir.File("XFRATE.DAT"), HistoryText::History(FaultBoard::SomeRates(), "\x1B[5m04-16\x7F"));
-  ChildProcess::Result outcome = board.Run("utf-8");
+  ChildProcess::Result outcome = board.RunMeasured("utf-8");
   EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
   EXPECT_EQ(TerminalUnsafe(outcome.out), "");
   EXPECT_EQ(TerminalUnsafe(outcome.err), "");

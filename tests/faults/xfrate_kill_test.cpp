@@ -24,7 +24,7 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   // save; its last transfer changes the history.
   std::string log = FaultFiles::Sessions(200, 150, "2400", 'X', 231);
   log += FaultFiles::Sessions(1, 1, "9600E", 'Z', 1077);
-  Board board(log);
+  Board board(FaultBoard::OneNode(log));
 
   // How long an undisturbed run takes (median of three), and what it saves.
   std::vector<microseconds> times;
@@ -88,13 +88,13 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
 TEST(XfrateKill, MillionsOfTransfersPast32BitTotals) {
   // 2.5 million transfers at 38400E, rates 899 and 901 by turns: a total of
   // 2250000000, past 2^31, whose average is 900.
-  Board board(FaultFiles::SessionStart("04-17-91", "ODA PRUITT", "38400E"));
+  Board board(FaultBoard::OneNode(FaultFiles::SessionStart("04-17-91", "ODA PRUITT", "38400E")));
   std::string block;
   for (int i = 0; i < 500; ++i) {
     block += FaultFiles::TransferLine("FAST.ZIP", 'Z', 0, 899) + FaultFiles::TransferLine("FAST.ZIP", 'Z', 0, 901);
   }
   FaultFiles::AppendRepeated(board.dir.File("CALLER1"), block, 2500);
-  ChildProcess::Result outcome = board.Run();
+  ChildProcess::Result outcome = board.RunMeasured();
   ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
   const std::string head = "AVERAGES\xB3";
   std::size_t at = outcome.out.find(head);
