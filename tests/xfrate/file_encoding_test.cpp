@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "board.h"
 #include "history_text.h"
 #include "test_files.h"
 
 namespace {
 
+using TestBoard::Board;
 using TestFiles::ReadFile;
-using TestFiles::TempDir;
 using TestFiles::WriteFile;
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
@@ -29,14 +29,6 @@ std::string Utf16(std::string_view text, bool big_endian) {
   return bytes;
 }
 
-ChildProcess::Result RunXfrate(const std::string& directory, std::string_view charset = "cp437") {
-  ChildProcess::Options options;
-  options.program = XFRATE_BINARY;
-  options.directory = directory;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-  return ChildProcess::Run(options);
-}
-
 // Every file of the directory with its content.
 std::map<std::string, std::string> Contents(const std::string& directory) {
   std::map<std::string, std::string> files;
@@ -46,19 +38,18 @@ std::map<std::string, std::string> Contents(const std::string& directory) {
   return files;
 }
 
-struct Board {
-  TempDir dir;
-  Board() {
-    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\n");
-    WriteFile(dir.File("XFRATE.DAT"), HistoryText::WithRates({{'Z', 7, 1020}}, "04-16-91"));
-    WriteFile(dir.File("PCBPROT.DAT"), "Z,D,1024,Zmodem,N,Y,N\r\n");
-    for (const char* log : {"CALLER1", "CALLER2"}) {
-      WriteFile(dir.File(log),
-                "04-20-91 (09:12) (1) NELL OKAFOR (9600E) YUMA, AZ\r\n"
-                "      (D) TIDES.ZIP     Completed using Z  T/E=0  CPS=1090\r\n");
-    }
-  }
-};
+// Two nodes' logs of one transfer each, over a history with one rate.
+TestBoard::Files TwoNodes() {
+  const std::string log =
+      "04-20-91 (09:12) (1) NELL OKAFOR (9600E) YUMA, AZ\r\n"
+      "      (D) TIDES.ZIP     Completed using Z  T/E=0  CPS=1090\r\n";
+  return {.config = "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\n",
+          .protocols = "Z,D,1024,Zmodem,N,Y,N\r\n",
+          .protocol_file = "PCBPROT.DAT",
+          .logs = {{"CALLER1", log}, {"CALLER2", log}},
+          .history = HistoryText::WithRates({{'Z', 7, 1020}}, "04-16-91"),
+          .speeds = std::nullopt};
+}
 
 TEST(FileEncoding, Utf16FilesAreRefusedWithNothingWritten) {
   const struct {
@@ -79,10 +70,10 @@ TEST(FileEncoding, Utf16FilesAreRefusedWithNothingWritten) {
   for (const auto& c : cases) {
     for (bool big_endian : {false, true}) {
       SCOPED_TRACE(std::string(c.file) + (big_endian ? ", big-endian" : ", little-endian"));
-      Board board;
+      Board board(TwoNodes());
       WriteFile(board.dir.File(c.file), Utf16(c.text, big_endian));
       const auto before = Contents(board.dir.path);
-      const auto result = RunXfrate(board.dir.path);
+      const auto result = board.Run();
       const std::string& line = c.line;
       EXPECT_EQ(result.exit_status, 1);
       if (c.after_title) {
@@ -124,9 +115,9 @@ TEST(FileEncoding, ProtocolFileInUtf8ShowsItsCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board;
+    Board board(TwoNodes());
     WriteFile(board.dir.File("PCBPROT.DAT"), (c.marked ? kUtf8Mark : "") + entries);
-    const auto result = RunXfrate(board.dir.path, c.charset);
+    const auto result = board.Run(c.charset);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(result.out.ends_with(c.legend)) << result.out;
   }

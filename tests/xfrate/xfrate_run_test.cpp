@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "child_process.h"
 #include "cp437_text.h"
 #include "history_text.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using Cp437Text::FromUtf8;
+using TestBoard::Board;
 using TestFiles::FileExists;
 using TestFiles::ReadFile;
 using TestFiles::TempDir;
@@ -107,56 +109,56 @@ std::set<std::string> Listing(const std::string& directory) {
 // the to-date, but its speed is none, so the transfer after it counts
 // nowhere. Node 4's log holds no dated line, so the to-date stays node 2's
 // and the speed none: its transfer counts nowhere either.
-struct Board {
-  TempDir dir;
-  Board() {
-    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n");
-    WriteFile(dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
-    WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
-    WriteFile(dir.File("CALLER1"),
-              CallerLog({
-                  kSeparator,
-                  "04-20-91 (09:12) (1) MARTHA QUILLEN (2400) SALINA, KS",
-                  "      => CONNECT 2400",
-                  "      Caller Number: 1,204",
-                  "      Caller Security: 30",
-                  "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229",
-                  "      (D) STARMAP.ARC   Completed using X  T/E=0  CPS=232",
-                  "      (D) GALAXY.ZIP    Completed using G  T/E=0  CPS=232",
-                  "      (D) ASTEROID.LZH  Aborted using Z  T/E=3  CPS=112",
-                  "      (U) NEWSLTR.TXT   Completed using Z  T/E=2  CPS=240",
-                  "      Minutes Used: 15",
-                  "04-20-91 (09:27) (1) MARTHA QUILLEN Off Normally",
-                  kSeparator,
-                  "04-20-91 (10:03) (1) ROY DELACROIX (9600E) TAOS, NM",
-                  "      => CONNECT 9600/ARQ",
-                  "      Opened Door (MAIL) at 10:05",
-                  "      Back from DOS at 10:09",
-                  "      (D) ORBITS.ZIP    Completed using Z  T/E=0  CPS=1050",
-                  "      (D) COMETS.TXT    Completed using Z (B)  T/E=0  CPS=1187",
-                  "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1187",
-                  "04-20-91 (10:20) (1) ROY DELACROIX Off Normally",
-                  kSeparator,
-                  "04-20-91 (11:40) (1) ELSIE VANDERMEER (2400E) PUEBLO, CO",
-              }));
-    WriteFile(dir.File("CALLER2"),
-              CallerLog({
-                  "      (D) TREKKER.ZIP   Completed using X  T/E=0  CPS=236",
-                  "      Minutes Used: 5",
-                  kSeparator,
-                  "04-20-91 (12:30) (2) HAL PRUITT (14400E) OGDEN, UT",
-                  "      (D) BIGFILE.ZIP   Completed using Z  T/E=0  CPS=1400",
-                  "04-20-91 (12:41) (2) HAL PRUITT Off Normally",
-                  kSeparator,
-                  "04-21-91 (08:15) (2) IDA FENWICK 2400) (BOISE, ID",
-                  "      (D) LATE.ZIP      Completed using C  T/E=0  CPS=230",
-              }));
-    WriteFile(dir.File("CALLER4"), CallerLog({
-                                       "      Bulletin Read: 3",
-                                       "      (D) HUGEDEMO.ZIP  Completed using Y  T/E=0  CPS=1500",
-                                   }));
-  }
-};
+TestBoard::Files NodesOfOneDay() {
+  return {.config = "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n",
+          .protocols = kProtocols,
+          .protocol_file = "PCBPROT.DAT",
+          .logs =
+              {
+                  {"CALLER1", CallerLog({
+                                  kSeparator,
+                                  "04-20-91 (09:12) (1) MARTHA QUILLEN (2400) SALINA, KS",
+                                  "      => CONNECT 2400",
+                                  "      Caller Number: 1,204",
+                                  "      Caller Security: 30",
+                                  "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229",
+                                  "      (D) STARMAP.ARC   Completed using X  T/E=0  CPS=232",
+                                  "      (D) GALAXY.ZIP    Completed using G  T/E=0  CPS=232",
+                                  "      (D) ASTEROID.LZH  Aborted using Z  T/E=3  CPS=112",
+                                  "      (U) NEWSLTR.TXT   Completed using Z  T/E=2  CPS=240",
+                                  "      Minutes Used: 15",
+                                  "04-20-91 (09:27) (1) MARTHA QUILLEN Off Normally",
+                                  kSeparator,
+                                  "04-20-91 (10:03) (1) ROY DELACROIX (9600E) TAOS, NM",
+                                  "      => CONNECT 9600/ARQ",
+                                  "      Opened Door (MAIL) at 10:05",
+                                  "      Back from DOS at 10:09",
+                                  "      (D) ORBITS.ZIP    Completed using Z  T/E=0  CPS=1050",
+                                  "      (D) COMETS.TXT    Completed using Z (B)  T/E=0  CPS=1187",
+                                  "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1187",
+                                  "04-20-91 (10:20) (1) ROY DELACROIX Off Normally",
+                                  kSeparator,
+                                  "04-20-91 (11:40) (1) ELSIE VANDERMEER (2400E) PUEBLO, CO",
+                              })},
+                  {"CALLER2", CallerLog({
+                                  "      (D) TREKKER.ZIP   Completed using X  T/E=0  CPS=236",
+                                  "      Minutes Used: 5",
+                                  kSeparator,
+                                  "04-20-91 (12:30) (2) HAL PRUITT (14400E) OGDEN, UT",
+                                  "      (D) BIGFILE.ZIP   Completed using Z  T/E=0  CPS=1400",
+                                  "04-20-91 (12:41) (2) HAL PRUITT Off Normally",
+                                  kSeparator,
+                                  "04-21-91 (08:15) (2) IDA FENWICK 2400) (BOISE, ID",
+                                  "      (D) LATE.ZIP      Completed using C  T/E=0  CPS=230",
+                              })},
+                  {"CALLER4", CallerLog({
+                                  "      Bulletin Read: 3",
+                                  "      (D) HUGEDEMO.ZIP  Completed using Y  T/E=0  CPS=1500",
+                              })},
+              },
+          .history = History({{'X', 4, 225}, {'Z', 7, 1020}}),
+          .speeds = std::nullopt};
+}
 
 // 2400: 225 from the history and 229, 232, 232 average 229.5, shown as 230.
 // 9600E: 1020 from the history, 1050 and the implausible 1187 give 1085.67.
@@ -184,8 +186,8 @@ std::string BoardNotes(const Board& board) {
 }
 
 TEST(XfrateRunTest, RatesTheBoardAndKeepsTheHistory) {
-  Board board;
-  const auto result = RunXfrate(board.dir.path);
+  Board board(NodesOfOneDay());
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, BoardNotes(board));
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
@@ -260,10 +262,10 @@ TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
   std::string damaged = History({{'X', 4, 225}});
   damaged.replace(damaged.find("225"), 3, "9E99");
   const std::string line = "The XFRATE.DAT File can't be read at rate 211 of 234: Overflow (file left as it is)";
-  Board board;
+  Board board(NodesOfOneDay());
   WriteFile(board.dir.File("XFRATE.DAT"), damaged);
   const auto before = Listing(board.dir.path);
-  const auto result = RunXfrate(board.dir.path);
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + line + "\r\n");
   EXPECT_EQ(result.err, "xfrate: " + line + "\n");
@@ -272,7 +274,7 @@ TEST(XfrateRunTest, HistoryThatCannotBeLoadedIsLeftAlone) {
 }
 
 TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
-  Board board;
+  Board board(NodesOfOneDay());
   const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
   const auto before = Listing(board.dir.path);
   ChildProcess::Options options;
@@ -292,13 +294,13 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
 }
 
 TEST(XfrateRunTest, FindsItsFilesUnderLowerCaseNames) {
-  Board board;
+  Board board(NodesOfOneDay());
   for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::filesystem::rename(board.dir.File(name), board.dir.File(lower));
   }
-  const auto result = RunXfrate(board.dir.path);
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("xfrate.dat")), kBoardHistoryAfter);
@@ -349,11 +351,11 @@ TEST(XfrateRunTest, DosNamesOnAMappedDrive) {
 }
 
 TEST(XfrateRunTest, MoreThanTenLogsWarnsOnce) {
-  Board board;
+  Board board(NodesOfOneDay());
   std::string config = "PCBPROT.DAT\r\n";
   for (int node = 1; node <= 12; ++node) config += "CALLER" + std::to_string(node) + "\r\n";
   WriteFile(board.dir.File("XFRATE.CFG"), config);
-  const auto result = RunXfrate(board.dir.path);
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(
       result.err.starts_with("xfrate: XFRATE.CFG names more than 10 caller logs; the 11th and later are ignored\n"))
@@ -363,7 +365,7 @@ TEST(XfrateRunTest, MoreThanTenLogsWarnsOnce) {
 }
 
 TEST(XfrateRunTest, CommandLine) {
-  Board board;
+  Board board(NodesOfOneDay());
   const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
 
   const auto help = RunXfrate(board.dir.path, {}, {"--help"});
@@ -396,16 +398,16 @@ TEST(XfrateRunTest, CommandLine) {
 // mark. The run gives the same report, history and notes as the CR LF board.
 TEST(XfrateRunTest, EveryLineEndFormGivesTheSameRun) {
   const auto expected = [] {
-    Board board;
-    return RunXfrate(board.dir.path);
+    Board board(NodesOfOneDay());
+    return board.Run();
   }();
   for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
     SCOPED_TRACE(TestFiles::Describe(variant));
-    Board board;
+    Board board(NodesOfOneDay());
     for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}) {
       WriteFile(board.dir.File(name), TestFiles::Converted(ReadFile(board.dir.File(name)), variant));
     }
-    const auto result = RunXfrate(board.dir.path);
+    const auto result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, expected.out);
     EXPECT_EQ(result.err, BoardNotes(board));
@@ -414,9 +416,9 @@ TEST(XfrateRunTest, EveryLineEndFormGivesTheSameRun) {
 }
 
 TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
-  Board board;
+  Board board(NodesOfOneDay());
   WriteFile(board.dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n\r\n");
-  const auto plain = RunXfrate(board.dir.path);
+  const auto plain = board.Run();
   const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
   WriteFile(board.dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
   for (const char* option : {"--verbose", "-v"}) {
@@ -520,7 +522,7 @@ TEST(XfrateRunTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
 }
 
 TEST(XfrateRunTest, WarningsForFilesThatCantBeRead) {
-  Board board;
+  Board board(NodesOfOneDay());
   std::filesystem::create_directory(board.dir.File("CALLER3"));
   WriteFile(board.dir.File("XFRATE.CFG"), "\r\nCALLER1\r\nCALLER3\r\n");
   ChildProcess::Options options;
@@ -540,7 +542,7 @@ TEST(XfrateRunTest, WarningsForFilesThatCantBeRead) {
 // Where the failure lines go: once on a terminal, once into a file that
 // takes both standard output and standard error.
 TEST(XfrateRunTest, FailureLinesAreShownOnce) {
-  Board board;
+  Board board(NodesOfOneDay());
   std::filesystem::remove(board.dir.File("XFRATE.DAT"));
   const std::string line = "The XFRATE.DAT File was not found in current path; xfsetup creates it";
 
@@ -570,35 +572,33 @@ TEST(XfrateRunTest, FailureLinesAreShownOnce) {
 const std::string kSpeedFile = "57600,6000\r\n57600E,7000\r\n28800E,3400\r\n";
 const std::string kSpeedsLine = "SPEEDS,57600,57600E,28800E,,,,,,\r\n";
 
-struct TelnetBoard {
-  TempDir dir;
-  TelnetBoard() {
-    WriteFile(dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\nCALLER1\r\n");
-    WriteFile(dir.File("XFRATE.SPD"), kSpeedFile);
-    WriteFile(dir.File("XFRATE.DAT"), History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine);
-    WriteFile(dir.File("PCBPROT.DAT"), kProtocols);
-    WriteFile(dir.File("CALLER1"), CallerLog({
-                                       kSeparator,
-                                       "05-07-91 (00:45) (1) OTTO KRAMBECK (57600) FERNLEY, NV",
-                                       "      => CONNECT 57600",
-                                       "      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=5230",
-                                       "      (D) FAQ.TXT       Completed using Z  T/E=0  CPS=7104",
-                                       "      (D) TETRIS.ZIP    Completed using G (B)  T/E=0  CPS=4410",
-                                       "05-07-91 (01:02) (1) OTTO KRAMBECK Off Normally",
-                                       kSeparator,
-                                       "05-07-91 (01:20) (1) LORNA VESPUCCI (57600E) ALTOONA, PA",
-                                       "      (D) ATLAS.ZIP     Completed using Z  T/E=0  CPS=6120",
-                                       kSeparator,
-                                       "05-07-91 (02:02) (1) GUS HALVORSEN (28800E) TOMAH, WI",
-                                       "      => CONNECT 28800/ARQ/V34/LAPM/V42BIS",
-                                       "      (D) STARS.LZH     Completed using X  T/E=0  CPS=3317",
-                                       "      (D) MOONS.LZH     Completed using Z  T/E=0  CPS=3290",
-                                       kSeparator,
-                                       "05-07-91 (03:10) (1) IDA PLUMMER (2400) BOISE, ID",
-                                       "      (D) CHESS.ZIP     Completed using C  T/E=0  CPS=229",
-                                   }));
-  }
-};
+TestBoard::Files TelnetNodes() {
+  return {.config = "PCBPROT.DAT\r\nCALLER1\r\n",
+          .protocols = kProtocols,
+          .protocol_file = "PCBPROT.DAT",
+          .logs = {{"CALLER1", CallerLog({
+                                   kSeparator,
+                                   "05-07-91 (00:45) (1) OTTO KRAMBECK (57600) FERNLEY, NV",
+                                   "      => CONNECT 57600",
+                                   "      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=5230",
+                                   "      (D) FAQ.TXT       Completed using Z  T/E=0  CPS=7104",
+                                   "      (D) TETRIS.ZIP    Completed using G (B)  T/E=0  CPS=4410",
+                                   "05-07-91 (01:02) (1) OTTO KRAMBECK Off Normally",
+                                   kSeparator,
+                                   "05-07-91 (01:20) (1) LORNA VESPUCCI (57600E) ALTOONA, PA",
+                                   "      (D) ATLAS.ZIP     Completed using Z  T/E=0  CPS=6120",
+                                   kSeparator,
+                                   "05-07-91 (02:02) (1) GUS HALVORSEN (28800E) TOMAH, WI",
+                                   "      => CONNECT 28800/ARQ/V34/LAPM/V42BIS",
+                                   "      (D) STARS.LZH     Completed using X  T/E=0  CPS=3317",
+                                   "      (D) MOONS.LZH     Completed using Z  T/E=0  CPS=3290",
+                                   kSeparator,
+                                   "05-07-91 (03:10) (1) IDA PLUMMER (2400) BOISE, ID",
+                                   "      (D) CHESS.ZIP     Completed using C  T/E=0  CPS=229",
+                               })}},
+          .history = History({{'Z', 1, 4800}}, "05-06-91") + kSpeedsLine,
+          .speeds = kSpeedFile};
+}
 
 // 57600: the stored 4800 and 5230, 7104 (above the cap) and 4410 average
 // 5386; 28800E: 3317 and 3290 average 3303.5, shown as 3304. The stored
@@ -618,8 +618,8 @@ const std::string kTelnetBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          f
 )");
 
 TEST(XfrateRunTest, RatesTheBoardsOwnSpeedColumns) {
-  TelnetBoard board;
-  const auto result = RunXfrate(board.dir.path);
+  Board board(TelnetNodes());
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
@@ -633,11 +633,11 @@ TEST(XfrateRunTest, RatesTheBoardsOwnSpeedColumns) {
 TEST(XfrateRunTest, TheSpeedFileInEveryLineEndForm) {
   for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
     SCOPED_TRACE(TestFiles::Describe(variant));
-    TelnetBoard board;
+    Board board(TelnetNodes());
     for (const char* name : {"XFRATE.CFG", "XFRATE.SPD", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1"}) {
       WriteFile(board.dir.File(name), TestFiles::Converted(ReadFile(board.dir.File(name)), variant));
     }
-    const auto result = RunXfrate(board.dir.path);
+    const auto result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
@@ -656,7 +656,7 @@ const std::string kTelnetSpeeds =
 // With --verbose the notes name the board's columns, and a speed they
 // leave out is one without a column in XFRATE.SPD.
 TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
-  TelnetBoard board;
+  Board board(TelnetNodes());
   WriteFile(board.dir.File("xfrate.spd"), ReadFile(board.dir.File("XFRATE.SPD")));
   std::filesystem::remove(board.dir.File("XFRATE.SPD"));
   const auto result = RunXfrate(board.dir.path, {}, {"--verbose"});
@@ -683,11 +683,11 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
 // An XFRATE.SPD that names the standard nine changes nothing: the standard
 // board's report and history, byte for byte.
 TEST(XfrateRunTest, ASpeedFileOfTheStandardNineChangesNothing) {
-  Board board;
+  Board board(NodesOfOneDay());
   WriteFile(board.dir.File("xfrate.spd"),
             "300,70\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n4800E,960\r\n9600E,1100\r\n19200E,1950\r\n"
             "38400E,2100\r\n");
-  const auto result = RunXfrate(board.dir.path);
+  const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
@@ -710,11 +710,11 @@ TEST(XfrateRunTest, ABadSpeedFileStopsTheRunBeforeAnythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TelnetBoard board;
+    Board board(TelnetNodes());
     WriteFile(board.dir.File("XFRATE.SPD"), c.content);
     const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
     const auto before = Listing(board.dir.path);
-    const auto result = RunXfrate(board.dir.path);
+    const auto result = board.Run();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, c.line + "\r\n");
     EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
@@ -757,7 +757,7 @@ TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TelnetBoard board;
+    Board board(TelnetNodes());
     if (c.speed_file.empty()) {
       std::filesystem::remove(board.dir.File("XFRATE.SPD"));
     } else {
@@ -765,7 +765,7 @@ TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
     }
     WriteFile(board.dir.File("XFRATE.DAT"), c.history);
     const auto before = Listing(board.dir.path);
-    const auto result = RunXfrate(board.dir.path);
+    const auto result = board.Run();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, Title("1 ") + c.line + "\r\n");
     EXPECT_EQ(result.err, "xfrate: " + c.line + "\n");
@@ -778,7 +778,7 @@ TEST(XfrateRunTest, AHistoryOfOtherColumnsIsLeftAlone) {
 // where the history holds only zeros: the run goes on and the history
 // takes the column on.
 TEST(XfrateRunTest, ASpeedAddedAtAnEmptyColumnIsTakenOn) {
-  TelnetBoard board;
+  Board board(TelnetNodes());
   WriteFile(board.dir.File("XFRATE.DAT"), History({{'Z', 1, 4800}}, "05-06-91") + "SPEEDS,57600,57600E,,,,,,,\r\n");
   const auto result = RunXfrate(board.dir.path, {}, {"-v"});
   EXPECT_EQ(result.exit_status, 0);
@@ -823,7 +823,7 @@ TEST(XfrateRunTest, VerboseListsTheSpeedsAlsoWhenTheRunStops) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TelnetBoard board;
+    Board board(TelnetNodes());
     const auto expand = [&](std::string text) {
       for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, board.dir.path);
       return text;
@@ -832,7 +832,7 @@ TEST(XfrateRunTest, VerboseListsTheSpeedsAlsoWhenTheRunStops) {
     std::filesystem::remove(board.dir.File("XFRATE.DAT"));
     if (!c.speed_file.empty()) WriteFile(board.dir.File("XFRATE.SPD"), c.speed_file);
     if (!c.history.empty()) WriteFile(board.dir.File("XFRATE.DAT"), c.history);
-    const auto plain = RunXfrate(board.dir.path);
+    const auto plain = board.Run();
     const auto before = Listing(board.dir.path);
 
     const auto result = RunXfrate(board.dir.path, {}, {"-v"});
