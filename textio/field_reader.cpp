@@ -69,6 +69,9 @@ struct Channel {
   std::string line;  // a line that had to be gathered byte by byte
 
   PathWalk::Target place;  // where the file read was found
+  // Reading bytes that are not a file's (fd -1), in blocks of block_size.
+  ByteSource source;
+  std::size_t block_size = kReadBlock;
 
   // Writing: the replacement in progress, which Close commits, and bytes not
   // yet written to its temporary.
@@ -99,6 +102,13 @@ Channel& ReadingChannel(FileChannel number) {
   return channel;
 }
 
+// A reading channel on a file, for what needs more than its bytes.
+Channel& ReadingFileChannel(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  if (channel.fd < 0) RaiseFailure(FailureMessage::kBadFileMode);
+  return channel;
+}
+
 Channel& WritingChannel(FileChannel number) {
   Channel& channel = ChannelFor(number);
   if (channel.mode == Mode::kFree) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
@@ -111,6 +121,8 @@ Channel& WritingChannel(FileChannel number) {
 void Release(Channel& channel) {
   if (channel.fd >= 0) close(channel.fd);
   channel.fd = -1;
+  channel.source = {};
+  channel.block_size = kReadBlock;
   FileReplace::Discard(channel.replacement);
   channel.replacement = {};
   channel.mode = Mode::kFree;
@@ -136,6 +148,17 @@ bool StartsWithUtf16Mark(std::string_view data) {
   return data.starts_with(kUtf16LittleEndianMark) || data.starts_with(kUtf16BigEndianMark);
 }
 
+// Up to `count` bytes from the channel's file or source: how many, or a
+// negative errno value.
+std::ptrdiff_t ReadBlock(Channel& channel, char* into, std::size_t count) {
+  if (channel.source.read) return channel.source.read(into, count);
+  ssize_t got;
+  do {
+    got = read(channel.fd, into, count);
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -errno : got;
+}
+
 // Reads the next block once everything buffered is taken, or all but the
 // last `kept` bytes (the start of a byte-order mark, to be completed), which
 // stay in front of the new ones. False when no new byte came: the physical
@@ -150,14 +173,11 @@ bool Refill(Channel& channel, std::size_t kept = 0) {
   channel.end = kept;
   channel.nul_from = kNoPosition;
   channel.block_offset = channel.bytes_read - kept;
-  ssize_t count;
-  do {
-    count = read(channel.fd, data + kept, kReadBlock - kept);
-  } while (count < 0 && errno == EINTR);
+  const std::ptrdiff_t count = ReadBlock(channel, data + kept, channel.block_size - kept);
   if (count > 0) channel.bytes_read += static_cast<std::uint64_t>(count);
   if (count < 0) {
     channel.exhausted = true;
-    RaiseFailure(SystemFailure::ForTransfer(errno, false));
+    RaiseFailure(SystemFailure::ForTransfer(static_cast<int>(-count), false));
   }
   const char* const read_end = data + kept + count;
   if (channel.block_offset == 0 &&
@@ -516,6 +536,27 @@ void OpenForAnyReading(FileChannel number, std::string_view name) {
 
 void OpenForReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
 
+void OpenOnSource(FileChannel number, ByteSource source) {
+  Channel& channel = ChannelFor(number);
+  if (channel.mode != Mode::kFree) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
+  Release(channel);
+  channel.mode = Mode::kReading;
+  channel.line_start = true;
+  channel.block_size = std::clamp<std::size_t>(source.block_size, kByteOrderMark.size(), kReadBlock);
+  channel.source = std::move(source);
+}
+
+void OpenOnBytes(FileChannel channel, std::string_view bytes, std::size_t block_size) {
+  auto read = [bytes](char* into, std::size_t count) mutable {
+    const std::size_t given = std::min(count, bytes.size());
+    if (given > 0) std::memcpy(into, bytes.data(), given);
+    bytes.remove_prefix(given);
+    return static_cast<std::ptrdiff_t>(given);
+  };
+  OpenOnSource(channel, ByteSource{read, block_size});
+}
+
 // Linux has no sharing modes: a plain read-only open never stops a writer.
 void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
 
@@ -554,7 +595,7 @@ void OpenForWriting(FileChannel number, const PathWalk::Target& place) {
 
 void OpenForWritingLike(FileChannel number, std::string_view name, FileChannel model) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenReplacement(channel, PathWalk::Find(name), ReadingChannel(model).fd);
+  OpenReplacement(channel, PathWalk::Find(name), ReadingFileChannel(model).fd);
 }
 
 void CheckReplaceable(std::string_view name) { FileReplace::CheckReplaceable(PathWalk::Find(name)); }
@@ -571,7 +612,7 @@ void SweepStaleTemporaries(std::string_view name) {
 }
 
 FileReplace::Snapshot Snapshot(FileChannel number) {
-  Channel& channel = ReadingChannel(number);
+  Channel& channel = ReadingFileChannel(number);
   // The file read must still be in the place where it was found, where a
   // replacement would go.
   const PathWalk::Target target = PathWalk::Again(channel.place);
@@ -684,7 +725,7 @@ bool StartsWithUtf8Mark(FileChannel number) { return ReadingChannel(number).utf8
 std::uint64_t InnerMarksPassed(FileChannel number) { return ReadingChannel(number).inner_marks; }
 
 void CopyAll(FileChannel from, FileChannel to) {
-  Channel& source = ReadingChannel(from);
+  Channel& source = ReadingFileChannel(from);
   Channel& target = WritingChannel(to);
   // Whatever the reads took before, the copy starts at the first byte, and
   // nothing is left for them after it.

@@ -387,10 +387,10 @@ void ScanOneLine(Scan& scan) {
 // end's place, as Offset gives it): what a quick scan didn't count, read
 // again from the log's start with the reader's own rules. 0 when the log
 // can't be opened again.
-std::uint64_t LinesUpTo(std::string_view path, std::uint64_t offset) {
+std::uint64_t LinesUpTo(const OpenLog& open, std::uint64_t offset) {
   std::uint64_t lines = 0;
   try {
-    FieldReader::OpenForSharedReading(kLogChannel, path);
+    open(kLogChannel);
     const FieldReader::ChannelGuard log(kLogChannel);
     for (;;) {
       try {
@@ -406,10 +406,9 @@ std::uint64_t LinesUpTo(std::string_view path, std::uint64_t offset) {
   return lines;
 }
 
-void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
-  if (path.empty()) return;
+void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
   try {
-    FieldReader::OpenForSharedReading(kLogChannel, path);
+    open(kLogChannel);
   } catch (const RunFailure& failure) {
     report.outcome = LogScanReport::Outcome::kNotOpened;
     report.failure = failure.message;
@@ -449,8 +448,8 @@ void ScanLog(std::string_view path, RatingTables& tables, RunState& state, LogSc
     if (detailed) report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
   }
   if (detailed) return;
-  if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(path, scan.first_skipped_end);
-  report.lines = report.failure.empty() ? 0 : LinesUpTo(path, read_to);
+  if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(open, scan.first_skipped_end);
+  report.lines = report.failure.empty() ? 0 : LinesUpTo(open, read_to);
 }
 
 }  // namespace
@@ -461,10 +460,19 @@ void ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) 
   Classify(line, 0, scan);
 }
 
+LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail) {
+  LogScanReport report;
+  ScanLog(open, tables, state, report, detail == ScanDetail::kEverything);
+  return report;
+}
+
 ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail) {
   ScanReport report;
   for (std::size_t slot = 0; slot < state.log_slots.size(); ++slot) {
-    ScanLog(state.log_slots[slot], tables, state, report[slot], detail == ScanDetail::kEverything);
+    const std::string& path = state.log_slots[slot];
+    if (path.empty()) continue;
+    const OpenLog open = [&path](int channel) { FieldReader::OpenForSharedReading(channel, path); };
+    ScanLog(open, tables, state, report[slot], detail == ScanDetail::kEverything);
     if (report[slot].failure == FailureMessage::kUtf16Text) break;
   }
   return report;

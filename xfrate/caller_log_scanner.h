@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -75,6 +76,13 @@ enum class ScanDetail { kProblems, kEverything };
 // skipped. A log saved as UTF-16 is not opened, for "UTF-16 text", and ends
 // the scan: no later log is read. Never fails.
 ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail = ScanDetail::kProblems);
+// Opens a log for reading on the field reader's `channel`, each time the
+// scan reads it from its start.
+using OpenLog = std::function<void(int channel)>;
+// Scans one log as ScanCallerLogs scans each, the log opened by `open`
+// (which raises RunFailure when it can't be): for a test that reads a log
+// from memory.
+LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail);
 // The line that stops the run for a log saved as UTF-16, or empty.
 std::string RefusedLog(const RunState& state, const ScanReport& scan);
 
