@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -227,18 +228,17 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) 
   return path;
 }
 
-std::string FileWithBlockBoundary(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return {};
-  constexpr std::size_t kReadBlock = 256 * 1024;  // the field reader's
-  std::string file;
-  if (data[0] % 8 == 1) {
-    const std::size_t filler = kReadBlock - (data[0] * 37u % 4096u);
-    const std::string blank_record = std::string(62, ' ') + "\r\n";
-    while (file.size() + blank_record.size() <= filler - 2) file += blank_record;
-    file.append(filler - 2 - file.size(), ' ');
-    file += "\r\n";
-  }
-  file.append(reinterpret_cast<const char*>(data + 1), size - 1);
+LineFile LineFileFor(const std::uint8_t* data, std::size_t size) {
+  LineFile file;
+  file.block_size = 3;
+  if (size == 0) return file;
+  const unsigned choice = data[0];
+  constexpr std::size_t kReadBlock = 256 * 1024;  // the field reader's largest
+  file.block_size =
+      choice < 192 ? 3 + choice % 64 : std::min<std::size_t>(kReadBlock, std::size_t{256} << (choice % 11));
+  // Runs from 32760 to 32775 bytes: the limit of 32767 and either side of it.
+  if (choice % 16 == 15) file.bytes.assign(32760 + choice / 16, 'X');
+  file.bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
   return file;
 }
 

@@ -21,11 +21,17 @@ namespace FuzzSupport {
 // and returns the name to open it by.
 const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 
-// The file a line-reading target reads: the input less its first byte, which
-// when it is 1 modulo 8 puts blank filler lines in front, so that the
-// reader's 256 KiB block ends somewhere in the first 4 KiB of the input's
-// own bytes.
-std::string FileWithBlockBoundary(const std::uint8_t* data, std::size_t size);
+// The file a line-reading target reads from memory, and the read block
+// size it is read in, both chosen by the input's first byte (the rest is
+// the file): blocks mostly of a few bytes, so that block ends fall
+// everywhere in short inputs, sometimes up to the reader's 256 KiB. One
+// input in sixteen starts with a run of 'X' about as long as the longest
+// text a read may return, so that short inputs reach past that limit.
+struct LineFile {
+  std::string bytes;
+  std::size_t block_size = 0;
+};
+LineFile LineFileFor(const std::uint8_t* data, std::size_t size);
 
 // Makes a scratch directory of this process the current one (once; it is
 // removed with its files at exit), for the phases that open fixed names

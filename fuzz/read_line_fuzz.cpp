@@ -1,9 +1,9 @@
-// Line reads over arbitrary bytes, as caller logs are read (with the read
-// block's end placed inside them, chosen by the first byte): every line
-// must agree with the character-by-character model, stay within the text
-// limit (a longer one is refused and reading goes on after it), the end,
-// once met, must stay, and the byte-order marks passed over inside the file
-// must be the model's.
+// Line reads over arbitrary bytes in memory, as caller logs are read, in
+// read blocks of a size chosen by the first byte (see LineFileFor): every line must agree
+// with the character-by-character model, stay within the text limit (a
+// longer one is refused and reading goes on after it), the end, once met,
+// must stay, and the byte-order marks passed over inside the file must be
+// the model's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +16,9 @@ using FuzzSupport::Check;
 using FuzzSupport::ReadKind;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string file = FuzzSupport::FileWithBlockBoundary(data, size);
-  FieldReader::OpenForSharedReading(
-      1, FuzzSupport::WriteScratchFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+  const FuzzSupport::LineFile input = FuzzSupport::LineFileFor(data, size);
+  const std::string& file = input.bytes;
+  FieldReader::OpenOnBytes(1, file, input.block_size);
   FuzzSupport::ModelReader model{file};
   for (std::size_t line = 0;; ++line) {
     Check(line <= file.size(), "more lines than bytes");

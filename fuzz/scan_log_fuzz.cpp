@@ -15,6 +15,7 @@
 
 #include "caller_log_scanner.h"
 #include "field_reader.h"
+#include "file_channels.h"
 #include "fuzz_support.h"
 #include "rating_tables.h"
 
@@ -34,9 +35,9 @@ struct LineByLine {
   }
 };
 
-LineByLine ClassifyOneByOne(const std::string& path) {
+LineByLine ClassifyOneByOne(const OpenLog& open) {
   LineByLine result;
-  FieldReader::OpenForSharedReading(2, path);
+  open(2);
   for (;;) {
     std::string_view line;
     try {
@@ -67,10 +68,10 @@ bool SameTables(const RatingTables& a, const RatingTables& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RatingTables tables;
   RunState state;
-  const std::string file = FuzzSupport::FileWithBlockBoundary(data, size);
-  state.log_slots[0] = FuzzSupport::WriteScratchFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-  const ScanReport report = ScanCallerLogs(tables, state);
-  const LogScanReport& log = report[0];
+  const FuzzSupport::LineFile input = FuzzSupport::LineFileFor(data, size);
+  const std::string& file = input.bytes;
+  const OpenLog open = [&](int channel) { FieldReader::OpenOnBytes(channel, file, input.block_size); };
+  const LogScanReport log = ScanOneLog(open, tables, state, ScanDetail::kProblems);
   // A log saved as UTF-16 is refused before any line counts.
   if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
     Check(log.outcome == LogScanReport::Outcome::kNotOpened && log.failure == FailureMessage::kUtf16Text,
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(SameTables(tables, RatingTables{}), "a UTF-16 log changed the tables");
     return 0;
   }
-  Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the scratch log was not scanned");
+  Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the log was not scanned");
 
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     for (int row = 1; row <= kProtocolRowCount; ++row) {
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The scan splits whole buffers at once; it must come to what reading the
   // lines one by one and classifying each gives.
-  const LineByLine expected = ClassifyOneByOne(state.log_slots[0]);
+  const LineByLine expected = ClassifyOneByOne(open);
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
   Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label &&
             state.speed_unreadable == expected.state.speed_unreadable,
@@ -108,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Counting everything changes nothing, and the counts add up.
   RatingTables detailed_tables;
   RunState detailed_state;
-  detailed_state.log_slots[0] = state.log_slots[0];
-  const LogScanReport detailed = ScanCallerLogs(detailed_tables, detailed_state, ScanDetail::kEverything)[0];
+  const LogScanReport detailed = ScanOneLog(open, detailed_tables, detailed_state, ScanDetail::kEverything);
   Check(SameTables(detailed_tables, tables) && detailed_state.to_date == state.to_date &&
             detailed.skipped_lines == log.skipped_lines && detailed.first_skipped_line == log.first_skipped_line,
         "a detailed scan came to something else");
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(detailed.inner_marks == model.inner_marks, "the lines behind a byte-order mark differ from the model's");
 
   // Every channel is given back.
-  FieldReader::OpenForReading(2, state.log_slots[0]);
-  FieldReader::Close(2);
+  open(kLogChannel);
+  FieldReader::Close(kLogChannel);
   return 0;
 }
