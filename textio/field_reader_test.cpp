@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_failure.h"
+#include "system_failure.h"
 #include "test_files.h"
 
 namespace {
@@ -731,3 +734,55 @@ TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+Reading ReadLinesFromMemory(std::string_view bytes, std::size_t block_size) {
+  FieldReader::OpenOnBytes(kChannel, bytes, block_size);
+  const FieldReader::ChannelGuard held(kChannel);
+  Reading reading;
+  try {
+    for (int guard = 0; guard < 1000; ++guard) reading.values.push_back(ReadWholeLine());
+  } catch (const RunFailure& failure) {
+    reading.failure = failure.message;
+  }
+  return reading;
+}
+
+}  // namespace
+
+TEST(FieldReaderTest, BytesInMemoryReadAsTheFileAtEveryBlockSize) {
+  const std::string files[] = {
+      "one\r\ntwo\n\rthree\r\rfour\n\n",
+      "\xEF\xBB\xBFmarked\r\n\xEF\xBB\xBFjoined\r\n",
+      "with\0nul\r\nbefore\x1A"
+      "after\r\n"s,
+      "\xFF\xFEwide"s,
+  };
+  for (const std::string& file : files) {
+    const Reading from_file = ReadUntilFailure(file, ReadWholeLine);
+    for (std::size_t block = 3; block <= 12; ++block) {
+      const Reading from_memory = ReadLinesFromMemory(file, block);
+      EXPECT_EQ(from_memory.values, from_file.values) << "block " << block << " of " << testing::PrintToString(file);
+      EXPECT_EQ(from_memory.failure, from_file.failure) << "block " << block;
+    }
+  }
+}
+
+TEST(FieldReaderTest, FailedReadFromASourceEndsTheReading) {
+  bool gave = false;
+  auto read = [&gave](char* into, std::size_t count) -> std::ptrdiff_t {
+    if (std::exchange(gave, true)) return -EIO;
+    const std::string_view line = "first\r\n";
+    EXPECT_GE(count, line.size());
+    line.copy(into, line.size());
+    return static_cast<std::ptrdiff_t>(line.size());
+  };
+  FieldReader::OpenOnSource(kChannel, {read, 64});
+  const FieldReader::ChannelGuard held(kChannel);
+  EXPECT_EQ(ReadWholeLine(), "first");
+  EXPECT_EQ(FailureOf(ReadWholeLine), SystemFailure::ForTransfer(EIO, false));
+  EXPECT_EQ(FailureOf(ReadWholeLine), FailureMessage::kInputPastEnd);
+  // What needs a file is refused for bytes that have none.
+  EXPECT_EQ(FailureOf([] { FieldReader::Snapshot(kChannel); }), FailureMessage::kBadFileMode);
+}
