@@ -8,6 +8,7 @@
 #include "field_reader.h"
 #include "file_channels.h"
 #include "number_text.h"
+#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -478,10 +479,10 @@ ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail deta
   return report;
 }
 
-std::string RefusedLog(const RunState& state, const ScanReport& scan) {
+void RefuseUtf16Log(const RunState& state, const ScanReport& scan) {
   for (std::size_t slot = 0; slot < scan.size(); ++slot) {
-    if (scan[slot].failure != FailureMessage::kUtf16Text) continue;
-    return Utf16Refusal("The caller log " + state.log_slots[slot]);
+    if (scan[slot].failure == FailureMessage::kUtf16Text) {
+      throw Refusal{Utf16Refusal("The caller log " + state.log_slots[slot])};
+    }
   }
-  return {};
 }

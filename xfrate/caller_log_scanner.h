@@ -83,8 +83,8 @@ using OpenLog = std::function<void(int channel)>;
 // (which raises RunFailure when it can't be): for a test that reads a log
 // from memory.
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail);
-// The line that stops the run for a log saved as UTF-16, or empty.
-std::string RefusedLog(const RunState& state, const ScanReport& scan);
+// Throws the Refusal that stops the run for a log saved as UTF-16.
+void RefuseUtf16Log(const RunState& state, const ScanReport& scan);
 
 // Applies one log line to the tables and the to-date and speed label, as the
 // scan does. Raises RunFailure for a line that can't be taken apart.

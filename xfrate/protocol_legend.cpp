@@ -7,6 +7,7 @@
 #include "cp437.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -31,19 +32,17 @@ void PrintEntries(LegendReport& report) {
 
 }  // namespace
 
-std::string RefuseUtf16ProtocolFile(const RunState& state) {
-  std::string refusal;
+void RefuseUtf16ProtocolFile(const RunState& state) {
+  bool utf16 = false;
   try {
     FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
     const FieldReader::ChannelGuard protocols(kFileChannel);
     FieldReader::BufferedLines(kFileChannel);
   } catch (const RunFailure& failure) {
     // Any other trouble is the legend's to tell, at the end of the run.
-    if (failure.message == FailureMessage::kUtf16Text) {
-      refusal = Utf16Refusal("The protocol file " + state.protocol_file_path);
-    }
+    utf16 = failure.message == FailureMessage::kUtf16Text;
   }
-  return refusal;
+  if (utf16) throw Refusal{Utf16Refusal("The protocol file " + state.protocol_file_path)};
 }
 
 LegendReport PrintProtocolLegend(const RunState& state) {

@@ -22,7 +22,7 @@ struct LegendReport {
 // be opened or runs out. Closes every file channel: this is the end of a run.
 LegendReport PrintProtocolLegend(const RunState& state);
 
-// The line that stops the run before anything else is read or written when
-// the protocol file is saved as UTF-16 (it is read last, after the save), or
-// empty.
-std::string RefuseUtf16ProtocolFile(const RunState& state);
+// Throws the Refusal that stops the run before anything else is read or
+// written when the protocol file is saved as UTF-16 (it is read last, after
+// the save).
+void RefuseUtf16ProtocolFile(const RunState& state);

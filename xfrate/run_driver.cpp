@@ -102,9 +102,11 @@ int RunRatingTool(const RunOptions& options) {
     if (options.verbose) PrintMissingConfiguration(failure.message);
     return EndRun(kRunFailed);
   }
-  if (const std::string refusal = RefuseUtf16ProtocolFile(state); !refusal.empty()) {
-    ReportFailure(refusal);
-    return EndRun(kRunFailed);
+  try {
+    RefuseUtf16ProtocolFile(state);
+  } catch (const Refusal& refusal) {
+    ReportFailure(refusal.line);
+    return EndRun(refusal.exit_status);
   }
   try {
     ReadSpeedColumns(state.speed_columns);
@@ -134,9 +136,11 @@ int RunRatingTool(const RunOptions& options) {
   files.stored_rates = StoredRates(tables.best);
   const ScanReport scan =
       ScanCallerLogs(tables, state, options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
-  if (const std::string refusal = RefusedLog(state, scan); !refusal.empty()) {
-    ReportFailure(refusal);
-    return EndRun(kRunFailed);
+  try {
+    RefuseUtf16Log(state, scan);
+  } catch (const Refusal& refusal) {
+    ReportFailure(refusal.line);
+    return EndRun(refusal.exit_status);
   }
   PrintRatingReport(tables, state);
   // A history not saved fails the run, which still ends with its legend.
