@@ -77,12 +77,15 @@ void ResumeRawMode(int) {
   errno = saved_errno;
 }
 
-// Every signal a raw-mode handler acts on; each of those handlers runs with
-// all of them blocked.
+// Every signal a raw-mode handler acts on (the cleanup registry's, whose
+// action ends raw mode, and the job-control ones); each of those handlers
+// runs with all of them blocked.
 sigset_t HandledSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&signals, number);
+  for (int number : CleanupRegistry::Signals()) sigaddset(&signals, number);
+  sigaddset(&signals, SIGTSTP);
+  sigaddset(&signals, SIGCONT);
   return signals;
 }
 
