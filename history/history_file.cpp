@@ -270,9 +270,11 @@ void ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& histor
   }
 }
 
-std::string TooLargeProblem(off_t size) {
-  return "The XFRATE.DAT File is not a history: it is " + std::to_string(size) +
-         " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs);
+// A file over the largest history's size is none, whatever it holds.
+void RefuseIfTooLarge(const FileReplace::Snapshot& snapshot) {
+  if (snapshot.size <= kLargestHistory) return;
+  throw Refusal{"The XFRATE.DAT File is not a history: it is " + std::to_string(snapshot.size) +
+                " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs)};
 }
 
 // --- the backup -----------------------------------------------------------
@@ -291,7 +293,7 @@ bool HoldsARate(const BestTable& best) {
 // What the file open on the file channel, of which `snapshot` was taken,
 // holds as an old history. Throws a Refusal for one too large to be one.
 OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
-  if (snapshot.size > kLargestHistory) throw Refusal{TooLargeProblem(snapshot.size)};
+  RefuseIfTooLarge(snapshot);
   RatingTables tables;
   RunState state;
   SpeedColumns history_columns;
@@ -314,7 +316,7 @@ void LoadHistory(RatingTables& tables, RunState& state) {
   } catch (const RunFailure& failure) {
     throw Refusal{OpenProblem(failure)};
   }
-  if (state.loaded_history->size > kLargestHistory) throw Refusal{TooLargeProblem(state.loaded_history->size)};
+  RefuseIfTooLarge(*state.loaded_history);
   SpeedColumns history_columns;
   ReadOpenHistory(tables, state, history_columns);
   CheckHistoryColumns(history_columns, tables.best, state);
