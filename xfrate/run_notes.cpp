@@ -83,21 +83,19 @@ SpeedList SpeedsWithoutColumn(const LogScanReport& log, const SpeedColumns& colu
   return MostFrequentFirst(std::move(speeds));
 }
 
-// "14400E 20, 9600 3".
-std::string SpeedCounts(const SpeedList& speeds, const SpeedSeen& other) {
-  std::string text;
-  for (const auto& [label, seen] : speeds) {
-    text += (text.empty() ? "" : ", ") + SpeedName(label) + " " + std::to_string(seen.transfers);
-  }
-  if (other.transfers > 0) text += ", other speeds " + std::to_string(other.transfers);
-  return text;
-}
-
 // "a, b, c".
 std::string Listed(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
   return text;
+}
+
+// "14400E 20, 9600 3".
+std::string SpeedCounts(const SpeedList& speeds, const SpeedSeen& other) {
+  std::vector<std::string> counts;
+  for (const auto& [label, seen] : speeds) counts.push_back(SpeedName(label) + " " + std::to_string(seen.transfers));
+  if (other.transfers > 0) counts.push_back("other speeds " + std::to_string(other.transfers));
+  return Listed(counts);
 }
 
 std::uint64_t Transfers(const SpeedList& speeds, const SpeedSeen& other) {
