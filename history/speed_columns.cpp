@@ -173,7 +173,7 @@ std::int32_t ReadCap(int pair, const Item& label) {
 }
 
 // The pairs of the open file, into `read`, which starts with no column in
-// use. Throws FileProblem.
+// use. Throws a Refusal for the first problem.
 void ReadPairs(PairsRead& read) {
   for (std::optional<Item> label; (label = NextItem(read.count + 1));) {
     if (label->text.empty()) continue;  // a blank line
