@@ -31,24 +31,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
-  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> match = MatchIgnoringCase(fd, component);
-  close(fd);
-  return match;
-}
-
-std::string Join(const std::string& directory, std::string_view component) {
-  if (directory.empty()) return std::string(component);
-  if (directory.back() == '/') return directory + std::string(component);
-  return directory + "/" + std::string(component);
-}
-
-}  // namespace
-
-std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
-  const int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The entry of the directory `path` names from `at` that equals `component`
+// but for case, the first in byte order when several do.
+std::optional<std::string> MatchIn(int at, const char* path, std::string_view component) {
+  const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   DIR* listing = fdopendir(fd);
   if (listing == nullptr) {
@@ -62,6 +48,22 @@ std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view 
   }
   closedir(listing);
   return best;
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
+  return MatchIn(AT_FDCWD, directory.empty() ? "." : directory.c_str(), component);
+}
+
+std::string Join(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  if (directory.back() == '/') return directory + std::string(component);
+  return directory + "/" + std::string(component);
+}
+
+}  // namespace
+
+std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
+  return MatchIn(directory_fd, ".", component);
 }
 
 std::string DriveVariable(char drive) {
