@@ -73,4 +73,19 @@ void Remove(int slot) {
 
 std::span<const int> Signals() { return kSignals; }
 
+sigset_t SignalSet(std::initializer_list<int> others) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : Signals()) sigaddset(&set, number);
+  for (int number : others) sigaddset(&set, number);
+  return set;
+}
+
+SignalsBlocked::SignalsBlocked(std::initializer_list<int> others) {
+  const sigset_t set = SignalSet(others);
+  sigprocmask(SIG_BLOCK, &set, &previous);
+}
+
+SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
 }  // namespace CleanupRegistry

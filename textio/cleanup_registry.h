@@ -10,6 +10,9 @@
 // it must be async-signal-safe; it runs with all four signals blocked.
 #pragma once
 
+#include <signal.h>
+
+#include <initializer_list>
 #include <span>
 
 namespace CleanupRegistry {
@@ -27,5 +30,19 @@ void Remove(int slot);
 // The signals the handler takes, for a caller that must keep them out
 // while it changes what an action reads.
 std::span<const int> Signals();
+
+// Signals() and `others`, as a set.
+sigset_t SignalSet(std::initializer_list<int> others = {});
+
+// Keeps SignalSet(others) out while it lives: for a caller that changes what
+// an action (or another handler of its own) reads, so that no handler sees
+// half a change.
+struct SignalsBlocked {
+  explicit SignalsBlocked(std::initializer_list<int> others = {});
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+  sigset_t previous;
+};
 
 }  // namespace CleanupRegistry

@@ -50,21 +50,6 @@ void RemovePending() {
   }
 }
 
-// Keeps the cleanup signals out while a temporary is registered, renamed or
-// removed, so that the handler never sees half a change.
-struct CleanupSignalsBlocked {
-  sigset_t previous;
-  CleanupSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : CleanupRegistry::Signals()) sigaddset(&set, number);
-    sigprocmask(SIG_BLOCK, &set, &previous);
-  }
-  ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
-  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
-};
-
 // With the cleanup signals blocked. -1 when every slot is taken: that
 // temporary is then left to the next run's cleanup.
 int Register(int directory_fd, const std::string& name) {
@@ -174,7 +159,7 @@ void CreateTemporary(Replacement& replacement) {
   const std::string stem = "." + target.name + "." + std::to_string(getpid()) + ".";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = stem + RandomSuffix();
-    CleanupSignalsBlocked blocked;
+    const CleanupRegistry::SignalsBlocked blocked;
     int fd = openat(target.directory.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     S_IRUSR | S_IWUSR);
     if (fd >= 0) {
@@ -425,7 +410,7 @@ void Commit(Replacement& replacement) {
   TestHook::StopAt("before-rename", replacement.target.name);
   const Target& target = replacement.target;
   {
-    CleanupSignalsBlocked blocked;
+    const CleanupRegistry::SignalsBlocked blocked;
     if (!StillInPlace(target, replacement.expected)) {
       Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
@@ -445,7 +430,7 @@ void SweepStaleTemporaries(const Target& target) { RemoveStaleTemporaries(target
 
 void Discard(Replacement& replacement) {
   if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
-  CleanupSignalsBlocked blocked;
+  const CleanupRegistry::SignalsBlocked blocked;
   replacement.file.Reset();
   if (!replacement.temporary.empty()) unlinkat(replacement.target.directory.fd, replacement.temporary.c_str(), 0);
   replacement.temporary.clear();

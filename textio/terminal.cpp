@@ -80,14 +80,7 @@ void ResumeRawMode(int) {
 // Every signal a raw-mode handler acts on (the cleanup registry's, whose
 // action ends raw mode, and the job-control ones); each of those handlers
 // runs with all of them blocked.
-sigset_t HandledSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int number : CleanupRegistry::Signals()) sigaddset(&signals, number);
-  sigaddset(&signals, SIGTSTP);
-  sigaddset(&signals, SIGCONT);
-  return signals;
-}
+sigset_t HandledSignals() { return CleanupRegistry::SignalSet({SIGTSTP, SIGCONT}); }
 
 void InstallJobControlHandlers() {
   struct sigaction action {};
@@ -116,19 +109,6 @@ void RemoveSignalHandlers() {
   CleanupRegistry::Remove(g_cleanup_slot);
   g_cleanup_slot = -1;
 }
-
-// Holds the handled signals back while it lives, so that entering and
-// leaving raw mode is one step for every handler.
-struct SignalsHeld {
-  SignalsHeld() {
-    const sigset_t handled = HandledSignals();
-    sigprocmask(SIG_BLOCK, &handled, &previous);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  sigset_t previous;
-};
 
 bool TakeResumed() {
   if (!g_resumed) return false;
@@ -160,7 +140,8 @@ RawMode::RawMode() {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   g_raw_settings = settings;
-  SignalsHeld held;
+  // Entering and leaving raw mode is one step for every handler.
+  const CleanupRegistry::SignalsBlocked held({SIGTSTP, SIGCONT});
   InstallSignalHandlers();
   g_raw_active = 1;
   // TCSADRAIN keeps keys typed ahead: they belong to this line.
@@ -175,7 +156,8 @@ RawMode::RawMode() {
 
 RawMode::~RawMode() {
   if (!entered_) return;
-  SignalsHeld held;
+  // Entering and leaving raw mode is one step for every handler.
+  const CleanupRegistry::SignalsBlocked held({SIGTSTP, SIGCONT});
   g_raw_active = 0;
   g_resumed = 0;
   // A stop meanwhile may have put the settings back already.
