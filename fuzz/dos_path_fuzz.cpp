@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (local.empty() || lstat(local.c_str(), &mapped) != 0 || !S_ISREG(mapped.st_mode)) return 0;
   try {
     const PathWalk::Target found = PathWalk::Find(name);
-    Check(found.exists && found.status.st_ino == mapped.st_ino && found.status.st_dev == mapped.st_dev,
+    Check(found.exists && found.status.file_number == mapped.st_ino && found.status.device == mapped.st_dev,
           "the walk found another file than the mapping");
   } catch (const RunFailure&) {
     Check(false, "the walk refused a name that the mapping found");

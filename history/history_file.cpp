@@ -1,11 +1,10 @@
 #include "history_file.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "dos_path.h"
 #include "field_reader.h"
+#include "file_access.h"
 #include "file_channels.h"
 #include "file_lock.h"
 #include "number_text.h"
@@ -271,7 +270,7 @@ void ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& histor
 }
 
 // A file over the largest history's size is none, whatever it holds.
-void RefuseIfTooLarge(const FileReplace::Snapshot& snapshot) {
+void RefuseIfTooLarge(const FileSnapshot& snapshot) {
   if (snapshot.size <= kLargestHistory) return;
   throw Refusal{"The XFRATE.DAT File is not a history: it is " + std::to_string(snapshot.size) +
                 " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs)};
@@ -292,7 +291,7 @@ bool HoldsARate(const BestTable& best) {
 
 // What the file open on the file channel, of which `snapshot` was taken,
 // holds as an old history. Throws a Refusal for one too large to be one.
-OldHistory ContentOfOpenHistory(const FileReplace::Snapshot& snapshot) {
+OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
   RefuseIfTooLarge(snapshot);
   RatingTables tables;
   RunState state;
@@ -361,10 +360,7 @@ void SaveHistory(const RatingTables& tables, const RunState& state) {
   }
 }
 
-bool HistoryExists() {
-  struct stat status {};
-  return stat(HistoryPath().c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
+bool HistoryExists() { return FileAccess::IsPlainFile(HistoryPath()); }
 
 OldHistory InspectHistory() {
   if (!HistoryExists()) return OldHistory::kNone;

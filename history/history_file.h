@@ -8,8 +8,7 @@
 // date in double quotes where it needs them to read back as it is.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,7 +22,7 @@ inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 // The largest XFRATE.DAT either tool takes for a history: far above any
 // they write (a few KiB), so that a larger file is no history and is
 // neither read nor copied.
-inline constexpr off_t kLargestHistory = off_t{1} << 20;
+inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 
 // Both tools hold the lock of the history's directory (file_lock.h) from
 // before they read XFRATE.DAT until they have replaced it.
@@ -75,8 +74,8 @@ enum class OldHistory {
 OldHistory InspectHistory();
 
 struct Backup {
-  FileReplace::Snapshot replaced;  // what XFRATE.DAT was; no file when there was none
-  bool written = false;            // XFRATE.BAK was replaced with it
+  FileSnapshot replaced;  // what XFRATE.DAT was; no file when there was none
+  bool written = false;   // XFRATE.BAK was replaced with it
 };
 // Copies XFRATE.DAT byte for byte to XFRATE.BAK (replacing an older one
 // safely), with the history's mode, owner, group and ACL, unless it is a

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_replace.h"
+#include "file_snapshot.h"
 #include "speed_columns.h"
 
 inline constexpr int kProtocolRowCount = 26;
@@ -63,7 +63,7 @@ struct RunState {
   std::string node_list;                             // last character and a blank per configured log
   std::string from_date;                             // last item of XFRATE.DAT, shown and written back as is
   // XFRATE.DAT as it was loaded, if it was: the save replaces only that file.
-  std::optional<FileReplace::Snapshot> loaded_history;
+  std::optional<FileSnapshot> loaded_history;
   std::string to_date;      // first 8 characters of the last dated log line
   std::string speed_label;  // current connection's speed; carries across logs
   // The last logon line with a speed couldn't be read: the speed is none

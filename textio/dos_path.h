@@ -8,9 +8,9 @@
 // Names without a drive are relative to the current directory, or absolute.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_settings.h"
 
@@ -27,9 +27,16 @@ void MapDrives(const DriveRoots& roots);
 // (or creates the file) under the name as given.
 std::string MapToLocal(std::string_view name);
 
-// The entry of the directory open on `directory_fd` (O_PATH will do) that
-// equals `component` but for case, the first in byte order when several do.
-std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component);
+// A name taken apart by the rules above: where it starts, and the
+// components to look up from there, in order.
+struct NameParts {
+  char drive = 0;                            // its letter in upper case; 0 for none
+  bool from_root = false;                    // no drive, and a slash or backslash first
+  std::string_view rest;                     // the name after its drive
+  std::vector<std::string_view> components;  // of `rest`, without "" and "."
+};
+// Raises RunFailure as MapToLocal does for a name that has no parts.
+NameParts Split(std::string_view name);
 
 // The environment variable that maps `drive` (a letter), e.g. XFRATE_DRIVE_C.
 std::string DriveVariable(char drive);

@@ -1,14 +1,7 @@
 #include "field_reader.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +9,7 @@
 #include <utility>
 
 #include "byte_search.h"
+#include "file_access.h"
 #include "file_replace.h"
 #include "path_walk.h"
 #include "run_failure.h"
@@ -43,9 +37,10 @@ struct AlignedDelete {
 
 struct Channel {
   Mode mode = Mode::kFree;
-  int fd = -1;
-  dev_t device = 0;  // identity of the open file, to refuse writing it twice
-  ino_t inode = 0;
+  UniqueHandle file;  // read, when the bytes are a file's
+  // Identity of the open file, to refuse writing it twice.
+  std::uint64_t device = 0;
+  std::uint64_t file_number = 0;
 
   // Reading: bytes [pos, end) of `buffer` are read from the file but not yet taken.
   std::unique_ptr<char[], AlignedDelete> buffer;
@@ -69,7 +64,7 @@ struct Channel {
   std::string line;  // a line that had to be gathered byte by byte
 
   PathWalk::Target place;  // where the file read was found
-  // Reading bytes that are not a file's (fd -1), in blocks of block_size.
+  // Reading bytes that are not a file's (no file), in blocks of block_size.
   ByteSource source;
   std::size_t block_size = kReadBlock;
 
@@ -105,7 +100,7 @@ Channel& ReadingChannel(FileChannel number) {
 // A reading channel on a file, for what needs more than its bytes.
 Channel& ReadingFileChannel(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  if (channel.fd < 0) RaiseFailure(FailureMessage::kBadFileMode);
+  if (!channel.file) RaiseFailure(FailureMessage::kBadFileMode);
   return channel;
 }
 
@@ -119,8 +114,7 @@ Channel& WritingChannel(FileChannel number) {
 // Frees the channel; a replacement not committed is discarded, its target
 // staying as it was.
 void Release(Channel& channel) {
-  if (channel.fd >= 0) close(channel.fd);
-  channel.fd = -1;
+  channel.file.Reset();
   channel.source = {};
   channel.block_size = kReadBlock;
   FileReplace::Discard(channel.replacement);
@@ -137,11 +131,6 @@ void Release(Channel& channel) {
   channel.line.clear();
 }
 
-[[noreturn]] void AbandonWriting(Channel& channel, std::string_view message) {
-  Release(channel);
-  RaiseFailure(message);
-}
-
 // --- reading --------------------------------------------------------------
 
 bool StartsWithUtf16Mark(std::string_view data) {
@@ -149,14 +138,10 @@ bool StartsWithUtf16Mark(std::string_view data) {
 }
 
 // Up to `count` bytes from the channel's file or source: how many, or a
-// negative errno value.
+// negative system error code.
 std::ptrdiff_t ReadBlock(Channel& channel, char* into, std::size_t count) {
   if (channel.source.read) return channel.source.read(into, count);
-  ssize_t got;
-  do {
-    got = read(channel.fd, into, count);
-  } while (got < 0 && errno == EINTR);
-  return got < 0 ? -errno : got;
+  return FileAccess::Read(channel.file.handle, into, count);
 }
 
 // Reads the next block once everything buffered is taken, or all but the
@@ -379,82 +364,14 @@ std::string_view GatherLine(Channel& channel) {
   return line;
 }
 
-// --- copying --------------------------------------------------------------
-
-off_t FileSize(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
-  return status.st_size;
-}
-
-// Where data comes at or after `offset`: `size` when only a hole follows,
-// `offset` itself when the file system can't tell.
-off_t NextData(int fd, off_t offset, off_t size) {
-  if (offset >= size) return size;
-  const off_t data = lseek(fd, offset, SEEK_DATA);
-  if (data >= 0) return std::min(data, size);
-  return errno == ENXIO ? size : offset;
-}
-
-// Where the data that starts at `offset` ends: at a hole, or at `size`.
-off_t DataEnd(int fd, off_t offset, off_t size) {
-  const off_t hole = lseek(fd, offset, SEEK_HOLE);
-  return hole > offset ? std::min(hole, size) : size;
-}
-
-// Up to `count` bytes (at most a block) at `offset` into the channel's
-// buffer; 0 at the file's end.
-ssize_t ReadAt(Channel& channel, off_t offset, off_t count) {
-  for (;;) {
-    const ssize_t got = pread(channel.fd, channel.buffer.get(), static_cast<std::size_t>(count), offset);
-    if (got >= 0) return got;
-    if (errno != EINTR) RaiseFailure(SystemFailure::ForTransfer(errno, false));
-  }
-}
-
-void WriteAt(int fd, const char* bytes, std::size_t count, off_t offset) {
-  while (count > 0) {
-    const ssize_t done = pwrite(fd, bytes, count, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) RaiseFailure(SystemFailure::ForTransfer(done < 0 ? errno : 0, true));
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-}
-
-// The file of the reading channel `source`, data block by data block, to
-// `out` from its position on, which is left after the copy.
-void CopyFrom(Channel& source, int out) {
-  const off_t base = lseek(out, 0, SEEK_CUR);
-  if (base < 0) RaiseFailure(SystemFailure::ForTransfer(errno, true));
-  const off_t size = FileSize(source.fd);
-  off_t copied_to = 0;
-  for (off_t offset = NextData(source.fd, 0, size); offset < size;) {
-    const ssize_t count =
-        ReadAt(source, offset, std::min<off_t>(kReadBlock, DataEnd(source.fd, offset, size) - offset));
-    if (count == 0) break;  // shrunk since: the copy ends where the file does
-    WriteAt(out, source.buffer.get(), static_cast<std::size_t>(count), base + offset);
-    copied_to = offset += count;
-    offset = NextData(source.fd, offset, size);
-    if (offset == size) copied_to = size;  // a hole up to the end
-  }
-  // A hole at the end is made by the length alone.
-  if (ftruncate(out, base + copied_to) != 0 || lseek(out, base + copied_to, SEEK_SET) < 0) {
-    RaiseFailure(SystemFailure::ForTransfer(errno, true));
-  }
-}
-
 // --- writing --------------------------------------------------------------
 
 void WritePending(Channel& channel) {
-  std::size_t done = 0;
-  const int fd = channel.replacement.file.fd;
-  while (done < channel.pending.size()) {
-    ssize_t count = write(fd, channel.pending.data() + done, channel.pending.size() - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) AbandonWriting(channel, SystemFailure::ForTransfer(count < 0 ? errno : 0, true));
-    done += static_cast<std::size_t>(count);
+  try {
+    FileAccess::WriteAll(channel.replacement.file.handle, channel.pending.data(), channel.pending.size());
+  } catch (const RunFailure&) {
+    Release(channel);
+    throw;
   }
   channel.pending.clear();
 }
@@ -471,70 +388,39 @@ void CommitWriting(Channel& channel) {
   Release(channel);
 }
 
-bool OpenOnAnyChannel(const struct stat& status) {
+bool OpenOnAnyChannel(const FileStatus& status) {
   for (const Channel& channel : channels) {
-    if (channel.mode != Mode::kFree && channel.device == status.st_dev && channel.inode == status.st_ino) {
+    if (channel.mode != Mode::kFree && channel.device == status.device && channel.file_number == status.file_number) {
       return true;
     }
   }
   return false;
 }
 
-// Pseudo-files of the kernel: regular in their mode, but made up when read,
-// such as /proc/self/environ, which a process may read of itself whatever
-// its user.
-bool IsKernelFile(int fd) {
-  struct statfs system {};
-  if (fstatfs(fd, &system) != 0) return true;
-  switch (system.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Opens the file found at `place` for reading.
-void OpenFoundForReading(Channel& channel, PathWalk::Target place) {
-  // Non-blocking, so that a FIFO named by mistake can't hang the open; only
-  // plain files are read (a FIFO, a terminal or /dev/zero would block or
-  // never end). Not following a link: one that took the file's place since
-  // it was found is refused.
-  // The buffer first: once the file is open, nothing may throw before the
-  // channel holds it.
+void OpenFoundForReading(Channel& channel, PathWalk::Target place, FileAccess::Sharing sharing) {
+  // The buffer first: it is the channel's, whatever the open does.
   if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
-  int fd = openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) {
-    // The directory is there: it was found.
-    RaiseFailure(errno == ENOENT ? FailureMessage::kFileNotFound : SystemFailure::ForOpen(errno, place.path, false));
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
-    close(fd);
-    RaiseFailure(FailureMessage::kPathFileAccess);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileAccess::OpenFile file = FileAccess::OpenForReading(place, sharing);
   Release(channel);
   channel.mode = Mode::kReading;
   channel.line_start = true;
-  channel.fd = fd;
-  channel.device = status.st_dev;
-  channel.inode = status.st_ino;
+  channel.file = std::move(file.handle);
+  channel.device = file.status.device;
+  channel.file_number = file.status.file_number;
   channel.place = std::move(place);
 }
 
-void OpenForAnyReading(FileChannel number, std::string_view name) {
+void OpenForAnyReading(FileChannel number, std::string_view name, FileAccess::Sharing sharing) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenFoundForReading(channel, PathWalk::Find(name));
+  OpenFoundForReading(channel, PathWalk::Find(name), sharing);
 }
 
 }  // namespace
 
-void OpenForReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
+void OpenForReading(FileChannel channel, std::string_view name) {
+  OpenForAnyReading(channel, name, FileAccess::Sharing::kPlain);
+}
 
 void OpenOnSource(FileChannel number, ByteSource source) {
   Channel& channel = ChannelFor(number);
@@ -557,27 +443,28 @@ void OpenOnBytes(FileChannel channel, std::string_view bytes, std::size_t block_
   OpenOnSource(channel, ByteSource{read, block_size});
 }
 
-// Linux has no sharing modes: a plain read-only open never stops a writer.
-void OpenForSharedReading(FileChannel channel, std::string_view name) { OpenForAnyReading(channel, name); }
+void OpenForSharedReading(FileChannel channel, std::string_view name) {
+  OpenForAnyReading(channel, name, FileAccess::Sharing::kShared);
+}
 
 void OpenForReading(FileChannel number, const PathWalk::Target& place) {
   Channel& channel = FreeChannelFor(number, place.name);
-  OpenFoundForReading(channel, PathWalk::Again(place));
+  OpenFoundForReading(channel, PathWalk::Again(place), FileAccess::Sharing::kPlain);
 }
 
 namespace {
 
 // The replacement of the file found at `target`, with the attributes of
-// `model_fd` when it is one.
-void OpenReplacement(Channel& channel, FileReplace::Target target, int model_fd) {
+// `model` when it is one.
+void OpenReplacement(Channel& channel, FileReplace::Target target, NativeHandle model) {
   if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
-  const dev_t device = target.exists ? target.status.st_dev : 0;
-  const ino_t inode = target.exists ? target.status.st_ino : 0;
-  FileReplace::Replacement replacement = FileReplace::Begin(std::move(target), model_fd);
+  const std::uint64_t device = target.exists ? target.status.device : 0;
+  const std::uint64_t file_number = target.exists ? target.status.file_number : 0;
+  FileReplace::Replacement replacement = FileReplace::Begin(std::move(target), model);
   Release(channel);
   channel.mode = Mode::kWriting;
   channel.device = device;
-  channel.inode = inode;
+  channel.file_number = file_number;
   channel.replacement = std::move(replacement);
 }
 
@@ -585,17 +472,17 @@ void OpenReplacement(Channel& channel, FileReplace::Target target, int model_fd)
 
 void OpenForWriting(FileChannel number, std::string_view name) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenReplacement(channel, PathWalk::Find(name), -1);
+  OpenReplacement(channel, PathWalk::Find(name), kNoHandle);
 }
 
 void OpenForWriting(FileChannel number, const PathWalk::Target& place) {
   Channel& channel = FreeChannelFor(number, place.name);
-  OpenReplacement(channel, PathWalk::Again(place), -1);
+  OpenReplacement(channel, PathWalk::Again(place), kNoHandle);
 }
 
 void OpenForWritingLike(FileChannel number, std::string_view name, FileChannel model) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenReplacement(channel, PathWalk::Find(name), ReadingFileChannel(model).fd);
+  OpenReplacement(channel, PathWalk::Find(name), ReadingFileChannel(model).file.handle);
 }
 
 void CheckReplaceable(std::string_view name) { FileReplace::CheckReplaceable(PathWalk::Find(name)); }
@@ -611,18 +498,18 @@ void SweepStaleTemporaries(std::string_view name) {
   }
 }
 
-FileReplace::Snapshot Snapshot(FileChannel number) {
+FileSnapshot Snapshot(FileChannel number) {
   Channel& channel = ReadingFileChannel(number);
   // The file read must still be in the place where it was found, where a
   // replacement would go.
   const PathWalk::Target target = PathWalk::Again(channel.place);
-  if (!target.exists || target.status.st_dev != channel.device || target.status.st_ino != channel.inode) {
+  if (!target.exists || target.status.device != channel.device || target.status.file_number != channel.file_number) {
     RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   }
-  return FileReplace::SnapshotOf(channel.fd);
+  return FileReplace::SnapshotOf(channel.file.handle);
 }
 
-void ReplaceOnlyIf(FileChannel number, const FileReplace::Snapshot& snapshot) {
+void ReplaceOnlyIf(FileChannel number, const FileSnapshot& snapshot) {
   WritingChannel(number).replacement.expected = snapshot;
 }
 
@@ -735,7 +622,7 @@ void CopyAll(FileChannel from, FileChannel to) {
   source.owed = 0;
   WritePending(target);
   try {
-    CopyFrom(source, target.replacement.file.fd);
+    FileAccess::CopyData(source.file.handle, target.replacement.file.handle, source.buffer.get(), kReadBlock);
   } catch (const RunFailure&) {
     Release(target);
     throw;

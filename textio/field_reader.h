@@ -34,7 +34,7 @@
 
 #include "byte_search.h"
 #include "byte_source.h"
-#include "file_replace.h"
+#include "file_snapshot.h"
 #include "path_walk.h"
 #include "run_failure.h"
 
@@ -124,12 +124,12 @@ void SweepStaleTemporaries(std::string_view name);
 // For a file that is read and later replaced: what the file open for
 // reading on `channel` is now, identity and content. Raises RunFailure
 // when another file has taken its place (where it was found) since the open.
-FileReplace::Snapshot Snapshot(FileChannel channel);
+FileSnapshot Snapshot(FileChannel channel);
 // Close of the writing `channel` then replaces its file only while the file
 // in place is still the one of `snapshot`; otherwise it raises "Permission
 // denied" (detail kChangedMeanwhile) and the file in place stays. Without
 // this call the file must still be the one that was there at the open.
-void ReplaceOnlyIf(FileChannel channel, const FileReplace::Snapshot& snapshot);
+void ReplaceOnlyIf(FileChannel channel, const FileSnapshot& snapshot);
 
 // One item: unquoted (up to a comma or line end, outer blanks trimmed) or
 // in double quotes (taken whole, line ends included).

@@ -709,7 +709,7 @@ TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
     const std::string history = dir.File("XFRATE.DAT");
     WriteFile(history, loaded);
     FieldReader::OpenForReading(kChannel, history);
-    const FileReplace::Snapshot snapshot = FieldReader::Snapshot(kChannel);
+    const FileSnapshot snapshot = FieldReader::Snapshot(kChannel);
     FieldReader::Close(kChannel);
     c.change(history);
     const std::string before = TestFiles::FileExists(history) ? ReadFile(history) : "<none>";

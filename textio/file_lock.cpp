@@ -1,54 +1,27 @@
 #include "file_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "console_output.h"
+#include "directory_lock.h"
 #include "path_walk.h"
-#include "run_failure.h"
-#include "system_failure.h"
 #include "test_hook.h"
-#include "unique_fd.h"
 
 namespace FileLock {
 namespace {
 
-constexpr long kRetryMilliseconds = 50;
+constexpr std::chrono::milliseconds kRetryPause{50};
 constexpr long kMaxWaitSeconds = 24L * 60 * 60;
 
 struct HeldLock {
-  UniqueFd fd;
-  dev_t device = 0;
-  ino_t inode = 0;
+  DirectoryLock::Directory directory;
   std::string name;        // as the caller gave it
   PathWalk::Target place;  // where it was found
 };
 HeldLock held;
-
-// Errors by which a file system says it has no directory locks.
-bool LocksUnsupported(int error) { return error == EBADF || error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
-
-void Pause() {
-  timespec pause{0, kRetryMilliseconds * 1000 * 1000};
-  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-  }
-}
-
-// LOCK_EX without blocking, across interruptions: 0, or the errno.
-int TryLock(int fd) {
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
 
 // Digits only (no sign, blank or unit), capped at a day; none for anything
 // else, the empty value too.
@@ -83,12 +56,9 @@ bool Acquire(std::string_view name, const std::optional<std::string>& wait_setti
              int quiet_seconds) {
   PathWalk::Target place = PathWalk::Find(name);
   const std::string& path = place.path;
-  // The place's descriptor only finds; a lock needs the directory open.
-  UniqueFd fd(openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) RaiseFailure(SystemFailure::ForOpen(errno, path, true));
-  struct stat status {};
-  fstat(fd.fd, &status);
-  if (held.fd && held.device == status.st_dev && held.inode == status.st_ino) {
+  DirectoryLock::Directory directory = DirectoryLock::Open(place);
+  if (held.directory.handle && held.directory.device == directory.device &&
+      held.directory.file_number == directory.file_number) {
     held.name = name;
     held.place = std::move(place);
     return true;
@@ -96,31 +66,32 @@ bool Acquire(std::string_view name, const std::optional<std::string>& wait_setti
   Release();
 
   const int bound = WaitSeconds(wait_setting);  // a setting it can't use is said at every run, not only when it waits
-  int error = TryLock(fd.fd);
-  if (error == EWOULDBLOCK) {
+  DirectoryLock::Attempt attempt = DirectoryLock::TryTake(directory, path);
+  if (attempt == DirectoryLock::Attempt::kBusy) {
     if (bound == 0) return false;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::seconds(bound);
     const auto say_at = start + std::chrono::seconds(quiet_seconds);
     bool said = false;
     TestHook::StopAt("lock-busy");
-    while (error == EWOULDBLOCK) {
+    while (attempt == DirectoryLock::Attempt::kBusy) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
       if (!said && now >= say_at) {
         said = true;
         on_wait(bound);
       }
-      Pause();
-      error = TryLock(fd.fd);
+      std::this_thread::sleep_for(kRetryPause);
+      attempt = DirectoryLock::TryTake(directory, path);
     }
   }
-  if (error != 0 && !LocksUnsupported(error)) RaiseFailure(SystemFailure::ForOpen(error, path, true));
-  held = {std::move(fd), status.st_dev, status.st_ino, std::string(name), std::move(place)};
+  held = {std::move(directory), std::string(name), std::move(place)};
   return true;
 }
 
-const PathWalk::Target* PlaceOf(std::string_view name) { return held.fd && held.name == name ? &held.place : nullptr; }
+const PathWalk::Target* PlaceOf(std::string_view name) {
+  return held.directory.handle && held.name == name ? &held.place : nullptr;
+}
 
 void Release() { held = {}; }
 

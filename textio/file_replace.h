@@ -19,7 +19,7 @@
 //
 // Lost updates: Commit renames only while the file in place is still the
 // one the caller expects (by default the one in place at Begin; see
-// Snapshot), with the same identity and content; otherwise nothing is
+// file_snapshot.h), with the same identity and content; otherwise nothing is
 // written and the newer file stays.
 //
 // Temporaries are named .NAME.PID.XXXXXX, in the target's directory. A run
@@ -30,41 +30,30 @@
 // that directory begins.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "file_snapshot.h"
+#include "file_status.h"
+#include "native_handle.h"
 #include "path_walk.h"
-#include "unique_fd.h"
 
 namespace FileReplace {
 
-// What a file was when it was read: enough to tell whether the file in its
-// place later is still the same one with the same bytes.
-struct Snapshot {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  bool digest_known = false;  // false for a file too large or not readable
-  std::uint64_t digest = 0;   // of all its bytes
-};
-
-// The snapshot of the file open on `fd`, from its start; the descriptor's
+// The snapshot of the file open on `file`, from its start; the handle's
 // position stays where it is.
-Snapshot SnapshotOf(int fd);
-bool SameFile(const Snapshot& snapshot, const struct stat& status);
+FileSnapshot SnapshotOf(NativeHandle file);
+bool SameFile(const FileSnapshot& snapshot, const FileStatus& status);
 
 // The file a name stands for, found by PathWalk::Find.
 using Target = PathWalk::Target;
 
 struct Replacement {
   Target target;
-  UniqueFd file;          // the temporary, open for writing
+  UniqueHandle file;      // the temporary, open for writing
   std::string temporary;  // its name within the target's directory
-  Snapshot expected;      // what Commit must find in place
+  FileSnapshot expected;  // what Commit must find in place
   int slot = -1;          // in the signal handlers' list of pending temporaries
 };
 
@@ -74,11 +63,11 @@ struct Replacement {
 void CheckReplaceable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target
-// that can't be replaced. With a `model_fd` (a file open for reading), the
+// that can't be replaced. With a `model` (a file open for reading), the
 // temporary gets that file's mode, owner, group and extended attributes
 // instead, on the same terms: for a copy that must have the access of the
 // file it copies.
-Replacement Begin(Target target, int model_fd = -1);
+Replacement Begin(Target target, NativeHandle model = kNoHandle);
 // Syncs the temporary, checks the file in place against `expected`, renames
 // the temporary over it and syncs the directory. On failure the temporary is
 // removed and RunFailure raised; the file in place stays as it is.
@@ -89,5 +78,13 @@ void Commit(Replacement& replacement);
 void SweepStaleTemporaries(const Target& target);
 // Removes the temporary; the target stays as it is.
 void Discard(Replacement& replacement);
+
+// The name of a temporary of `name` for the process `pid`, its suffix
+// made of the six `random` bytes.
+std::string TemporaryName(std::string_view name, long pid, const unsigned char (&random)[6]);
+// The pid in the name of a temporary of `name` (`entry`, a name in its
+// directory): 0 for the older form .NAME.XXXXXX, which has none; -1 for an
+// entry that is no temporary of `name`.
+long PidOfTemporary(std::string_view name, std::string_view entry);
 
 }  // namespace FileReplace

@@ -17,21 +17,20 @@
 // a link or a directory swapped in on the way later is never followed.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "file_status.h"
+#include "native_handle.h"
 
 namespace PathWalk {
 
 struct Target {
-  std::string path;       // the local name as written, for messages
-  UniqueFd directory;     // the directory that holds the file (O_PATH)
-  std::string name;       // of the file within `directory`, never a link
-  bool exists = false;    // false: no file of that name (yet)
-  struct stat status {};  // of the existing file
+  std::string path;        // the local name as written, for messages
+  UniqueHandle directory;  // the directory that holds the file, open only to find
+  std::string name;        // of the file within `directory`, never a link
+  bool exists = false;     // false: no file of that name (yet)
+  FileStatus status;       // of the existing file
 };
 
 // Walks `name` (a DOS-style or POSIX name). Raises RunFailure: "Bad file
@@ -44,7 +43,7 @@ struct Target {
 Target Find(std::string_view name);
 
 // The same place again, as it is now: the directory that `target` holds
-// (its descriptor duplicated) and the status of the file of that name
+// (its handle duplicated) and the status of the file of that name
 // looked up anew. Raises RunFailure ("Permission denied", FailureDetail::
 // kChangedMeanwhile) when a link has taken the file's place since.
 Target Again(const Target& target);

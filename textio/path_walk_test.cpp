@@ -37,7 +37,7 @@ struct Tree {
 bool IsDirectory(const PathWalk::Target& target, const std::string& path) {
   struct stat found {
   }, expected{};
-  return fstat(target.directory.fd, &found) == 0 && stat(path.c_str(), &expected) == 0 &&
+  return fstat(static_cast<int>(target.directory.handle), &found) == 0 && stat(path.c_str(), &expected) == 0 &&
          found.st_dev == expected.st_dev && found.st_ino == expected.st_ino;
 }
 
@@ -118,7 +118,7 @@ TEST(PathWalkTest, FoundAgainIsTheSamePlaceWhereverTheNameLeadsNow) {
   TestFiles::WriteFile(tree.dir.File("Data/CALLER2"), "new");
   const PathWalk::Target again = PathWalk::Again(found);
   EXPECT_TRUE(again.exists);
-  EXPECT_EQ(again.status.st_size, 3);
+  EXPECT_EQ(again.status.size, 3);
   EXPECT_TRUE(IsDirectory(again, tree.dir.File("Data")));
   // A link in the file's place is never taken for it.
   std::filesystem::remove(tree.dir.File("Data/CALLER2"));

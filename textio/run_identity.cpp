@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "native_handle_posix.h"
 #include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
-#include "unique_fd.h"
 
 namespace RunIdentity {
 namespace {
@@ -180,26 +180,26 @@ std::optional<std::string> CheckTrustedFile(std::string_view name, const std::st
   }
   if (!place.exists) return std::nullopt;
   const std::string shown(name);
-  const UniqueFd directory(openat(place.directory.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory && !SameFile(directory.fd, board_status)) {
-    const std::string path = SystemFailure::DirectoryPath(directory.fd, "the directory that holds " + shown);
+  const UniqueHandle directory(openat(Fd(place.directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory && !SameFile(Fd(directory), board_status)) {
+    const std::string path = SystemFailure::DirectoryPath(directory.handle, "the directory that holds " + shown);
     const std::string what =
         path.front() == '/' ? "The directory " + path + " of " + shown : "The directory of " + shown;
-    if (auto refusal = Check(directory.fd, what, path, tool)) return refusal;
+    if (auto refusal = Check(Fd(directory), what, path, tool)) return refusal;
   }
-  const UniqueFd file(
-      openat(place.directory.fd, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const UniqueHandle file(
+      openat(Fd(place.directory), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file) return std::nullopt;
   const std::string path = place.path.front() == '/' ? place.path : board + "/" + place.path;
-  return Check(file.fd, shown + " at " + path, path, tool);
+  return Check(Fd(file), shown + " at " + path, path, tool);
 }
 
 Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
                      const std::string& board) {
-  const UniqueFd directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueHandle directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat board_status {};
-  if (!directory || fstat(directory.fd, &board_status) != 0) return {};
-  if (auto refusal = Check(directory.fd, "The board directory " + board, board, tool)) return {{}, *refusal};
+  if (!directory || fstat(Fd(directory), &board_status) != 0) return {};
+  if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return {{}, *refusal};
   for (std::string_view name : trusted_files) {
     if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return {{}, *refusal};
   }

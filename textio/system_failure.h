@@ -1,9 +1,12 @@
 // Which failure message a system error stands for, for the file operations
-// of the field reader and the safe replace.
+// of the field reader and the safe replace. An error is the system's own
+// code (errno on POSIX); only the platform's implementation reads it.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "native_handle.h"
 
 namespace SystemFailure {
 
@@ -19,9 +22,9 @@ std::string_view ForTransfer(int error, bool writing);
 // (the file, or the directory that a file is created or renamed in).
 [[noreturn]] void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object);
 
-// The path of the directory open on `directory_fd`, as the system names it
+// The path of the directory open on `directory`, as the system names it
 // now; `fallback` when it can't say.
-std::string DirectoryPath(int directory_fd, const std::string& fallback);
+std::string DirectoryPath(NativeHandle directory, const std::string& fallback);
 
 // The directory part of `path` ("." for a bare name, "/" for the root).
 std::string DirectoryOf(const std::string& path);

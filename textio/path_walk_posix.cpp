@@ -1,5 +1,3 @@
-#include "path_walk.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -12,6 +10,10 @@
 #include <vector>
 
 #include "dos_path.h"
+#include "dos_path_posix.h"
+#include "file_status_posix.h"
+#include "native_handle_posix.h"
+#include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
 
@@ -28,63 +30,61 @@ struct Component {
 // Components still to walk, the next one last.
 using Pending = std::vector<Component>;
 
-// Puts the components of `text` in front of those pending; "" and "." go.
-void PushComponents(Pending& pending, std::string_view text, bool dos) {
+// Puts the components of `text` (a link's or a drive's directory, split at
+// slashes only) in front of those pending; "" and "." go.
+void PushComponents(Pending& pending, std::string_view text) {
   std::vector<Component> parts;
-  const char* const separators = dos ? "/\\" : "/";
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t stop = text.find_first_of(separators, start);
+    std::size_t stop = text.find('/', start);
     if (stop == std::string_view::npos) stop = text.size();
     const std::string_view part = text.substr(start, stop - start);
-    if (!part.empty() && part != ".") parts.push_back({std::string(part), dos});
+    if (!part.empty() && part != ".") parts.push_back({std::string(part), false});
     start = stop + 1;
   }
   pending.insert(pending.end(), parts.rbegin(), parts.rend());
 }
 
-bool StartsAtRoot(std::string_view text, bool dos) {
-  return !text.empty() && (text.front() == '/' || (dos && text.front() == '\\'));
-}
+bool StartsAtRoot(std::string_view text) { return !text.empty() && text.front() == '/'; }
 
-UniqueFd OpenDirectory(const char* path) { return UniqueFd(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+UniqueHandle OpenDirectory(const char* path) { return UniqueHandle(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
-UniqueFd OpenRootOrRaise() {
-  UniqueFd root = OpenDirectory("/");
+UniqueHandle OpenRootOrRaise() {
+  UniqueHandle root = OpenDirectory("/");
   if (!root) RaiseFailure(FailureMessage::kPathNotFound);
   return root;
 }
 
 // The walk's start for `name`, with its components pending, and the local
 // name as written.
-UniqueFd Start(std::string_view name, Pending& pending, std::string& path) {
-  if (const char drive = DosPath::DriveOf(name)) {
-    if (!DosPath::DriveIsMapped(drive)) RaiseFailure(FailureMessage::kPathNotFound);
-    const std::string& root = DosPath::DriveRoot(drive);
-    name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
-    PushComponents(pending, name, true);
-    PushComponents(pending, root, false);
-    path = root + "/" + std::string(name);
-    std::replace(path.begin() + static_cast<std::ptrdiff_t>(root.size()), path.end(), '\\', '/');
-    return StartsAtRoot(root, false) ? OpenRootOrRaise() : OpenDirectory(".");
+UniqueHandle Start(std::string_view name, Pending& pending, std::string& path) {
+  const DosPath::NameParts parts = DosPath::Split(name);
+  for (auto part = parts.components.rbegin(); part != parts.components.rend(); ++part) {
+    pending.push_back({std::string(*part), true});
   }
-  PushComponents(pending, name, true);
+  if (parts.drive != 0) {
+    const std::string& root = DosPath::DriveRoot(parts.drive);
+    PushComponents(pending, root);
+    path = root + "/" + std::string(parts.rest);
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(root.size()), path.end(), '\\', '/');
+    return StartsAtRoot(root) ? OpenRootOrRaise() : OpenDirectory(".");
+  }
   path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
-  return StartsAtRoot(name, true) ? OpenRootOrRaise() : OpenDirectory(".");
+  return parts.from_root ? OpenRootOrRaise() : OpenDirectory(".");
 }
 
 // The entry `component` of `directory`, itself (a link is not followed);
 // a DOS component that isn't there under its exact name is looked for
 // ignoring case, and takes the entry's name. 0 or the errno.
-int OpenEntry(int directory, Component& component, UniqueFd& entry) {
-  entry = UniqueFd(openat(directory, component.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+int OpenEntry(int directory, Component& component, UniqueHandle& entry) {
+  entry = UniqueHandle(openat(directory, component.text.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (entry) return 0;
   const int error = errno;
   if (error != ENOENT || !component.any_case) return error;
   const std::optional<std::string> match = DosPath::MatchIgnoringCase(directory, component.text);
   if (!match) return ENOENT;
-  entry = UniqueFd(openat(directory, match->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  entry = UniqueHandle(openat(directory, match->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry) return errno;
   component.text = *match;
   return 0;
@@ -104,25 +104,25 @@ std::string LinkText(int link_fd) {
 // Puts the components of the link open on `link` in front of those
 // pending, from the root when its text is absolute; false when it has none
 // (a link to "." or "/").
-bool FollowLink(const UniqueFd& link, const struct stat& status, UniqueFd& at, Pending& pending, int& links) {
+bool FollowLink(const UniqueHandle& link, const struct stat& status, UniqueHandle& at, Pending& pending, int& links) {
   if (!MayFollow(status)) RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
   if (++links > kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
-  const std::string text = LinkText(link.fd);
-  if (StartsAtRoot(text, false)) at = OpenRootOrRaise();
+  const std::string text = LinkText(Fd(link));
+  if (StartsAtRoot(text)) at = OpenRootOrRaise();
   const std::size_t before = pending.size();
-  PushComponents(pending, text, false);
+  PushComponents(pending, text);
   return pending.size() != before;
 }
 
-void Arrive(Target& target, UniqueFd directory, std::string name, const struct stat* status) {
+void Arrive(Target& target, UniqueHandle directory, std::string name, const struct stat* status) {
   target.directory = std::move(directory);
   target.name = std::move(name);
   target.exists = status != nullptr;
-  if (status != nullptr) target.status = *status;
+  if (status != nullptr) target.status = StatusFrom(*status);
 }
 
-UniqueFd Duplicate(const UniqueFd& fd) {
-  UniqueFd copy(fcntl(fd.fd, F_DUPFD_CLOEXEC, 0));
+UniqueHandle Duplicate(const UniqueHandle& fd) {
+  UniqueHandle copy(fcntl(Fd(fd), F_DUPFD_CLOEXEC, 0));
   if (!copy) RaiseFailure(FailureMessage::kTooManyFiles);
   return copy;
 }
@@ -130,11 +130,9 @@ UniqueFd Duplicate(const UniqueFd& fd) {
 }  // namespace
 
 Target Find(std::string_view name) {
-  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
   Target target;
   Pending pending;
-  UniqueFd at = Start(name, pending, target.path);
+  UniqueHandle at = Start(name, pending, target.path);
   if (!at) RaiseFailure(SystemFailure::ForOpen(errno, ".", false));
   int links = 0;
   while (!pending.empty()) {
@@ -143,19 +141,19 @@ Target Find(std::string_view name) {
     const bool last = pending.empty();
     if (component.text == "..") {
       if (last) break;
-      at = UniqueFd(openat(at.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      at = UniqueHandle(openat(Fd(at), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
       if (!at) RaiseFailure(SystemFailure::ForOpen(errno, target.path, false));
       continue;
     }
-    UniqueFd entry;
-    if (const int error = OpenEntry(at.fd, component, entry); error != 0) {
+    UniqueHandle entry;
+    if (const int error = OpenEntry(Fd(at), component, entry); error != 0) {
       if (error != ENOENT) RaiseFailure(SystemFailure::ForOpen(error, target.path, false));
       if (!last) RaiseFailure(FailureMessage::kPathNotFound);
       Arrive(target, std::move(at), std::move(component.text), nullptr);
       return target;
     }
     struct stat status {};
-    if (fstat(entry.fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+    if (fstat(Fd(entry), &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
     if (S_ISLNK(status.st_mode)) {
       if (!FollowLink(entry, status, at, pending, links) && last) break;
       continue;
@@ -177,13 +175,13 @@ Target Again(const Target& target) {
   again.directory = Duplicate(target.directory);
   again.name = target.name;
   struct stat status {};
-  if (fstatat(again.directory.fd, again.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(Fd(again.directory), again.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, again.path, false));
     return again;
   }
   if (S_ISLNK(status.st_mode)) RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   again.exists = true;
-  again.status = status;
+  again.status = StatusFrom(status);
   return again;
 }
 

@@ -1,0 +1,92 @@
+#include "dos_path_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <optional>
+
+#include "dos_path.h"
+
+namespace DosPath {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry of the directory `path` names from `at` that equals `component`
+// but for case, the first in byte order when several do.
+std::optional<std::string> MatchIn(int at, const char* path, std::string_view component) {
+  const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
+  }
+  closedir(listing);
+  return best;
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
+  return MatchIn(AT_FDCWD, directory.empty() ? "." : directory.c_str(), component);
+}
+
+std::string Join(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  if (directory.back() == '/') return directory + std::string(component);
+  return directory + "/" + std::string(component);
+}
+
+}  // namespace
+
+std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
+  return MatchIn(directory_fd, ".", component);
+}
+
+std::string MapToLocal(std::string_view name) {
+  const NameParts parts = Split(name);
+  std::string path;  // what has been resolved so far
+  if (parts.drive != 0) {
+    path = DriveRoot(parts.drive);
+  } else if (parts.from_root) {
+    path = "/";
+  }
+  bool resolving = true;  // once a component is missing, the rest is kept as written
+  for (const std::string_view component : parts.components) {
+    std::string exact = Join(path, component);
+    if (!resolving || component == ".." || Exists(exact)) {
+      path = exact;
+      continue;
+    }
+    if (auto match = FindIgnoringCase(path, component)) {
+      path = Join(path, *match);
+    } else {
+      path = exact;
+      resolving = false;
+    }
+  }
+  return path.empty() ? "." : path;
+}
+
+}  // namespace DosPath

@@ -1,0 +1,146 @@
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "file_access.h"
+#include "file_status_posix.h"
+#include "native_handle_posix.h"
+#include "run_failure.h"
+#include "system_failure.h"
+
+namespace FileAccess {
+namespace {
+
+// Pseudo-files of the kernel: regular in their mode, but made up when read,
+// such as /proc/self/environ, which a process may read of itself whatever
+// its user.
+bool IsKernelFile(int fd) {
+  struct statfs system {};
+  if (fstatfs(fd, &system) != 0) return true;
+  switch (system.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+off_t FileSize(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+  return status.st_size;
+}
+
+// Where data comes at or after `offset`: `size` when only a hole follows,
+// `offset` itself when the file system can't tell.
+off_t NextData(int fd, off_t offset, off_t size) {
+  if (offset >= size) return size;
+  const off_t data = lseek(fd, offset, SEEK_DATA);
+  if (data >= 0) return std::min(data, size);
+  return errno == ENXIO ? size : offset;
+}
+
+// Where the data that starts at `offset` ends: at a hole, or at `size`.
+off_t DataEnd(int fd, off_t offset, off_t size) {
+  const off_t hole = lseek(fd, offset, SEEK_HOLE);
+  return hole > offset ? std::min(hole, size) : size;
+}
+
+// Up to `count` bytes at `offset` into `buffer`; 0 at the file's end.
+ssize_t ReadAt(int fd, char* buffer, off_t offset, off_t count) {
+  for (;;) {
+    const ssize_t got = pread(fd, buffer, static_cast<std::size_t>(count), offset);
+    if (got >= 0) return got;
+    if (errno != EINTR) RaiseFailure(SystemFailure::ForTransfer(errno, false));
+  }
+}
+
+void WriteAt(int fd, const char* bytes, std::size_t count, off_t offset) {
+  while (count > 0) {
+    const ssize_t done = pwrite(fd, bytes, count, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) RaiseFailure(SystemFailure::ForTransfer(done < 0 ? errno : 0, true));
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+}
+
+}  // namespace
+
+// Linux has no sharing modes: a plain read-only open never stops a writer.
+OpenFile OpenForReading(const PathWalk::Target& place, Sharing /*sharing*/) {
+  // Non-blocking, so that a FIFO named by mistake can't hang the open; only
+  // plain files are read (a FIFO, a terminal or /dev/zero would block or
+  // never end). Not following a link: one that took the file's place since
+  // it was found is refused.
+  UniqueHandle file(
+      openat(Fd(place.directory), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file) {
+    // The directory is there: it was found.
+    RaiseFailure(errno == ENOENT ? FailureMessage::kFileNotFound : SystemFailure::ForOpen(errno, place.path, false));
+  }
+  const int fd = Fd(file);
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
+    RaiseFailure(FailureMessage::kPathFileAccess);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {std::move(file), StatusFrom(status)};
+}
+
+std::ptrdiff_t Read(NativeHandle file, char* into, std::size_t count) {
+  ssize_t got;
+  do {
+    got = read(Fd(file), into, count);
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -errno : got;
+}
+
+void WriteAll(NativeHandle file, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = write(Fd(file), bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) RaiseFailure(SystemFailure::ForTransfer(written < 0 ? errno : 0, true));
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void CopyData(NativeHandle from, NativeHandle to, char* buffer, std::size_t block_size) {
+  const int in = Fd(from);
+  const int out = Fd(to);
+  const off_t base = lseek(out, 0, SEEK_CUR);
+  if (base < 0) RaiseFailure(SystemFailure::ForTransfer(errno, true));
+  const off_t size = FileSize(in);
+  const auto block = static_cast<off_t>(block_size);
+  off_t copied_to = 0;
+  for (off_t offset = NextData(in, 0, size); offset < size;) {
+    const ssize_t count = ReadAt(in, buffer, offset, std::min<off_t>(block, DataEnd(in, offset, size) - offset));
+    if (count == 0) break;  // shrunk since: the copy ends where the file does
+    WriteAt(out, buffer, static_cast<std::size_t>(count), base + offset);
+    copied_to = offset += count;
+    offset = NextData(in, offset, size);
+    if (offset == size) copied_to = size;  // a hole up to the end
+  }
+  // A hole at the end is made by the length alone.
+  if (ftruncate(out, base + copied_to) != 0 || lseek(out, base + copied_to, SEEK_SET) < 0) {
+    RaiseFailure(SystemFailure::ForTransfer(errno, true));
+  }
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace FileAccess

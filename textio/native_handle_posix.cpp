@@ -1,0 +1,5 @@
+#include "native_handle_posix.h"
+
+#include <unistd.h>
+
+void CloseNativeHandle(NativeHandle handle) { close(Fd(handle)); }

@@ -1,0 +1,101 @@
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "native_handle_posix.h"
+#include "run_failure.h"
+#include "system_failure.h"
+
+namespace SystemFailure {
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::string_view ForOpen(int error, const std::string& path, bool writing) {
+  switch (error) {
+    case ENOENT:
+      return IsDirectory(DirectoryOf(path)) ? FailureMessage::kFileNotFound : FailureMessage::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return FailureMessage::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return FailureMessage::kPathFileAccess;
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return FailureMessage::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return FailureMessage::kTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return FailureMessage::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EIO:
+      return FailureMessage::kDeviceIo;
+    default:
+      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
+  }
+}
+
+std::string_view ForTransfer(int error, bool writing) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureMessage::kDiskFull;
+    case EROFS:
+      return FailureMessage::kPermissionDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EBADF:
+      return FailureMessage::kPathFileAccess;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureMessage::kDiskNotReady;
+    case EBADMSG:
+    case EUCLEAN:
+      return FailureMessage::kDiskMedia;
+    default:
+      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
+  }
+}
+
+void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
+  const std::string_view message = ForOpen(error, path, writing);
+  std::string reason = std::strerror(error);
+  if (error == EACCES || error == EPERM)
+    reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
+  throw RunFailure{message, {}, std::move(reason)};
+}
+
+std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(Fd(directory));
+  const ssize_t size = readlink(link.c_str(), target, sizeof target);
+  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof target || target[0] != '/') return fallback;
+  return std::string(target, static_cast<std::size_t>(size));
+}
+
+}  // namespace SystemFailure
