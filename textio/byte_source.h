@@ -11,8 +11,9 @@ namespace FieldReader {
 
 struct ByteSource {
   // The next bytes, at most `count` of them, into `into`: how many were
-  // given (0 at the end), or a negative errno value for a failed read,
-  // which the reader reports as it reports the file's.
+  // given (0 at the end), or a negative system error code (errno on
+  // POSIX) for a failed read, which the reader reports as it reports the
+  // file's.
   std::function<std::ptrdiff_t(char* into, std::size_t count)> read;
   // Bytes a read asks for: from 3 (a byte-order mark fits a block) up to
   // the file reads' 256 KiB.

@@ -1,4 +1,4 @@
-// One writer at a time: an exclusive advisory lock (flock) on the directory
+// One writer at a time: an exclusive lock (directory_lock.h) on the directory
 // that holds a file, which both tools take on the history's directory before
 // they read or replace it and keep until it is saved. The directory is the
 // one where the file's name leads (path_walk.h), links followed: two boards
