@@ -19,7 +19,8 @@ bool IsSuffix(std::string_view text) {
 }  // namespace
 
 std::string TemporaryName(std::string_view name, long pid, const unsigned char (&random)[6]) {
-  std::string temporary = "." + std::string(name) + "." + std::to_string(pid) + ".";
+  std::string temporary = ".";
+  temporary.append(name).append(".").append(std::to_string(pid)).append(".");
   for (unsigned char byte : random) temporary += kSuffixLetters[byte % kSuffixLetters.size()];
   return temporary;
 }

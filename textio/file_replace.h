@@ -5,7 +5,7 @@
 //
 // Which file: the one that PathWalk::Find found (path_walk.h), whose links
 // are followed only when they are the running user's or root's. The
-// temporary is made, checked and renamed through the descriptor of the
+// temporary is made, checked and renamed through the handle of the
 // directory that holds it, so a link or directory swapped in later is not
 // followed.
 //
