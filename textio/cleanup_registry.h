@@ -10,8 +10,6 @@
 // it must be async-signal-safe; it runs with all four signals blocked.
 #pragma once
 
-#include <signal.h>
-
 #include <initializer_list>
 #include <span>
 
@@ -31,9 +29,6 @@ void Remove(int slot);
 // while it changes what an action reads.
 std::span<const int> Signals();
 
-// Signals() and `others`, as a set.
-sigset_t SignalSet(std::initializer_list<int> others = {});
-
 // Keeps SignalSet(others) out while it lives: for a caller that changes what
 // an action (or another handler of its own) reads, so that no handler sees
 // half a change.
@@ -42,7 +37,10 @@ struct SignalsBlocked {
   ~SignalsBlocked();
   SignalsBlocked(const SignalsBlocked&) = delete;
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-  sigset_t previous;
+
+ private:
+  // The mask to put back, in the form the platform keeps it.
+  alignas(8) unsigned char previous_[128];
 };
 
 }  // namespace CleanupRegistry

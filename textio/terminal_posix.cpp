@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "cleanup_registry.h"
+#include "cleanup_registry_posix.h"
 
 namespace Terminal {
 namespace {

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include "cleanup_registry_posix.h"
 
 namespace CleanupRegistry {
 namespace {
@@ -82,10 +85,17 @@ sigset_t SignalSet(std::initializer_list<int> others) {
 }
 
 SignalsBlocked::SignalsBlocked(std::initializer_list<int> others) {
+  static_assert(sizeof(sigset_t) <= sizeof previous_, "the saved signal mask must fit SignalsBlocked's storage");
   const sigset_t set = SignalSet(others);
+  sigset_t previous;
   sigprocmask(SIG_BLOCK, &set, &previous);
+  std::memcpy(previous_, &previous, sizeof previous);
 }
 
-SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+SignalsBlocked::~SignalsBlocked() {
+  sigset_t previous;
+  std::memcpy(&previous, previous_, sizeof previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 }  // namespace CleanupRegistry
