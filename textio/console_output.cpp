@@ -1,18 +1,11 @@
 #include "console_output.h"
 
-#include <errno.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "console_device.h"
 #include "cp437.h"
 
 namespace ConsoleOutput {
@@ -33,7 +26,7 @@ struct OutputState {
   bool configured = false;
   bool flush_at_exit_registered = false;
   // Standard output takes nothing more: it failed (`error`, the first
-  // failure's errno), its reader went away, or it was closed by Finish.
+  // failure's system error code), its reader went away, or it was closed by Finish.
   bool stopped = false;
   int error = 0;
   std::size_t used = 0;
@@ -41,38 +34,17 @@ struct OutputState {
 };
 OutputState state;
 
-// Writes all of `bytes`, across interrupted and partial writes, and waits
-// when the descriptor was left non-blocking by another program. 0, or the
-// errno of the write that failed.
-int WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        pollfd ready = {fd, POLLOUT, 0};
-        if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-      }
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 // After the first failure nothing more is written: a report with a hole in
-// it is no better than a cut one. A reader that went away (EPIPE) is no
+// it is no better than a cut one. A reader that went away (`| head`) is no
 // failure: what it didn't want is simply not sent.
 void FlushBuffer() {
   const std::size_t used = state.used;
   state.used = 0;
   if (state.stopped || used == 0) return;
-  const int error = WriteAll(state.settings.fd, state.buffer, used);
+  const int error = ConsoleDevice::WriteAll(state.settings.handle, state.buffer, used);
   if (error == 0) return;
   state.stopped = true;
-  if (error != EPIPE) state.error = error;
+  if (!ConsoleDevice::ReaderWentAway(error)) state.error = error;
 }
 
 void FlushAtExit() { FlushBuffer(); }
@@ -102,20 +74,18 @@ void Append(std::string_view bytes) {
   }
 }
 
-bool NameIs(std::string_view value, const char* name) {
-  return value.size() == std::strlen(name) && strncasecmp(value.data(), name, value.size()) == 0;
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `name` is lower case.
+bool NameIs(std::string_view value, std::string_view name) {
+  if (value.size() != name.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (AsciiLower(value[i]) != name[i]) return false;
+  }
+  return true;
 }
 
-// The locale's character set, asked without touching the program's own
-// locale (that would change how ctype functions treat bytes above 127).
-Charset CharsetFromLocale() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return Charset::kCp437;
-  std::string_view codeset = nl_langinfo_l(CODESET, locale);
-  Charset charset = NameIs(codeset, "UTF-8") || NameIs(codeset, "UTF8") ? Charset::kUtf8 : Charset::kCp437;
-  freelocale(locale);
-  return charset;
-}
+Charset CharsetFromLocale() { return ConsoleDevice::LocaleUsesUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 const char* CharsetName(Charset charset) { return charset == Charset::kUtf8 ? "utf-8" : "cp437"; }
 
@@ -123,7 +93,8 @@ void WarnUnknownCharset(std::string_view value, Charset fallback) {
   std::string message = SettingWarning(kCharsetVariable, value, "is not a known character set (use utf-8 or cp437)",
                                        CharsetName(fallback)) +
                         "\n";
-  WriteAll(2, message.data(), message.size());  // standard error: nowhere to report its failure
+  // Standard error: nowhere to report its failure.
+  ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), message.data(), message.size());
 }
 
 }  // namespace
@@ -136,14 +107,14 @@ std::string SettingWarning(std::string_view variable, std::string_view value, st
   if (value.size() > 40) shown += "...";
   // Like every note of the tools on standard error, it starts with the
   // tool's name.
-  return std::string(program_invocation_short_name) + ": " + std::string(variable) + "=\"" + shown + "\" " +
+  return std::string(ConsoleDevice::ProgramName()) + ": " + std::string(variable) + "=\"" + shown + "\" " +
          std::string(complaint) + "; using " + std::string(used_instead);
 }
 
 Settings DetectSettings(const std::optional<std::string>& charset_setting) {
   Settings settings;
-  settings.fd = 1;
-  settings.terminal = isatty(settings.fd) == 1;
+  settings.handle = ConsoleDevice::StandardOutput();
+  settings.terminal = ConsoleDevice::IsTerminal(settings.handle);
   const std::string_view value = charset_setting ? std::string_view(*charset_setting) : std::string_view();
   if (NameIs(value, "utf-8") || NameIs(value, "utf8")) {
     settings.charset = Charset::kUtf8;
@@ -215,7 +186,7 @@ void WriteErrorLine(std::string_view cp437_text) {
   std::size_t used = 0;
   auto put = [&](std::string_view bytes) {
     if (sizeof line - used < bytes.size()) {
-      WriteAll(2, line, used);
+      ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), line, used);
       used = 0;
     }
     std::memcpy(line + used, bytes.data(), bytes.size());
@@ -226,7 +197,7 @@ void WriteErrorLine(std::string_view cp437_text) {
                                                  : std::string_view(&c, 1));
   }
   put("\n");
-  WriteAll(2, line, used);
+  ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), line, used);
 }
 
 void Flush() {
@@ -236,11 +207,7 @@ void Flush() {
 
 bool FailureNeedsErrorLine() {
   if (Current().terminal) return false;
-  struct stat out {};
-  struct stat err {};
-  const bool same = fstat(state.settings.fd, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
-                    out.st_ino == err.st_ino;
-  return !same;
+  return !ConsoleDevice::SameFile(state.settings.handle, ConsoleDevice::StandardError());
 }
 
 int Finish() {
@@ -249,7 +216,7 @@ int Finish() {
   if (!state.stopped) {
     state.stopped = true;
     // A file system may report a failed write only at the close (NFS).
-    if (close(state.settings.fd) != 0 && errno != EINTR) state.error = errno;
+    if (const int error = ConsoleDevice::Close(state.settings.handle); error != 0) state.error = error;
   }
   return state.error;
 }

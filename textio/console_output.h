@@ -4,6 +4,7 @@
 // unset, the locale decides.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ enum class Charset { kUtf8, kCp437 };
 struct Settings {
   Charset charset = Charset::kCp437;
   bool terminal = false;  // flush at every line end; clearing the screen works
-  int fd = 1;
+  // Where the text goes: standard output, or a file a test gives. To become
+  // NativeHandle (native_handle.h) once the file facilities have it.
+  std::intptr_t handle = 1;
 };
 
 // From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
@@ -52,7 +55,7 @@ bool FailureNeedsErrorLine();
 // The end of a run's console text: writes out what is pending and closes
 // standard output. Returns 0 when all of it was written, also when the only
 // trouble was a reader that went away (EPIPE, as with `| head`); otherwise
-// the errno of the first write (or the close) that failed: a full disk, a
+// the system error code of the first write (or the close) that failed: a full disk, a
 // file-size limit, an I/O error. After the first failure nothing more is
 // written, and after Finish nothing at all.
 int Finish();

@@ -266,7 +266,7 @@ TEST(ConsoleOutputSettings, CharsetVariableChoosesTheEncoding) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     Detected detected = DetectWithStderr(c.value ? std::optional<std::string>(c.value) : std::nullopt);
     EXPECT_EQ(detected.settings.charset, c.charset);
-    EXPECT_EQ(detected.settings.fd, 1);
+    EXPECT_EQ(detected.settings.handle, 1);
     EXPECT_EQ(detected.settings.terminal, isatty(1) == 1);
     EXPECT_EQ(detected.warning, "");
   }

@@ -29,4 +29,8 @@ std::string DirectoryPath(NativeHandle directory, const std::string& fallback);
 // The directory part of `path` ("." for a bare name, "/" for the root).
 std::string DirectoryOf(const std::string& path);
 
+// The system's own text for the error code `error` ("No space left on
+// device").
+std::string Reason(int error);
+
 }  // namespace SystemFailure

@@ -84,7 +84,7 @@ std::string_view ForTransfer(int error, bool writing) {
 
 void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
   const std::string_view message = ForOpen(error, path, writing);
-  std::string reason = std::strerror(error);
+  std::string reason = Reason(error);
   if (error == EACCES || error == EPERM)
     reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
   throw RunFailure{message, {}, std::move(reason)};
@@ -97,5 +97,7 @@ std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
   if (size <= 0 || static_cast<std::size_t>(size) >= sizeof target || target[0] != '/') return fallback;
   return std::string(target, static_cast<std::size_t>(size));
 }
+
+std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace SystemFailure

@@ -17,7 +17,7 @@ struct ConsoleCapture {
     ConsoleOutput::Settings settings;
     settings.charset = ConsoleOutput::Charset::kCp437;
     settings.terminal = false;
-    settings.fd = fd;
+    settings.handle = fd;
     ConsoleOutput::Configure(settings);
   }
   ~ConsoleCapture() {

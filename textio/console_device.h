@@ -1,0 +1,40 @@
+// The standard streams as the system gives them, under the console's
+// buffering and encoding (console_output.h): whole writes, whether a stream
+// is a terminal or the same file as another, the close that ends a run, the
+// locale's character set and the tool's name. Errors are the system's codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ConsoleDevice {
+
+// A stream as the system names it. To become NativeHandle (native_handle.h)
+// once the file facilities have it.
+using Handle = std::intptr_t;
+
+Handle StandardOutput();
+Handle StandardError();
+
+// Writes all of `bytes`, across interrupted and partial writes, and waits
+// when the stream was left non-blocking by another program. 0, or the
+// error of the write that failed.
+int WriteAll(Handle handle, const char* bytes, std::size_t size);
+// The error says that the stream's reader went away (`| head`).
+bool ReaderWentAway(int error);
+
+bool IsTerminal(Handle handle);
+// Both are open on one file (`>report 2>&1`).
+bool SameFile(Handle a, Handle b);
+// 0, or the error the close reported (a file system may report a failed
+// write only then).
+int Close(Handle handle);
+
+// The user's locale gives UTF-8 text, asked without touching the program's
+// own locale (that would change how ctype functions treat bytes above 127).
+bool LocaleUsesUtf8();
+
+// The name the tool was started by, for its notes on standard error.
+const char* ProgramName();
+
+}  // namespace ConsoleDevice
