@@ -11,14 +11,18 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "refusal.h"
 
 namespace RunIdentity {
 
 struct Outcome {
   std::string note;     // whose identity the run took; empty when it kept its own
-  std::string refusal;  // the run must not go on: the line that says why and what to change
+  // The run must not go on: the line says why and what to change.
+  std::optional<Refusal> refusal;
 };
 
 // Does the above for the tool named `tool` (for the refusal's advice to run

@@ -83,16 +83,16 @@ Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board
   const std::optional<User> user = UserOf(owner);
   if (!user) {
     return {{},
-            "The board directory " + board + " belongs to user " + std::to_string(owner) +
-                ", who has no entry in the user database; " + AdviceToRunAs(tool)};
+            Refusal{"The board directory " + board + " belongs to user " + std::to_string(owner) +
+                    ", who has no entry in the user database; " + AdviceToRunAs(tool)}};
   }
   if (const int error = SwitchTo(*user); error != 0) {
     return {{},
-            "The identity of " + user->name + ", who owns the board directory " + board +
-                ", can't be taken: " + std::strerror(error) + "; " + AdviceToRunAs(tool)};
+            Refusal{"The identity of " + user->name + ", who owns the board directory " + board +
+                    ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool)}};
   }
   if (RootRegained(*user)) {
-    return {{}, "Root's rights could not be given up for " + user->name + "; " + AdviceToRunAs(tool)};
+    return {{}, Refusal{"Root's rights could not be given up for " + user->name + "; " + AdviceToRunAs(tool)}};
   }
   return {"running as " + user->name + " (uid " + std::to_string(user->uid) + ", gid " + std::to_string(user->gid) +
               "), who owns the board directory " + board + ", not as root",
@@ -148,8 +148,8 @@ bool OthersMayWrite(int fd, const struct stat& status) {
   return false;
 }
 
-std::string Refusal(const std::string& what, const std::string& path, const struct stat& status,
-                    std::string_view tool) {
+std::string WritableByOthersLine(const std::string& what, const std::string& path, const struct stat& status,
+                                 std::string_view tool) {
   const std::string fix = (status.st_uid != 0 ? "chown root " : "chmod go-w ") + path;
   return what + " can be written by users other than root, so a run as root can't trust it: " + fix + ", or " +
          AdviceToRunAs(tool);
@@ -159,7 +159,7 @@ std::string Refusal(const std::string& what, const std::string& path, const stru
 std::optional<std::string> Check(int fd, const std::string& what, const std::string& path, std::string_view tool) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || !OthersMayWrite(fd, status)) return std::nullopt;
-  return Refusal(what, path, status, tool);
+  return WritableByOthersLine(what, path, status, tool);
 }
 
 bool SameFile(int fd, const struct stat& other) {
@@ -199,9 +199,9 @@ Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_vi
   const UniqueHandle directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat board_status {};
   if (!directory || fstat(Fd(directory), &board_status) != 0) return {};
-  if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return {{}, *refusal};
+  if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return {{}, Refusal{*refusal}};
   for (std::string_view name : trusted_files) {
-    if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return {{}, *refusal};
+    if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return {{}, Refusal{*refusal}};
   }
   return {};
 }
@@ -214,7 +214,7 @@ Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std:
   const std::string board = current_directory.empty() ? std::string(".") : current_directory;
   struct stat status {};
   if (stat(".", &status) != 0)
-    return {{}, "The current directory can't be examined: " + std::string(std::strerror(errno))};
+    return {{}, Refusal{"The current directory can't be examined: " + SystemFailure::Reason(errno)}};
   if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
   return CheckTrusted(tool, trusted_files, board);
 }

@@ -11,6 +11,11 @@ namespace StandardStreams {
 // False when a closed one could not be opened (no /dev/null).
 bool OpenClosedOnes();
 
+// A write to a reader that went away (`| head`) or past the file-size limit
+// fails with its error, as a full disk does, instead of ending the process:
+// the tools still save what they must.
+void KeepFailedWritesFromEndingTheRun();
+
 // Writes `text` to standard output, unbuffered, for the tools' --help and
 // --version. False when it could not be written whole; a reader that went
 // away (EPIPE) is no failure.

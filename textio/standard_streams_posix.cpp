@@ -1,6 +1,7 @@
 #include "standard_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,11 @@ bool OpenClosedOnes() {
     }
   }
   return true;
+}
+
+void KeepFailedWritesFromEndingTheRun() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool WriteOut(std::string_view text) {

@@ -1,25 +1,20 @@
 // xfrate: rates the file transfers in a bulletin board's caller logs.
 // It runs in the current directory, with --verbose telling afterwards what
 // each file gave; --help and --version only print.
-#include <csignal>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "cleanup_registry.h"
 #include "command_line.h"
 #include "config_file.h"
 #include "console_output.h"
-#include "dos_path.h"
 #include "field_reader.h"
 #include "memory_reserve.h"
 #include "rating_tables.h"
 #include "run_driver.h"
-#include "run_failure.h"
-#include "run_identity.h"
-#include "run_settings.h"
 #include "speed_columns.h"
-#include "standard_streams.h"
+#include "tool_start.h"
 
 namespace {
 
@@ -64,12 +59,7 @@ int ReportOutOfMemory() {
 }
 
 int Run(int argc, char** argv) {
-  // Before any file is opened, so that none gets descriptor 0, 1 or 2.
-  if (!StandardStreams::OpenClosedOnes()) return 1;
-  // A terminating signal still puts the terminal back and removes the
-  // temporaries.
-  CleanupRegistry::Install();
-  if (!MemoryReserve::Install()) return ReportOutOfMemory();
+  if (const std::optional<int> status = ToolStart::Prepare(ReportOutOfMemory)) return *status;
   const CommandLine::Request request =
       CommandLine::Read({.name = "xfrate",
                          .options = "[-v | --verbose | --help | --version]",
@@ -79,20 +69,12 @@ int Run(int argc, char** argv) {
                          .takes_verbose = true},
                         argc, argv);
   if (!request.run) return request.exit_status;
-  RunSettings settings = ReadRunSettings();
-  DosPath::MapDrives(settings.drive_roots);
-  // A setting it can't use is said before any other line of the run.
-  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
-  // A history write over the file-size limit must fail like a full disk,
-  // leaving the old file, rather than kill the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Nor may a closed standard output (xfrate | head): the report is lost,
+  // A history write over the file-size limit fails like a full disk, leaving
+  // the old file; a closed standard output (xfrate | head) loses the report,
   // but the day's best rates are still saved.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Before any file is opened: a run of root's may be the board user's.
-  RunIdentity::Outcome identity =
-      RunIdentity::TakeBoardUsersIdentity("xfrate", {kConfigFileName, kSpeedFileName}, settings.current_directory);
-  return RunRatingTool({.verbose = request.verbose, .identity = std::move(identity), .settings = std::move(settings)});
+  ToolStart::Start start = ToolStart::Begin("xfrate", {kConfigFileName, kSpeedFileName});
+  return RunRatingTool(
+      {.verbose = request.verbose, .identity = std::move(start.identity), .settings = std::move(start.settings)});
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "run_driver.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "run_failure.h"
 #include "run_notes.h"
 #include "speed_columns.h"
+#include "system_failure.h"
 #include "test_hook.h"
 #include "warning.h"
 
@@ -55,7 +55,7 @@ int EndRun(int status) {
   } catch (const RunFailure&) {
   }
   if (const int error = ConsoleOutput::Finish(); error != 0) {
-    Warn("the report could not be written whole to standard output: " + std::string(std::strerror(error)));
+    Warn("the report could not be written whole to standard output: " + SystemFailure::Reason(error));
     return kRunFailed;
   }
   return status;
@@ -88,9 +88,9 @@ int RunRatingTool(const RunOptions& options) {
   state.version_date = kVersionDate;
 
   ConsoleWriter::ClearScreen();
-  if (!options.identity.refusal.empty()) {
-    ReportFailure(options.identity.refusal);
-    return EndRun(kRunFailed);
+  if (const std::optional<Refusal>& refusal = options.identity.refusal) {
+    ReportFailure(refusal->line);
+    return EndRun(refusal->exit_status);
   }
   if (options.verbose && !options.identity.note.empty()) Warn(options.identity.note);
   FilesRead files;

@@ -1,21 +1,16 @@
 // xfsetup: creates the history file XFRATE.DAT of the rating tool.
 
-#include <signal.h>
-
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "cleanup_registry.h"
 #include "command_line.h"
 #include "console_output.h"
-#include "dos_path.h"
 #include "memory_reserve.h"
-#include "run_identity.h"
-#include "run_settings.h"
 #include "setup_dialogue.h"
 #include "speed_columns.h"
-#include "standard_streams.h"
+#include "system_failure.h"
+#include "tool_start.h"
 
 namespace {
 
@@ -47,38 +42,25 @@ constexpr std::string_view kHelp =
 void CheckOutput() {
   if (const int error = ConsoleOutput::Finish(); error != 0) {
     ConsoleOutput::WriteErrorLine("xfsetup: the dialogue could not be written whole to standard output: " +
-                                  std::string(std::strerror(error)));
+                                  SystemFailure::Reason(error));
   }
 }
 
 int Run(int argc, char** argv) {
-  // Before any file is opened, so that none gets descriptor 0, 1 or 2.
-  if (!StandardStreams::OpenClosedOnes()) return kExitFailure;
-  // A terminating signal still puts the terminal back and removes the
-  // temporaries.
-  CleanupRegistry::Install();
-  if (!MemoryReserve::Install()) return ReportOutOfMemory();
+  if (const std::optional<int> status = ToolStart::Prepare(ReportOutOfMemory)) return *status;
   const CommandLine::Request request = CommandLine::Read(
       {.name = "xfsetup", .options = "[--help | --version]", .help = kHelp, .version = "xfsetup " XFSETUP_VERSION},
       argc, argv);
   if (!request.run) return request.exit_status;
-  const RunSettings settings = ReadRunSettings();
-  DosPath::MapDrives(settings.drive_roots);
-  // A setting it can't use is said before any other line of the run.
-  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
-  // A file grown past the size limit must give "Disk full", not a kill.
-  signal(SIGXFSZ, SIG_IGN);
-  // Nor may a closed or failing console (xfsetup | head): the dialogue's
-  // text is lost, but the confirmed history is still written.
-  signal(SIGPIPE, SIG_IGN);
-  // Before any file is opened: a run of root's may be the board user's.
-  const RunIdentity::Outcome identity =
-      RunIdentity::TakeBoardUsersIdentity("xfsetup", {kSpeedFileName}, settings.current_directory);
-  if (!identity.refusal.empty()) {
-    ConsoleOutput::WriteErrorLine("xfsetup: " + identity.refusal);
-    return kExitFailure;
+  // A file grown past the size limit gives "Disk full", not a kill; a closed
+  // or failing console (xfsetup | head) loses the dialogue's text, but the
+  // confirmed history is still written.
+  const ToolStart::Start start = ToolStart::Begin("xfsetup", {kSpeedFileName});
+  if (const std::optional<Refusal>& refusal = start.identity.refusal) {
+    ConsoleOutput::WriteErrorLine("xfsetup: " + refusal->line);
+    return refusal->exit_status;
   }
-  const int status = RunSetupTool(settings);
+  const int status = RunSetupTool(start.settings);
   CheckOutput();
   return status;
 }
