@@ -5,30 +5,27 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "native_handle.h"
 
 namespace ConsoleDevice {
 
-// A stream as the system names it. To become NativeHandle (native_handle.h)
-// once the file facilities have it.
-using Handle = std::intptr_t;
-
-Handle StandardOutput();
-Handle StandardError();
+NativeHandle StandardOutput();
+NativeHandle StandardError();
 
 // Writes all of `bytes`, across interrupted and partial writes, and waits
 // when the stream was left non-blocking by another program. 0, or the
 // error of the write that failed.
-int WriteAll(Handle handle, const char* bytes, std::size_t size);
+int WriteAll(NativeHandle handle, const char* bytes, std::size_t size);
 // The error says that the stream's reader went away (`| head`).
 bool ReaderWentAway(int error);
 
-bool IsTerminal(Handle handle);
+bool IsTerminal(NativeHandle handle);
 // Both are open on one file (`>report 2>&1`).
-bool SameFile(Handle a, Handle b);
+bool SameFile(NativeHandle a, NativeHandle b);
 // 0, or the error the close reported (a file system may report a failed
 // write only then).
-int Close(Handle handle);
+int Close(NativeHandle handle);
 
 // The user's locale gives UTF-8 text, asked without touching the program's
 // own locale (that would change how ctype functions treat bytes above 127).

@@ -8,17 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "native_handle_posix.h"
+
 namespace ConsoleDevice {
-namespace {
 
-int Fd(Handle handle) { return static_cast<int>(handle); }
+NativeHandle StandardOutput() { return STDOUT_FILENO; }
+NativeHandle StandardError() { return STDERR_FILENO; }
 
-}  // namespace
-
-Handle StandardOutput() { return STDOUT_FILENO; }
-Handle StandardError() { return STDERR_FILENO; }
-
-int WriteAll(Handle handle, const char* bytes, std::size_t size) {
+int WriteAll(NativeHandle handle, const char* bytes, std::size_t size) {
   const int fd = Fd(handle);
   while (size > 0) {
     ssize_t written = write(fd, bytes, size);
@@ -39,16 +36,16 @@ int WriteAll(Handle handle, const char* bytes, std::size_t size) {
 
 bool ReaderWentAway(int error) { return error == EPIPE; }
 
-bool IsTerminal(Handle handle) { return isatty(Fd(handle)) == 1; }
+bool IsTerminal(NativeHandle handle) { return isatty(Fd(handle)) == 1; }
 
-bool SameFile(Handle a, Handle b) {
+bool SameFile(NativeHandle a, NativeHandle b) {
   struct stat first {};
   struct stat second {};
   return fstat(Fd(a), &first) == 0 && fstat(Fd(b), &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
-int Close(Handle handle) { return close(Fd(handle)) != 0 && errno != EINTR ? errno : 0; }
+int Close(NativeHandle handle) { return close(Fd(handle)) != 0 && errno != EINTR ? errno : 0; }
 
 bool LocaleUsesUtf8() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));

@@ -4,10 +4,11 @@
 // unset, the locale decides.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "native_handle.h"
 
 namespace ConsoleOutput {
 
@@ -16,9 +17,7 @@ enum class Charset { kUtf8, kCp437 };
 struct Settings {
   Charset charset = Charset::kCp437;
   bool terminal = false;  // flush at every line end; clearing the screen works
-  // Where the text goes: standard output, or a file a test gives. To become
-  // NativeHandle (native_handle.h) once the file facilities have it.
-  std::intptr_t handle = 1;
+  NativeHandle handle = kNoHandle;  // standard output, as DetectSettings finds it, or a test's file
 };
 
 // From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
