@@ -52,4 +52,30 @@ TEST(CleanupRegistryDeathTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EXIT(ignore_then_raise(), testing::ExitedWithCode(0), "^$");
 }
 
+bool Blocked(int signal_number) {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal_number) == 1;
+}
+
+// The mask is kept in storage of the guard's own: an inner guard must put
+// back the outer one's mask, the outer one the mask from before.
+TEST(CleanupRegistrySignalsBlocked, NestedGuardsPutBackTheMaskTheyFound) {
+  ASSERT_FALSE(Blocked(SIGINT));
+  ASSERT_FALSE(Blocked(SIGUSR1));
+  {
+    const CleanupRegistry::SignalsBlocked outer;
+    EXPECT_TRUE(Blocked(SIGINT));
+    EXPECT_FALSE(Blocked(SIGUSR1));
+    {
+      const CleanupRegistry::SignalsBlocked inner({SIGUSR1});
+      EXPECT_TRUE(Blocked(SIGUSR1));
+      EXPECT_TRUE(Blocked(SIGQUIT));
+    }
+    EXPECT_FALSE(Blocked(SIGUSR1));
+    EXPECT_TRUE(Blocked(SIGINT));
+  }
+  EXPECT_FALSE(Blocked(SIGINT));
+}
+
 }  // namespace
