@@ -9,6 +9,22 @@
 #endif
 
 namespace ByteSearch {
+namespace {
+
+// memrchr is the GNU C library's; other C libraries (mingw-w64's) go back
+// byte by byte.
+const void* LastByte(const char* from, char byte, std::size_t size) {
+#if defined(__GLIBC__)
+  return memrchr(from, byte, size);
+#else
+  for (const char* at = from + size; at != from;) {
+    if (*--at == byte) return at;
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace
 
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b) {
   if (from == end) return end;
@@ -21,9 +37,9 @@ const char* FindEitherByMemchr(const char* from, const char* end, char a, char b
 
 const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b) {
   if (from == end) return nullptr;
-  const void* last_a = memrchr(from, a, static_cast<std::size_t>(end - from));
+  const void* last_a = LastByte(from, a, static_cast<std::size_t>(end - from));
   const char* const after_a = last_a ? static_cast<const char*>(last_a) + 1 : from;
-  const void* last_b = memrchr(after_a, b, static_cast<std::size_t>(end - after_a));
+  const void* last_b = LastByte(after_a, b, static_cast<std::size_t>(end - after_a));
   return static_cast<const char*>(last_b ? last_b : last_a);
 }
 
