@@ -67,7 +67,18 @@ function(xfrate_fortify_level result)
 endfunction()
 
 set(XFRATE_HARDENED OFF)
-if(XFRATE_HARDEN AND NOT XFRATE_SANITIZE)
+if(XFRATE_HARDEN AND WIN32)
+  # Windows' own terms: images that load anywhere (ASLR, high entropy) with
+  # no executable data; mingw-w64's fortified calls and stack protector
+  # come with its libssp, linked in statically.
+  set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  target_compile_options(build_options INTERFACE -fstack-protector-strong
+                         "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_link_options(build_options INTERFACE -fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va
+                      -Wl,--nxcompat)
+  set(XFRATE_HARDENED ON)
+  message(STATUS "Hardened: _FORTIFY_SOURCE=2 (optimised builds), -fstack-protector-strong, --dynamicbase --high-entropy-va --nxcompat")
+elseif(XFRATE_HARDEN AND NOT XFRATE_SANITIZE)
   include(CheckPIESupported)
   check_pie_supported(OUTPUT_VARIABLE pie_output LANGUAGES CXX)
   if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
@@ -96,6 +107,11 @@ function(xfrate_check_build_options)
   set(unlinked)
   while(directories)
     list(POP_FRONT directories directory)
+    # Others' sources, added as SYSTEM (GoogleTest in a cross build), keep their own flags.
+    get_property(system DIRECTORY ${directory} PROPERTY SYSTEM)
+    if(system)
+      continue()
+    endif()
     get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
     list(APPEND directories ${subdirectories})
     get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
