@@ -1,10 +1,11 @@
+#include "directory_lock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "directory_lock.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
 #include "system_failure.h"

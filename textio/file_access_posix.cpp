@@ -1,3 +1,5 @@
+#include "file_access.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "file_access.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"

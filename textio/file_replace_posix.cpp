@@ -1,3 +1,5 @@
+#include "file_replace.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "cleanup_registry.h"
-#include "file_replace.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"

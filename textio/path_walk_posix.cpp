@@ -1,3 +1,5 @@
+#include "path_walk.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "dos_path_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
-#include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
 

@@ -20,7 +20,7 @@
 namespace RunIdentity {
 
 struct Outcome {
-  std::string note;     // whose identity the run took; empty when it kept its own
+  std::string note;  // whose identity the run took; empty when it kept its own
   // The run must not go on: the line says why and what to change.
   std::optional<Refusal> refusal;
 };

@@ -1,8 +1,9 @@
+#include "run_settings.h"
+
 #include <windows.h>
 
 #include <string_view>
 
-#include "run_settings.h"
 #include "wide_text_win32.h"
 
 namespace {

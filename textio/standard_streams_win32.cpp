@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "standard_streams.h"
+
+#include <windows.h>
 
 namespace StandardStreams {
 

@@ -1,3 +1,5 @@
+#include "system_failure.h"
+
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "native_handle_posix.h"
 #include "run_failure.h"
-#include "system_failure.h"
 
 namespace SystemFailure {
 namespace {
