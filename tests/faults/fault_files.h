@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +35,22 @@ std::vector<std::string> ListDirectory(const std::string& directory);
 
 // Appends `count` copies of `chunk` to the file, without holding them all.
 void AppendRepeated(const std::string& path, std::string_view chunk, std::size_t count);
+
+// Delays for killing a run at random moments, under a bound that follows
+// the moment the file is replaced: it shrinks after a run that got its new
+// file in place and grows after one that left the old file. A run timed
+// undisturbed on a machine that is busier or idler later (other jobs come
+// and go) still gives both outcomes.
+struct KillDelays {
+  std::mt19937 random;
+  double bound_us;  // delays are drawn from 0 up to this
+
+  KillDelays(std::uint32_t seed, std::chrono::microseconds run_time)
+      : random(seed), bound_us(static_cast<double>(run_time.count()) * 1.2) {}
+  std::chrono::microseconds Next() {
+    return std::chrono::microseconds(static_cast<long>(std::uniform_real_distribution<double>(0, bound_us)(random)));
+  }
+  void Saw(bool old_kept) { bound_us *= old_kept ? 1.1 : 0.9; }
+};
 
 }  // namespace FaultFiles

@@ -72,17 +72,17 @@ TEST(ReplaceFault, WriterKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
   microseconds run_time = RunTime(dir, output, kLines, new_content);
   ASSERT_EQ(new_content.size(), 64u * kLines);
 
-  std::mt19937 random(20260417);
-  std::uniform_int_distribution<long> delay(0, run_time.count() * 6 / 5);
+  FaultFiles::KillDelays delays(20260417, run_time);
   int old_kept = 0, new_complete = 0, temporaries_left = 0;
   constexpr int kRuns = 100;
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(dir.File("TARGET.DAT"), kOldContent);
-    ChildProcess::RunAndKill(Writer(dir, kLines), output.File("writer"), microseconds(delay(random)));
+    ChildProcess::RunAndKill(Writer(dir, kLines), output.File("writer"), delays.Next());
     std::string content = TestFiles::ReadFile(dir.File("TARGET.DAT"));
     ASSERT_TRUE(content == kOldContent || content == new_content)
         << "run " << run << ": a file of " << content.size() << " bytes";
     ++(content == kOldContent ? old_kept : new_complete);
+    delays.Saw(content == kOldContent);
     // A killed writer can't remove its temporary; nothing else may appear.
     for (const std::string& name : FaultFiles::ListDirectory(dir.path)) {
       if (name == "TARGET.DAT") continue;

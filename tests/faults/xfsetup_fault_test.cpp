@@ -96,18 +96,18 @@ TEST(XfsetupFault, KilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   const std::string new_history = setup.History();
   ASSERT_EQ(new_history.size(), 764u);
 
-  std::mt19937 random(19910416);
-  std::uniform_int_distribution<long> delay(0, times[1].count() * 6 / 5);
+  FaultFiles::KillDelays delays(19910416, times[1]);
   constexpr int kRuns = 100;
   int old_kept = 0, new_complete = 0, temporaries_left = 0;
   for (int run = 0; run < kRuns; ++run) {
     TestFiles::WriteFile(setup.dir.File("XFRATE.DAT"), setup.old_history);
     std::remove(setup.dir.File("XFRATE.BAK").c_str());
-    ChildProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), microseconds(delay(random)));
+    ChildProcess::RunAndKill(setup.Options(kAnswers), setup.output.File("xfsetup"), delays.Next());
     const std::string history = setup.History();
     ASSERT_TRUE(history == setup.old_history || history == new_history)
         << "run " << run << ": XFRATE.DAT of " << history.size() << " bytes";
     ++(history == setup.old_history ? old_kept : new_complete);
+    delays.Saw(history == setup.old_history);
     // The backup is complete before the new history is put in place.
     const bool backed_up = TestFiles::FileExists(setup.dir.File("XFRATE.BAK"));
     if (backed_up) {
