@@ -337,6 +337,22 @@ std::size_t NextNul(Channel& channel, std::size_t from) {
   return channel.next_nul;
 }
 
+// Appends the bytes of [from, to) but its NULs to `line`, a run between
+// NULs at a time; false, with the line filled to the limit, when they don't
+// fit in a text.
+bool GatherWithoutNuls(std::string& line, const char* from, const char* to) {
+  while (from != to) {
+    const void* nul = std::memchr(from, 0, static_cast<std::size_t>(to - from));
+    const char* const run_end = nul ? static_cast<const char*>(nul) : to;
+    const auto run = static_cast<std::size_t>(run_end - from);
+    const std::size_t room = kMaxTextLength - line.size();
+    line.append(from, std::min(run, room));
+    if (run > room) return false;
+    from = run_end == to ? to : run_end + 1;
+  }
+  return true;
+}
+
 // A line gathered across buffer refills, or one holding NUL bytes. One too
 // long for a text is passed over to its line end without being kept, and
 // then refused.
@@ -349,11 +365,7 @@ std::string_view GatherLine(Channel& channel) {
     const char* const start = data + channel.pos;
     const char* const stop = data + channel.end;
     const char* const line_end = ByteSearch::FindEither(start, stop, '\r', '\n');
-    for (const char* at = start; at != line_end && !too_long; ++at) {
-      if (*at == 0) continue;
-      too_long = line.size() == kMaxTextLength;
-      if (!too_long) line.push_back(*at);
-    }
+    if (!too_long) too_long = !GatherWithoutNuls(line, start, line_end);
     channel.pos = static_cast<std::size_t>(line_end - data);
     if (line_end == stop) continue;
     ++channel.pos;
