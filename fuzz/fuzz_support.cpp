@@ -179,20 +179,20 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
   return outcome;
 }
 
-// A line too long for a text is taken to its line end, then refused.
+// A line: its bytes up to the first line end, Ctrl-Z or the end, without
+// its NULs; one too long for a text is taken to its line end, then refused.
 ReadOutcome ReadLine(Cursor& cursor) {
-  int c = cursor.Take();
-  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
-  std::string line;
-  bool too_long = false;
-  for (; c != kEnd; c = cursor.Take()) {
-    if (IsLineEnd(c)) {
-      cursor.TakePartnerOf(c);
-      break;
-    }
-    if (c != 0 && !too_long) too_long = !Gather(line, c);
-  }
-  if (too_long) return Failure(FailureMessage::kIllegalFunctionCall);
+  if (cursor.Take() == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  cursor.GiveBack();  // the line's first byte, past a byte-order mark
+  ModelReader& reader = cursor.reader;
+  const std::string_view rest = reader.bytes.substr(reader.position);
+  const auto stop = std::find_if(rest.begin(), rest.end(), [](char c) { return IsLineEnd(c) || c == kCtrlZ; });
+  std::string line(rest.begin(), stop);
+  std::erase(line, '\0');
+  reader.position += static_cast<std::size_t>(stop - rest.begin());
+  const int c = cursor.Take();  // the line end, or the end
+  if (IsLineEnd(c)) cursor.TakePartnerOf(c);
+  if (line.size() > FieldReader::kMaxTextLength) return Failure(FailureMessage::kIllegalFunctionCall);
   ReadOutcome outcome;
   outcome.text = std::move(line);
   return outcome;
