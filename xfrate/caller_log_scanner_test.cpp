@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <map>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "system_failure.h"
 #include "test_files.h"
 
 namespace {
@@ -616,6 +619,106 @@ TEST(CallerLogScannerTest, CreditsTheRunsColumns) {
   EXPECT_EQ(tables.best.At(2, RowForLetter('Y')), 3317);
   for (int column = 3; column <= kSpeedColumnCount; ++column) EXPECT_EQ(tables.counts.At(column), 0);
   EXPECT_EQ(tables.best.At(4, RowForLetter('X')), 0);
+}
+
+// A log read from memory, a block of `block_size` bytes at a time, whose
+// reads fail once `fault_at` bytes were given (never when it is past the
+// end), the way a failing disk cuts a file short, and which gets
+// `appended` at its end just before the first read from `grow_at` on, the
+// way the host appends to a log being read. Each open reads it afresh.
+struct LogSource {
+  std::string log;
+  std::size_t block_size = 4096;
+  std::size_t fault_at = std::string::npos;
+  std::size_t grow_at = std::string::npos;
+  std::string appended;
+
+  OpenLog Opener() const {
+    return [this](int channel) {
+      auto read = [bytes = log, given = std::size_t{0}, grown = false, this](char* into, std::size_t count) mutable {
+        if (!grown && given >= grow_at) {
+          bytes += appended;
+          grown = true;
+        }
+        if (given >= fault_at) return std::ptrdiff_t{-EIO};
+        std::size_t part = std::min(count, bytes.size() - given);
+        if (fault_at != std::string::npos) part = std::min(part, fault_at - given);
+        if (!grown && grow_at != std::string::npos && given < grow_at) part = std::min(part, grow_at - given);
+        bytes.copy(into, part, given);
+        given += part;
+        return static_cast<std::ptrdiff_t>(part);
+      };
+      FieldReader::OpenOnSource(channel, {read, block_size});
+    };
+  }
+};
+
+// `count` transfers of rate `rate` at 2400 (column 4) with the letter Z,
+// after one logon line: 64-byte records.
+std::string TransfersAt2400(int count, int rate) {
+  std::string log = Record("04-17-91 (12:30) (1) ODA PRUITT (2400) SALINA, KS") + "\r\n";
+  for (int i = 0; i < count; ++i) {
+    log += Record("      (D) ORBIT.ZIP     Completed using Z  T/E=0  CPS=" + std::to_string(rate)) + "\r\n";
+  }
+  return log;
+}
+
+// A read error ends the log where it struck: the lines before it count, the
+// scan says how many there were and what the error was, and a line it cuts
+// in two counts nowhere; wherever the read blocks end.
+TEST(CallerLogScannerTest, ReadErrorCutsTheLogShortAfterTheLinesReadWhole) {
+  constexpr std::size_t kRecord = 64;
+  struct FaultCase {
+    std::size_t fault_at;
+    std::uint64_t lines;  // read whole before the error
+  };
+  // The last: a CR ends its line, whose LF the error keeps back.
+  const FaultCase cases[] = {
+      {0, 0}, {kRecord, 1}, {kRecord * 101, 101}, {kRecord * 101 + 30, 101}, {kRecord * 101 + 63, 102}};
+  for (const FaultCase& c : cases) {
+    for (const std::size_t block_size : {std::size_t{3}, std::size_t{64}, std::size_t{1000}, std::size_t{256 * 1024}}) {
+      for (const ScanDetail detail : {ScanDetail::kProblems, ScanDetail::kEverything}) {
+        SCOPED_TRACE("fault at " + std::to_string(c.fault_at) + ", blocks of " + std::to_string(block_size) +
+                     (detail == ScanDetail::kProblems ? ", quick" : ", detailed"));
+        LogSource source{TransfersAt2400(200, 231), block_size, c.fault_at, std::string::npos, ""};
+        RatingTables tables;
+        RunState state;
+        const LogScanReport report = ScanOneLog(source.Opener(), tables, state, detail);
+        EXPECT_EQ(report.outcome, LogScanReport::Outcome::kScanned);
+        EXPECT_EQ(report.failure, SystemFailure::ForTransfer(EIO, false));
+        EXPECT_EQ(report.lines, c.lines);
+        const std::int64_t transfers = c.lines > 0 ? static_cast<std::int64_t>(c.lines) - 1 : 0;
+        EXPECT_EQ(tables.counts.At(4), transfers);
+        EXPECT_EQ(tables.totals.At(4), 231 * transfers);
+        EXPECT_EQ(tables.best.At(4, RowForLetter('Z')), transfers > 0 ? 231 : 0);
+        EXPECT_EQ(report.skipped_lines, 0u);
+      }
+    }
+  }
+}
+
+// The host appends to a log while it is scanned: the scan reads on to the
+// new end and credits every transfer added, wherever the growth falls
+// against the read blocks and the lines.
+TEST(CallerLogScannerTest, LogAppendedToWhileScannedIsReadToItsNewEnd) {
+  const std::string log = TransfersAt2400(1000, 200);
+  std::string appended;
+  for (int rate = 201; rate <= 250; ++rate) {
+    appended += Record("      (D) COMET.ZIP     Completed using Z  T/E=0  CPS=" + std::to_string(rate)) + "\r\n";
+  }
+  for (const std::size_t grow_at : {log.size() / 2, log.size() / 2 + 7, log.size()}) {
+    for (const std::size_t block_size : {std::size_t{3}, std::size_t{4096}, std::size_t{256 * 1024}}) {
+      SCOPED_TRACE("grows at " + std::to_string(grow_at) + ", blocks of " + std::to_string(block_size));
+      LogSource source{log, block_size, std::string::npos, grow_at, appended};
+      RatingTables tables;
+      RunState state;
+      const LogScanReport report = ScanOneLog(source.Opener(), tables, state, ScanDetail::kProblems);
+      EXPECT_EQ(report.failure, "");
+      EXPECT_EQ(tables.counts.At(4), 1050);
+      EXPECT_EQ(tables.totals.At(4), 1000 * 200 + (201 + 250) * 50 / 2);
+      EXPECT_EQ(tables.best.At(4, RowForLetter('Z')), 250);
+    }
+  }
 }
 
 }  // namespace

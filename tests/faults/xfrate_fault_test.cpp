@@ -1,7 +1,9 @@
 // xfrate under faults and hostile input, on real files in scratch
-// directories: a save that fails part-way, a log that grows while it is
-// read, totals past 32 bits, binary junk and huge lines in every file it
-// reads, and control bytes bound for a UTF-8 terminal.
+// directories: a save that fails part-way, a read error part-way through a
+// log, totals past 32 bits, binary junk and huge lines in every file it
+// reads, and control bytes bound for a UTF-8 terminal. (A log that grows
+// while it is read is the scanner's test, through the reader's byte
+// source.)
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,38 +57,6 @@ TEST(XfrateFault, SaveFailingPartWayKeepsTheOldHistoryAndSaysSo) {
     EXPECT_EQ(board.History(), board.old_history);
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "a temporary file was left behind";
   }
-}
-
-// The host appends to a log while it is scanned: once the run has read
-// half of it, 1100 transfers of rising rate (1001 to 2100, the 38400E cap)
-// are added at its end. The scan reads on to the new end and credits all
-// of them.
-TEST(XfrateFault, LogAppendedToWhileScannedIsReadToItsNewEnd) {
-  std::string log = SessionStart("04-17-91", "ODA PRUITT", "38400E");
-  const std::string transfer = TransferLine("STARS.ZIP", 'Z', 0, 1000);
-  for (int i = 0; i < 16000; ++i) log += transfer;  // about 1 MiB, several read blocks
-  Board board(FaultBoard::OneNode(log));
-  std::string appended;
-  for (int rate = 1001; rate <= 2100; ++rate) appended += TransferLine("COMET.ZIP", 'Z', 0, rate);
-  const std::string source = board.output.File("appended");
-  TestFiles::WriteFile(source, appended);
-
-  const std::string path = std::filesystem::canonical(board.dir.File("CALLER1")).string();
-  ChildProcess::Options options = board.Options();
-  options.environment->push_back("LD_PRELOAD=" READ_FAULT_LIBRARY);
-  options.environment->push_back("XFRATE_TEST_READ_GROW=" + std::to_string(log.size() / 2) + ":" + path + ":" + source);
-  options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  const ChildProcess::Result result = ChildProcess::Run(options);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  ASSERT_EQ(std::filesystem::file_size(board.dir.File("CALLER1")), log.size() + appended.size())
-      << "the log did not grow";
-  HistoryText::Table expected = FaultBoard::SomeRates();
-  expected['Z' - 'A'][8] = 2100;
-  EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
-  // (16000 x 1000 + 1001 + ... + 2100) / 17100 = 1035.4: every appended
-  // transfer counted.
-  EXPECT_EQ(AverageCell(result.out, 9), " 1035 ") << result.out;
 }
 
 TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
