@@ -236,8 +236,13 @@ LineFile LineFileFor(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kReadBlock = 256 * 1024;  // the field reader's largest
   file.block_size =
       choice < 192 ? 3 + choice % 64 : std::min<std::size_t>(kReadBlock, std::size_t{256} << (choice % 11));
-  // Runs from 32760 to 32775 bytes: the limit of 32767 and either side of it.
-  if (choice % 16 == 15) file.bytes.assign(32760 + choice / 16, 'X');
+  // Runs from 32760 to 32775 bytes: the limit of 32767 and either side of
+  // it, read in blocks of 256 bytes or more: a few bytes at a time, a line
+  // that long takes thousands of reads, which short inputs test already.
+  if (choice % 16 == 15) {
+    file.bytes.assign(32760 + choice / 16, 'X');
+    if (file.block_size < 256) file.block_size = 256 + size * 61 % 3840;
+  }
   file.bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
   return file;
 }

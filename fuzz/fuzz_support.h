@@ -26,7 +26,8 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 // the file): blocks mostly of a few bytes, so that block ends fall
 // everywhere in short inputs, sometimes up to the reader's 256 KiB. One
 // input in sixteen starts with a run of 'X' about as long as the longest
-// text a read may return, so that short inputs reach past that limit.
+// text a read may return, so that short inputs reach past that limit (read
+// in blocks of 256 bytes or more).
 struct LineFile {
   std::string bytes;
   std::size_t block_size = 0;
