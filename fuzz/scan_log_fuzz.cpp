@@ -38,7 +38,7 @@ struct LineByLine {
 LineByLine ClassifyOneByOne(const OpenLog& open) {
   LineByLine result;
   open(2);
-  for (;;) {
+  while (!FieldReader::AtEnd(2)) {
     std::string_view line;
     try {
       line = FieldReader::ReadLine(2);

@@ -587,6 +587,8 @@ std::string_view ReadLine(FileChannel number) {
   return line;
 }
 
+bool AtEnd(FileChannel number) { return !NextToTake(ReadingChannel(number)); }
+
 std::string_view BufferedLines(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   // The view starts a line, whose mark TakeBufferedLine passes over.

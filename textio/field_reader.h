@@ -145,6 +145,11 @@ std::string ReadIntegerText(FileChannel channel);
 // over whole, to its line end, and then raises "Illegal function call", so
 // that the next read starts on the next line.
 std::string_view ReadLine(FileChannel channel);
+// Whether the next read would raise "Input past end of file": for a caller
+// that goes to the end without meeting that failure. It takes what the
+// next read would take first (a line end's partner, the byte-order mark a
+// line starts with), and raises what it would for a failed read.
+bool AtEnd(FileChannel channel);
 
 // Line reading for a caller that goes through a large file a buffer at a
 // time. BufferedLines gives the bytes that the next reads on the channel

@@ -769,6 +769,38 @@ TEST(FieldReaderTest, BytesInMemoryReadAsTheFileAtEveryBlockSize) {
   }
 }
 
+// AtEnd is true exactly where the next read would fail for the end: after
+// the last line, but not before a last line that is only a partner away,
+// nor before one behind a byte-order mark; a mark alone, a partner alone
+// and a Ctrl-Z end the file. The reads around it stay the same.
+TEST(FieldReaderTest, AtEndIsWhereTheNextReadMeetsTheEnd) {
+  const std::string files[] = {
+      "",
+      "one",
+      "one\r\n",
+      "one\r\ntwo",
+      "one\n\n",
+      "one\r\n\xEF\xBB\xBF",
+      "one\r\n\xEF\xBB\xBFtwo\r\n",
+      "\xEF\xBB\xBF",
+      "one\r\n\x1Atwo",
+      "one\n\r",
+  };
+  for (const std::string& file : files) {
+    const Reading expected = ReadLinesFromMemory(file, 3);
+    for (std::size_t block = 3; block <= 6; ++block) {
+      SCOPED_TRACE("block " + std::to_string(block) + " of " + testing::PrintToString(file));
+      FieldReader::OpenOnBytes(kChannel, file, block);
+      const FieldReader::ChannelGuard held(kChannel);
+      std::vector<std::string> lines;
+      while (!FieldReader::AtEnd(kChannel)) lines.push_back(ReadWholeLine());
+      EXPECT_TRUE(FieldReader::AtEnd(kChannel));
+      EXPECT_EQ(lines, expected.values);
+      EXPECT_EQ(FailureOf(ReadWholeLine), FailureMessage::kInputPastEnd);
+    }
+  }
+}
+
 TEST(FieldReaderTest, FailedReadFromASourceEndsTheReading) {
   bool gave = false;
   auto read = [&gave](char* into, std::size_t count) -> std::ptrdiff_t {

@@ -219,16 +219,21 @@ void ReadDatedLine(std::string_view line, Scan& scan) {
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
   if (open == 0 && close == 0) return;
-  try {
-    // A ")" before the "(", or a "(" with no ")", leaves no speed to take.
-    if (close < open) RaiseFailure(FailureMessage::kIllegalFunctionCall);
-    // From just after the "(" (the line's start when there is none) through
-    // the ")".
-    SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan);
-  } catch (const RunFailure&) {
-    scan.LoseSpeed();
-    throw;
-  }
+  // A speed that can't be read is none: the line's failure goes on to skip
+  // it (a guard rather than a catch and a rethrow, which would unwind twice).
+  struct SpeedLostUnlessRead {
+    Scan& scan;
+    bool read = false;
+    ~SpeedLostUnlessRead() {
+      if (!read) scan.LoseSpeed();
+    }
+  } speed{scan};
+  // A ")" before the "(", or a "(" with no ")", leaves no speed to take.
+  if (close < open) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  // From just after the "(" (the line's start when there is none) through
+  // the ")".
+  SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan);
+  speed.read = true;
 }
 
 // Where a transfer line's parts are: 0-based places of the first "T/E=",
@@ -393,7 +398,7 @@ std::uint64_t LinesUpTo(const OpenLog& open, std::uint64_t offset) {
   try {
     open(kLogChannel);
     const FieldReader::ChannelGuard log(kLogChannel);
-    for (;;) {
+    while (!FieldReader::AtEnd(kLogChannel)) {
       try {
         FieldReader::ReadLine(kLogChannel);
       } catch (const RunFailure& failure) {
@@ -430,6 +435,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
         ScanBufferedLines(ahead, scan);
         FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
         // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
+        if (buffered == 0 && FieldReader::AtEnd(kLogChannel)) break;
         if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
       }
     } catch (const RunFailure& failure) {
