@@ -285,7 +285,9 @@ void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   }
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
-  const char* const equals = Find(line.data() + std::min(no_equals_before, line.size()), end, '=');
+  // The scan calls with the place of the first "=", when it found one.
+  const char* const from = line.data() + std::min(no_equals_before, line.size());
+  const char* const equals = from != end && *from == '=' ? from : Find(from, end, '=');
   if (equals == end) return;
   const std::size_t errors = FindMark(line, equals, kErrors);
   if (errors == kNone) return;
@@ -323,11 +325,14 @@ bool StartsLineText(const char* front, const char* at) {
   return marked == front || IsLineEnd(marked[-1]);
 }
 
-// Whether the "-" at `dash` may be the third character of a line, that of
-// a date, given that a line starts at `front`.
-bool MayBeDate(const char* front, const char* dash) {
-  if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return false;
-  return StartsLineText(front, dash - 2);
+// Where the line starts whose third character the "-" at `dash` may be,
+// that of a date, given that a line starts at `front`; nullptr when it
+// can't be.
+const char* DateLineStart(const char* front, const char* dash) {
+  if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return nullptr;
+  const char* const text = dash - 2;
+  if (text == front || IsLineEnd(text[-1])) return text;
+  return StartsLineText(front, text) ? text - FieldReader::kByteOrderMark.size() : nullptr;
 }
 
 // The start of the line that holds `at`, no earlier than `front` (a line
@@ -337,39 +342,78 @@ const char* LineStart(const char* front, const char* at) {
   return line_end == nullptr ? front : line_end + 1;
 }
 
-// Takes the lines at the front of `ahead` until one needs ReadLine. Only a
-// dated line (a "-" third) or a line holding an "=" (a transfer's "T/E=")
-// can count, and both are rare in a log: the next place of either is
-// searched once for all the lines before it. A quick scan passes over those
-// lines at once, when they are few enough that none can be too long; a
-// detailed one splits them, to count them.
-void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
+// Takes the lines at the front of `ahead` until one needs ReadLine, each
+// split off and counted.
+void ScanEveryLine(std::string_view& ahead, Scan& scan) {
   const char* const end = ahead.data() + ahead.size();
   // No "=" and no "-" that may be a date's between the front of `ahead` and this.
   const char* next = FindDashOrEquals(ahead.data(), end);
   std::string_view line;
   for (;;) {
-    const char* const front = ahead.data();
-    if (next != end && *next == '-' && !MayBeDate(front, next)) {
+    if (next != end && *next == '-' && DateLineStart(ahead.data(), next) == nullptr) {
       next = FindDashOrEquals(next + 1, end);
       continue;
-    }
-    if (!scan.detailed) {
-      // The lines before the one that holds `next`; with no `next`, all the
-      // whole lines, up to a last one still unfinished.
-      const char* const start = LineStart(front, next);
-      if (static_cast<std::size_t>(start - front) <= FieldReader::kMaxTextLength)
-        ahead.remove_prefix(static_cast<std::size_t>(start - front));
-      if (next == end && start == ahead.data()) return;
     }
     const char* const taken_from = ahead.data();
     if (!FieldReader::TakeBufferedLine(ahead, line)) return;
     ++scan.report.lines;
-    if (scan.detailed && line.data() != taken_from) scan.CountMarkAt(taken_from);
+    if (line.data() != taken_from) scan.CountMarkAt(taken_from);
     if (next < line.data() + line.size()) {
       JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
       next = FindDashOrEquals(ahead.data(), end);
     }
+  }
+}
+
+// Takes the lines at the front of `ahead` until one needs ReadLine, passing
+// over those before the next that can count at once, when they are few
+// enough that none can be too long (else one by one). The line that can
+// count ends at the first line end after its "=" or "-", which is where
+// its end is looked for.
+void ScanQuickly(std::string_view& ahead, Scan& scan) {
+  const char* const end = ahead.data() + ahead.size();
+  const char* next = FindDashOrEquals(ahead.data(), end);
+  std::string_view line;
+  for (;;) {
+    const char* const front = ahead.data();
+    const char* start = nullptr;
+    if (next != end && *next == '-') {
+      start = DateLineStart(front, next);
+      if (start == nullptr) {
+        next = FindDashOrEquals(next + 1, end);
+        continue;
+      }
+    } else {
+      // The lines before the one that holds `next`; with no `next`, all the
+      // whole lines, up to a last one still unfinished.
+      start = LineStart(front, next);
+      if (next == end && start == front) return;
+    }
+    const bool passed_over = static_cast<std::size_t>(start - front) <= FieldReader::kMaxTextLength;
+    if (passed_over) ahead.remove_prefix(static_cast<std::size_t>(start - front));
+    std::string_view rest = ahead;
+    if (rest.starts_with(FieldReader::kByteOrderMark)) rest.remove_prefix(FieldReader::kByteOrderMark.size());
+    // No line end stands between the line's start and `next`.
+    const char* const search_from = passed_over && next != end ? next : rest.data();
+    if (!FieldReader::SplitBufferedLine(rest, ByteSearch::FindEither(search_from, end, '\r', '\n'), line)) return;
+    ahead = rest;
+    if (next < line.data() + line.size()) {
+      JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
+      next = FindDashOrEquals(ahead.data(), end);
+    }
+  }
+}
+
+// Takes the lines at the front of `ahead` until one needs ReadLine. Only a
+// dated line (a "-" third) or a line holding an "=" (a transfer's "T/E=")
+// can count, and both are rare in a log: the next place of either is
+// searched once for all the lines before it. A detailed scan splits every
+// line, to count them.
+void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
+  if (scan.detailed) {
+    ScanEveryLine(ahead, scan);
+  } else {
+    ScanQuickly(ahead, scan);
   }
 }
 
