@@ -64,6 +64,24 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
   return from;
 }
 
+// Four 16-byte loads a step, their compares joined before one movemask
+// tells whether any is a hit; FindEither finds it, and takes the tail.
+const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
+  const __m128i as = _mm_set1_epi8(a);
+  const __m128i bs = _mm_set1_epi8(b);
+  const auto hits = [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+  };
+  constexpr std::ptrdiff_t kStep = 64;
+  for (; end - from >= kStep; from += kStep) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(hits(from), hits(from + 16)), _mm_or_si128(hits(from + 32), hits(from + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  return FindEither(from, end, a, b);
+}
+
 // 16 bytes a step from the end backwards; the head, shorter than a step,
 // byte by byte.
 const char* FindLastEither(const char* from, const char* end, char a, char b) {
@@ -86,6 +104,10 @@ const char* FindLastEither(const char* from, const char* end, char a, char b) {
 #else
 
 const char* FindEither(const char* from, const char* end, char a, char b) {
+  return FindEitherByMemchr(from, end, a, b);
+}
+
+const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
   return FindEitherByMemchr(from, end, a, b);
 }
 

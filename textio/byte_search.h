@@ -11,6 +11,11 @@ namespace ByteSearch {
 // outside the range.
 const char* FindEither(const char* from, const char* end, char a, char b);
 
+// The same for bytes that are seldom anywhere in a long range (a read
+// block's NUL or Ctrl-Z): 64 bytes a step, where FindEither, for bytes
+// that are never far, takes 32.
+const char* FindEitherSeldom(const char* from, const char* end, char a, char b);
+
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
 const char* FindLastEither(const char* from, const char* end, char a, char b);

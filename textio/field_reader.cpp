@@ -175,7 +175,7 @@ bool Refill(Channel& channel, std::size_t kept = 0) {
   // before it, which the line reads need; a NUL first (rare) leaves the
   // Ctrl-Z to a second search. The bytes kept, a mark's start, are neither.
   const char* first_nul = read_end;
-  const char* mark = ByteSearch::FindEither(data + kept, read_end, kCtrlZ, '\0');
+  const char* mark = ByteSearch::FindEitherSeldom(data + kept, read_end, kCtrlZ, '\0');
   if (mark != read_end && *mark == '\0') {
     first_nul = mark;
     const void* ctrl_z = std::memchr(mark, kCtrlZ, static_cast<std::size_t>(read_end - mark));
