@@ -35,9 +35,12 @@ long PidOfTemporary(std::string_view name, std::string_view entry) {
   if (IsSuffix(rest)) return 0;
   std::size_t dot = rest.find('.');
   if (dot == std::string_view::npos || dot == 0 || dot > 10 || !IsSuffix(rest.substr(dot + 1))) return -1;
+  // Pids fit in 31 bits on both systems (and in a long, which is 32 bits on
+  // Windows).
+  constexpr long kMaxPid = 2147483647;
   long pid = 0;
   for (char c : rest.substr(0, dot)) {
-    if (c < '0' || c > '9') return -1;
+    if (c < '0' || c > '9' || pid > (kMaxPid - (c - '0')) / 10) return -1;
     pid = pid * 10 + (c - '0');
   }
   return pid;

@@ -20,6 +20,8 @@ TEST(TemporaryNameTest, AReplacementKnowsItsOwnTemporariesAndNoOthers) {
       {".XFRATE.DAT.12.ab", -1},               // a suffix too short
       {".XFRATE.DAT.12.abc-12", -1},           // not letters and digits
       {".XFRATE.DAT.12345678901.abc123", -1},  // no pid is that long
+      {".XFRATE.DAT.2147483647.abc123", 2147483647},
+      {".XFRATE.DAT.2147483648.abc123", -1},  // nor that large
       {".XFRATE.DAT.-1.abc123", -1},
       {".XFRATE.DATX.12.abc123", -1},  // a longer name's
       {".XFRATE.DATX12.abc123", -1},
