@@ -1,0 +1,91 @@
+#include "dos_path_win32.h"
+
+#include <algorithm>
+
+#include "dos_path.h"
+#include "run_failure.h"
+#include "wide_text_win32.h"
+
+namespace DosPath {
+namespace {
+
+constexpr UINT kBoardCodePage = 437;
+
+void CheckName(std::string_view name) {
+  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
+}
+
+}  // namespace
+
+std::wstring WideName(std::string_view cp437) {
+  if (cp437.empty()) return {};
+  const int length = static_cast<int>(cp437.size());
+  const int size = MultiByteToWideChar(kBoardCodePage, 0, cp437.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(kBoardCodePage, 0, cp437.data(), length, wide.data(), size);
+  return wide;
+}
+
+namespace {
+
+std::string NarrowName(std::wstring_view wide, BOOL* lossy) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(kBoardCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string cp437(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(kBoardCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, cp437.data(), size, "?", lossy);
+  return cp437;
+}
+
+}  // namespace
+
+std::string ShownName(std::wstring_view wide) { return NarrowName(wide, nullptr); }
+
+bool ExactName(std::wstring_view wide, std::string& cp437) {
+  BOOL lossy = FALSE;
+  cp437 = NarrowName(wide, &lossy);
+  return !lossy;
+}
+
+std::wstring WideLocalName(std::string_view name) {
+  CheckName(name);
+  const char drive = DriveOf(name);
+  if (drive == 0 || !DriveIsMapped(drive)) return WideName(name);
+  // The settings hold the environment's text in UTF-8; the rest is the board's.
+  std::wstring local = WideText::FromUtf8(DriveRoot(drive));
+  name.remove_prefix(2);
+  if (!name.empty() && name.front() != '\\' && name.front() != '/') local += L'\\';
+  return local + WideName(name);
+}
+
+std::string MapToLocal(std::string_view name) { return ShownName(WideLocalName(name)); }
+
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(path.size());
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    path.resize(length);
+    if (length < size) return path;
+  }
+}
+
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
+  if (path.starts_with(kLong)) return path.substr(kLong.size());
+  return path;
+}
+
+std::wstring EntryPath(HANDLE directory, std::string_view name) {
+  std::wstring path = FinalPath(directory);
+  if (path.empty()) return path;
+  if (path.back() != L'\\') path += L'\\';
+  return path + WideName(name);
+}
+
+}  // namespace DosPath
