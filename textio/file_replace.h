@@ -55,6 +55,7 @@ struct Replacement {
   std::string temporary;  // its name within the target's directory
   FileSnapshot expected;  // what Commit must find in place
   int slot = -1;          // in the signal handlers' list of pending temporaries
+  bool modelled = false;  // the temporary has a model's access, not the old file's
 };
 
 // Raises RunFailure for a target that Begin would refuse to replace (a

@@ -365,6 +365,7 @@ Replacement Begin(Target target, NativeHandle model_file) {
     if (model_file != kNoHandle) {
       if (fstat(Fd(model_file), &model) != 0) Fail(replacement, SystemFailure::ForTransfer(errno, true));
       KeepAttributes(replacement, Fd(model_file), StatusFrom(model));
+      replacement.modelled = true;
     } else if (place.exists) {
       KeepAttributes(replacement, Fd(old), place.status);
     } else if (fchmod(Fd(replacement.file), CreationMode()) != 0) {
