@@ -1,6 +1,7 @@
+#include "directory_lock.h"
+
 #include <windows.h>
 
-#include "directory_lock.h"
 #include "dos_path_win32.h"
 #include "file_status_win32.h"
 #include "native_handle_win32.h"

@@ -1,9 +1,10 @@
+#include "file_access.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
 #include "dos_path_win32.h"
-#include "file_access.h"
 #include "file_status_win32.h"
 #include "native_handle_win32.h"
 #include "run_failure.h"

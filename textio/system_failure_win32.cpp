@@ -1,3 +1,5 @@
+#include "system_failure.h"
+
 #include <windows.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "dos_path_win32.h"
 #include "native_handle_win32.h"
 #include "run_failure.h"
-#include "system_failure.h"
 
 namespace SystemFailure {
 
