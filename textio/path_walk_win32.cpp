@@ -1,3 +1,5 @@
+#include "path_walk.h"
+
 #include <windows.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "dos_path_win32.h"
 #include "file_status_win32.h"
 #include "native_handle_win32.h"
-#include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
 
@@ -19,7 +20,8 @@
 // name is then the one it has in the directory the links lead to, so that
 // a replacement replaces the file and not the link.
 //
-// The directory found is held open without FILE_SHARE_DELETE: nobody can
+// The directory found is held open for listing without FILE_SHARE_DELETE
+// (an open without such access would take no part in sharing): nobody can
 // rename or remove it while the run holds it, so its path (asked of the
 // handle whenever a file in it is opened) keeps naming the same directory.
 
@@ -63,8 +65,9 @@ UniqueHandle OpenEntry(const std::wstring& path, bool follow) {
 }
 
 UniqueHandle OpenDirectory(const std::wstring& path, const std::string& shown) {
-  UniqueHandle directory = OwnHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  UniqueHandle directory = OwnHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!directory) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) RaiseFailure(FailureMessage::kPathNotFound);
