@@ -1,3 +1,5 @@
+#include "file_replace.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "cleanup_registry.h"
 #include "dos_path_win32.h"
-#include "file_replace.h"
 #include "file_status_win32.h"
 #include "native_handle_win32.h"
 #include "run_failure.h"
@@ -194,6 +195,19 @@ void TakeModelsAccess(Replacement& replacement, HANDLE model) {
   replacement.modelled = true;
 }
 
+// The old file's hidden, system and archive attributes on the temporary.
+// ReplaceFileW gives them too, but not every implementation of it does.
+void KeepAttributes(Replacement& replacement, HANDLE old) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(old, &info) || (info.dwFileAttributes & kKept) == 0) return;
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = info.dwFileAttributes & kKept;
+  if (!SetFileInformationByHandle(Win32Handle(replacement.file), FileBasicInfo, &basic, sizeof basic)) {
+    Fail(replacement, SystemFailure::ForTransfer(LastError(), true));
+  }
+}
+
 // --- identity and content -------------------------------------------------
 
 FileSnapshot FromStatus(const FileStatus& status) {
@@ -322,8 +336,9 @@ Replacement Begin(Target target, NativeHandle model) {
   Replacement replacement;
   replacement.target = std::move(target);
   const Target& place = replacement.target;
+  UniqueHandle old;
   if (place.exists) {
-    const UniqueHandle old = OpenTarget(place, GENERIC_READ);
+    old = OpenTarget(place, GENERIC_READ);
     replacement.expected = old ? SnapshotOf(old.handle) : FromStatus(place.status);
     if (!SameFile(replacement.expected, place.status)) {
       RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
@@ -331,7 +346,11 @@ Replacement Begin(Target target, NativeHandle model) {
   }
   RemoveStaleTemporaries(Win32Handle(place.directory), place.name);
   CreateTemporary(replacement);
-  if (model != kNoHandle) TakeModelsAccess(replacement, Win32Handle(model));
+  if (model != kNoHandle) {
+    TakeModelsAccess(replacement, Win32Handle(model));
+  } else if (old) {
+    KeepAttributes(replacement, Win32Handle(old));
+  }
   return replacement;
 }
 
