@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "file_access.h"
+#include "path_walk.h"
+#include "run_failure.h"
+#include "scratch_board_win32_test.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string ReadToEnd(const FileAccess::OpenFile& file) {
+  std::string text;
+  char block[7];
+  for (std::ptrdiff_t got; (got = FileAccess::Read(file.handle.handle, block, sizeof block)) > 0;) {
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TEST(FileAccessWin32Test, SharedReadingLetsTheHostAppendRenameAndDelete) {
+  ScratchBoard board;
+  WriteWholeFile("CALLER1", "one\r\n");
+  const FileAccess::OpenFile file = FileAccess::OpenForReading(PathWalk::Find("CALLER1"), FileAccess::Sharing::kShared);
+  HANDLE host = OpenAsAnotherProgram(L"CALLER1", FILE_APPEND_DATA, kShareAll);
+  ASSERT_NE(host, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(host, "two\r\n", 5, &written, nullptr));
+  CloseHandle(host);
+  EXPECT_TRUE(MoveFileExW(L"CALLER1", L"CALLER1.OLD", 0)) << GetLastError();
+  EXPECT_EQ(ReadToEnd(file), "one\r\ntwo\r\n");
+  EXPECT_TRUE(DeleteFileW(L"CALLER1.OLD")) << GetLastError();
+}
+
+TEST(FileAccessWin32Test, PlainReadingKeepsWritersOutButLetsTheFileBeReplaced) {
+  ScratchBoard board;
+  WriteWholeFile("XFRATE.DAT", "history");
+  const FileAccess::OpenFile file =
+      FileAccess::OpenForReading(PathWalk::Find("XFRATE.DAT"), FileAccess::Sharing::kPlain);
+  EXPECT_EQ(OpenAsAnotherProgram(L"XFRATE.DAT", FILE_WRITE_DATA, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(MoveFileExW(L"XFRATE.DAT", L"XFRATE.OLD", 0)) << GetLastError();
+  EXPECT_EQ(ReadToEnd(file), "history");
+}
+
+TEST(FileAccessWin32Test, ReadsOnlyPlainFilesThatAreThere) {
+  ScratchBoard board;
+  CreateDirectoryW(L"PCB", nullptr);
+  const struct {
+    const char* name;
+    std::string_view failure;
+  } cases[] = {
+      {"PCB", FailureMessage::kPathFileAccess},  // a directory
+      {"NUL", FailureMessage::kPathFileAccess},  // a device never ends
+      {"CALLER9", FailureMessage::kFileNotFound},
+      {"NOWHERE\\CALLER1", FailureMessage::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    try {
+      FileAccess::OpenForReading(PathWalk::Find(c.name), FileAccess::Sharing::kShared);
+      ADD_FAILURE() << c.name << " was opened";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.message, c.failure) << c.name << ": " << Explained(failure);
+    }
+  }
+}
+
+TEST(FileAccessWin32Test, CopiesAWholeFileFromItsStart) {
+  ScratchBoard board;
+  const std::string bytes(100000, 'x');
+  WriteWholeFile("XFRATE.DAT", bytes);
+  WriteWholeFile("XFRATE.BAK", "");
+  const FileAccess::OpenFile from =
+      FileAccess::OpenForReading(PathWalk::Find("XFRATE.DAT"), FileAccess::Sharing::kPlain);
+  char skipped[10];
+  ASSERT_EQ(FileAccess::Read(from.handle.handle, skipped, sizeof skipped), 10);
+  HANDLE to = OpenAsAnotherProgram(L"XFRATE.BAK", GENERIC_WRITE, 0);
+  ASSERT_NE(to, INVALID_HANDLE_VALUE);
+  FileAccess::WriteAll(reinterpret_cast<NativeHandle>(to), "head:", 5);
+  char buffer[4096];
+  FileAccess::CopyData(from.handle.handle, reinterpret_cast<NativeHandle>(to), buffer, sizeof buffer);
+  CloseHandle(to);
+  EXPECT_EQ(WholeFile("XFRATE.BAK"), "head:" + bytes);
+  EXPECT_TRUE(FileAccess::IsPlainFile("XFRATE.DAT"));
+  EXPECT_FALSE(FileAccess::IsPlainFile("."));
+  EXPECT_FALSE(FileAccess::IsPlainFile("NOTHERE"));
+}
+
+}  // namespace
