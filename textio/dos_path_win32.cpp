@@ -62,15 +62,26 @@ std::wstring WideLocalName(std::string_view name) {
 
 std::string MapToLocal(std::string_view name) { return ShownName(WideLocalName(name)); }
 
-std::wstring FinalPath(HANDLE handle) {
+namespace {
+
+std::wstring FinalPathAs(HANDLE handle, DWORD volume_name) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(path.size());
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), size, FILE_NAME_NORMALIZED | volume_name);
     if (length == 0) return {};
     path.resize(length);
     if (length < size) return path;
   }
+}
+
+}  // namespace
+
+// A volume without a drive letter (mounted in a folder only) has its
+// GUID name.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path = FinalPathAs(handle, VOLUME_NAME_DOS);
+  return path.empty() ? FinalPathAs(handle, VOLUME_NAME_GUID) : path;
 }
 
 std::wstring WithoutLongPathPrefix(std::wstring path) {
