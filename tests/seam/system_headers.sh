@@ -3,8 +3,9 @@
 # uses a name that only one system has: the operating system is called only
 # from textio's NAME_posix.* and NAME_win32.* files, so that a second
 # platform means adding its files and nothing else. The tests (tests/ and
-# the *_test.cpp beside the code), fuzz targets and benchmarks exercise
-# Linux on purpose and may include what they need.
+# the *_test.cpp and *_test.h beside the code), fuzz targets and
+# benchmarks exercise their system on purpose and may include what they
+# need.
 #   system_headers.sh SOURCE_DIR
 set -u
 cd "$1" || exit 2
@@ -18,7 +19,7 @@ status=0
 for file in $(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./fuzz -o -path ./bench \) -prune \
                 -o \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print | sort); do
   case "$file" in
-    ./textio/*_posix.* | ./textio/*_win32.* | *_test.cpp) continue ;;
+    ./textio/*_posix.* | ./textio/*_win32.* | *_test.cpp | *_test.h) continue ;;
   esac
   if grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($headers)>" "$file" | sed "s|^|$file: system header: |" |
     grep .; then
