@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "dos_path_win32.h"
 #include "wide_text_win32.h"
 
 namespace {
@@ -37,16 +38,6 @@ std::optional<std::string> Variable(const wchar_t* name) {
   return WideText::ToUtf8(*value);
 }
 
-// Windows' own name of a path: "\\?\C:\BBS" becomes "C:\BBS" and
-// "\\?\UNC\server\share" "\\server\share".
-std::wstring WithoutLongPathPrefix(std::wstring path) {
-  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
-  constexpr std::wstring_view kLong = L"\\\\?\\";
-  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
-  if (path.starts_with(kLong)) return path.substr(kLong.size());
-  return path;
-}
-
 // The directory as the file system names it, junctions and links resolved;
 // as Windows gave it when that can't be had.
 std::wstring ResolvedDirectory(const std::wstring& directory) {
@@ -57,7 +48,7 @@ std::wstring ResolvedDirectory(const std::wstring& directory) {
     return GetFinalPathNameByHandleW(handle, into, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   });
   CloseHandle(handle);
-  return resolved ? WithoutLongPathPrefix(*resolved) : directory;
+  return resolved ? DosPath::WithoutLongPathPrefix(*resolved) : directory;
 }
 
 std::string CurrentDirectory() {
