@@ -1,6 +1,9 @@
 #include "system_failure.h"
 
 #include <string>
+#include <utility>
+
+#include "run_failure.h"
 
 namespace SystemFailure {
 
@@ -8,6 +11,13 @@ std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
+  const std::string_view message = ForOpen(error, path, writing);
+  std::string reason = Reason(error);
+  if (IsAccessRefused(error)) reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
+  throw RunFailure{message, {}, std::move(reason)};
 }
 
 }  // namespace SystemFailure

@@ -32,5 +32,8 @@ std::string DirectoryOf(const std::string& path);
 // The system's own text for the error code `error` ("No space left on
 // device").
 std::string Reason(int error);
+// Whether `error` says that this user may not do it (rather than that
+// something is missing or in the way).
+bool IsAccessRefused(int error);
 
 }  // namespace SystemFailure

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "native_handle_posix.h"
 #include "run_failure.h"
@@ -83,13 +82,7 @@ std::string_view ForTransfer(int error, bool writing) {
   }
 }
 
-void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
-  const std::string_view message = ForOpen(error, path, writing);
-  std::string reason = Reason(error);
-  if (error == EACCES || error == EPERM)
-    reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
-  throw RunFailure{message, {}, std::move(reason)};
-}
+bool IsAccessRefused(int error) { return error == EACCES || error == EPERM; }
 
 std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
   char target[PATH_MAX];

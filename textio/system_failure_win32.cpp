@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "dos_path_win32.h"
 #include "native_handle_win32.h"
@@ -87,13 +86,7 @@ std::string_view ForTransfer(int error, bool writing) {
   }
 }
 
-void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
-  const std::string_view message = ForOpen(error, path, writing);
-  std::string reason = Reason(error);
-  if (static_cast<DWORD>(error) == ERROR_ACCESS_DENIED)
-    reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
-  throw RunFailure{message, {}, std::move(reason)};
-}
+bool IsAccessRefused(int error) { return static_cast<DWORD>(error) == ERROR_ACCESS_DENIED; }
 
 std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
   const std::wstring path = DosPath::FinalPath(Win32Handle(directory));
