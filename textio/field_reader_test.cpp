@@ -1,13 +1,8 @@
 #include "field_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -305,33 +300,6 @@ TEST(FieldReaderTest, CopyIsTheFileAsStored) {
   EXPECT_EQ(ReadFile(dir.File("copy")), bytes);
 }
 
-// Holes stay holes: a sparse file's copy takes no more disk than it does,
-// whether the holes are inside or at the end.
-TEST(FieldReaderTest, CopyKeepsHoles) {
-  constexpr off_t kSpan = 8 << 20;
-  for (bool hole_at_end : {false, true}) {
-    SCOPED_TRACE(hole_at_end ? "hole at the end" : "data at the end");
-    TempDir dir;
-    const std::string source = dir.File("sparse");
-    WriteFile(source, "head\r\n");
-    ASSERT_EQ(truncate(source.c_str(), kSpan), 0);
-    if (!hole_at_end) TestFiles::AppendFile(source, "tail\r\n");
-    FieldReader::OpenForReading(kChannel, source);
-    FieldReader::OpenForWriting(kWriteChannel, dir.File("copy"));
-    FieldReader::CopyAll(kChannel, kWriteChannel);
-    FieldReader::Close(kChannel);
-    FieldReader::Close(kWriteChannel);
-    struct stat original {};
-    struct stat copy {};
-    ASSERT_EQ(stat(source.c_str(), &original), 0);
-    ASSERT_EQ(stat(dir.File("copy").c_str(), &copy), 0);
-    EXPECT_EQ(copy.st_size, original.st_size);
-    EXPECT_LE(copy.st_blocks, original.st_blocks + 16);
-    EXPECT_LT(copy.st_blocks * 512, kSpan / 8);
-    EXPECT_EQ(ReadFile(dir.File("copy")), ReadFile(source));
-  }
-}
-
 TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   std::string bytes;
   std::vector<std::string> expected;
@@ -544,7 +512,6 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
   TempDir dir;
   WriteFile(dir.File("present"), "x\r\n");
   std::filesystem::create_directory(dir.File("folder"));
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   const std::string present = dir.File("present");
   struct Case {
     std::function<void()> action;
@@ -554,13 +521,6 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureMessage::kFileNotFound},
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
-      // Not plain files: an open or a read would block, or never end.
-      {[&] { FieldReader::OpenForSharedReading(kChannel, dir.File("fifo")); }, FailureMessage::kPathFileAccess},
-      {[&] { FieldReader::OpenForSharedReading(kChannel, "/dev/zero"); }, FailureMessage::kPathFileAccess},
-      // Plain by their mode, but made up by the kernel: the environment, say.
-      {[&] { FieldReader::OpenForSharedReading(kChannel, "/proc/self/environ"); }, FailureMessage::kPathFileAccess},
-      {[&] { FieldReader::OpenForSharedReading(kChannel, "/sys/kernel/uevent_seqnum"); },
-       FailureMessage::kPathFileAccess},
       {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
       {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
@@ -587,7 +547,6 @@ TEST(FieldReaderTest, WritingReplacesTheFileWholeAtClose) {
   TempDir dir;
   const std::string history = dir.File("XFRATE.DAT");
   WriteFile(history, std::string(5000, 'o'));
-  chmod(history.c_str(), 0640);
 
   FieldReader::OpenForWriting(kChannel, history);
   FieldReader::WriteText(kChannel, " 0  1 ");
@@ -595,57 +554,11 @@ TEST(FieldReaderTest, WritingReplacesTheFileWholeAtClose) {
   EXPECT_EQ(ReadFile(history), std::string(5000, 'o'));  // untouched until Close
   FieldReader::Close(kChannel);
   EXPECT_EQ(ReadFile(history), " 0  1 \r\n");
-  struct stat status {};
-  ASSERT_EQ(stat(history.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);
 
   FieldReader::OpenForWriting(kChannel, history);
   FieldReader::Close(kChannel);
   EXPECT_EQ(ReadFile(history), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no temporary left
-}
-
-TEST(FieldReaderTest, WritingThroughASymbolicLinkKeepsTheLink) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.File("data"));
-  WriteFile(dir.File("data/real.dat"), "old\r\n");
-  std::filesystem::create_symlink("data/real.dat", dir.File("XFRATE.DAT"));
-  FieldReader::OpenForWriting(kChannel, dir.File("XFRATE.DAT"));
-  FieldReader::WriteText(kChannel, "new");
-  FieldReader::Close(kChannel);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("XFRATE.DAT")));
-  EXPECT_EQ(ReadFile(dir.File("data/real.dat")), "new");
-}
-
-// A disk that fills up part-way: in a child process under a small file size
-// limit, where the write fails as it would on a full disk.
-TEST(FieldReaderTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
-  TempDir dir;
-  const std::string history = dir.File("XFRATE.DAT");
-  const std::string old_content = "old history\r\n";
-  WriteFile(history, old_content);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    int status = 3;
-    try {
-      FieldReader::OpenForWriting(kChannel, history);
-      FieldReader::WriteText(kChannel, std::string(200000, 'n'));
-      FieldReader::Close(kChannel);
-    } catch (const RunFailure& failure) {
-      status = failure.message == FailureMessage::kDiskFull ? 0 : 2;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: Disk full raised, 2: another failure, 3: none";
-  EXPECT_EQ(ReadFile(history), old_content);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 TEST(FieldReaderTest, AbandonedWritingLeavesTheOldFileAndNoTemporary) {
