@@ -1,6 +1,7 @@
 // The system's exclusive lock on a directory, which FileLock (file_lock.h)
 // takes and waits for. The lock goes with its handle, and with the process
-// however it ends.
+// however it ends. Windows locks files, not directories: there the lock is
+// on XFRATE.LCK, an empty file that the first run leaves in the directory.
 #pragma once
 
 #include <cstdint>

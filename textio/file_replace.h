@@ -15,7 +15,9 @@
 // group can't be kept and the mode gives the group access, the replacement
 // is refused, so that the file never changes hands. A file with no write bit
 // at all is refused for every user, root included, as DOS refuses a
-// read-only file.
+// read-only file. On Windows ReplaceFileW keeps the old file's security and
+// attributes (a copy with a model takes the model's access list instead),
+// and a file with the read-only attribute is refused.
 //
 // Lost updates: Commit renames only while the file in place is still the
 // one the caller expects (by default the one in place at Begin; see

@@ -15,6 +15,12 @@
 // What the walk finds is the directory that holds the file, open, and the
 // file's name in it. Opens, locks and renames go through that directory, so
 // a link or a directory swapped in on the way later is never followed.
+//
+// On Windows the system walks the name: drive letters and "\" are its own
+// (a mapped drive still wins), case is the file system's, and links and
+// junctions are followed whoever made them, as Windows' access lists bound
+// what they can reach. The directory found is held so that it can't be
+// renamed or removed meanwhile, and the file's name is its own in it.
 #pragma once
 
 #include <string>
