@@ -17,6 +17,11 @@ NativeHandle StandardError();
 // when the stream was left non-blocking by another program. 0, or the
 // error of the write that failed.
 int WriteAll(NativeHandle handle, const char* bytes, std::size_t size);
+// The character set of the text written from now on, UTF-8 or code page 437
+// (console_output.h chooses): a console that takes characters rather than
+// bytes, as Windows' does, converts it; a terminal that takes bytes, as on
+// POSIX, has no use for it.
+void UseTextCharset(bool utf8);
 // The error says that the stream's reader went away (`| head`).
 bool ReaderWentAway(int error);
 

@@ -34,6 +34,8 @@ int WriteAll(NativeHandle handle, const char* bytes, std::size_t size) {
   return 0;
 }
 
+void UseTextCharset(bool) {}
+
 bool ReaderWentAway(int error) { return error == EPIPE; }
 
 bool IsTerminal(NativeHandle handle) { return isatty(Fd(handle)) == 1; }

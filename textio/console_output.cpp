@@ -56,11 +56,16 @@ void RegisterFlushAtExit() {
   std::atexit(FlushAtExit);
 }
 
+void Adopt(const Settings& settings) {
+  state.settings = settings;
+  state.configured = true;
+  ConsoleDevice::UseTextCharset(settings.charset == Charset::kUtf8);
+}
+
 void EnsureConfigured() {
   RegisterFlushAtExit();
   if (state.configured) return;
-  state.settings = DetectSettings(std::nullopt);
-  state.configured = true;
+  Adopt(DetectSettings(std::nullopt));
 }
 
 void Append(std::string_view bytes) {
@@ -131,8 +136,7 @@ Settings DetectSettings(const std::optional<std::string>& charset_setting) {
 void Configure(const Settings& settings) {
   RegisterFlushAtExit();
   FlushBuffer();
-  state.settings = settings;
-  state.configured = true;
+  Adopt(settings);
 }
 
 const Settings& Current() {
