@@ -62,7 +62,7 @@ Interrupted InterruptChild(const wchar_t* mode, bool inherit_ignoring) {
   const std::wstring ready = ScratchName(L"xfr");
   DeleteFileW(ready.c_str());
   std::wstring command =
-      L"\"" + Here() + L"cleanup_registry_win32_test_child.exe\" " + mode + L" \"" + marker + L"\" \"" + ready + L"\"";
+      L"\"" + Here() + L"cleanup_registry_win32_child.exe\" " + mode + L" \"" + marker + L"\" \"" + ready + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};

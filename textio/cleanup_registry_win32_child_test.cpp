@@ -1,5 +1,5 @@
 // A run for the cleanup registry's tests, ended by the console's Ctrl+C:
-//   cleanup_registry_win32_test_child MODE MARKER READY
+//   cleanup_registry_win32_child MODE MARKER READY
 // installs the registry with an action that removes MARKER, creates READY,
 // and then, by MODE: "wait" waits 10 s; "guarded" holds a guard for 1.5 s
 // (exit 7 if the action ran meanwhile), then waits 10 s; "short" waits
