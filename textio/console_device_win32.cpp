@@ -131,11 +131,11 @@ bool SameFile(NativeHandle a, NativeHandle b) {
 }
 
 int Close(NativeHandle handle) {
-  // The standard handle would name a closed one, which a later open may reuse.
-  constexpr DWORD kStreams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (DWORD stream : kStreams) {
-    if (GetStdHandle(stream) == AsHandle(handle)) SetStdHandle(stream, nullptr);
-  }
+  // A parent may give one handle for both streams: standard error still
+  // needs it for the notes after the report.
+  if (AsHandle(handle) == GetStdHandle(STD_ERROR_HANDLE)) return 0;
+  // Else the standard handle would name a closed one, which a later open may reuse.
+  if (AsHandle(handle) == GetStdHandle(STD_OUTPUT_HANDLE)) SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   return CloseHandle(AsHandle(handle)) ? 0 : static_cast<int>(GetLastError());
 }
 

@@ -107,6 +107,19 @@ TEST(ConsoleDeviceWin32, AClosedPipeIsAReaderThatWentAway) {
   EXPECT_TRUE(ConsoleDevice::ReaderWentAway(error));
 }
 
+// One handle given for both streams stays open for standard error's notes.
+TEST(ConsoleDeviceWin32, ClosingOutputKeepsAnErrorStreamOnTheSameHandle) {
+  ScratchFile file;
+  HANDLE both = file.Open(GENERIC_WRITE);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, both);
+  EXPECT_EQ(ConsoleDevice::Close(AsNative(both)), 0);
+  EXPECT_EQ(ConsoleDevice::WriteAll(AsNative(both), "note\r\n", 6), 0);
+  SetStdHandle(STD_ERROR_HANDLE, error);
+  CloseHandle(both);
+  EXPECT_EQ(file.Contents(), "note\r\n");
+}
+
 TEST(ConsoleDeviceWin32, ProgramNameHasNoExtension) {
   EXPECT_STREQ(ConsoleDevice::ProgramName(), "textio_windows_tests");
 }
