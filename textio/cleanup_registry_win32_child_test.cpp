@@ -1,7 +1,7 @@
 // A run for the cleanup registry's tests, ended by the console's Ctrl+C:
 //   cleanup_registry_win32_child MODE MARKER READY
 // installs the registry with an action that removes MARKER, creates READY,
-// and then, by MODE: "wait" waits 10 s; "guarded" holds a guard for 1.5 s
+// and then, by MODE: "wait" waits 10 s; "guarded" holds a guard for 3 s
 // (exit 7 if the action ran meanwhile), then waits 10 s; "short" waits
 // 1.5 s (for a parent that made it ignore Ctrl+C). It returns 3 if nothing ended it.
 #include <windows.h>
@@ -34,7 +34,7 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"guarded") {
     const CleanupRegistry::SignalsBlocked guard;
     SayReady(argv[3]);
-    Sleep(1500);
+    Sleep(3000);
     if (!MarkerThere()) return 7;
   } else {
     SayReady(argv[3]);

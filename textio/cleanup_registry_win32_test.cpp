@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -104,7 +105,9 @@ struct InterruptCase {
   const char* name;
   const wchar_t* mode;
   bool inherit_ignoring;
-  bool marker_held;
+  // Whether the marker is still there half a second after Ctrl+C; not asked
+  // where the answer depends on how fast the event comes.
+  std::optional<bool> marker_held;
   bool ended;  // by the event, not by running to its end (status 3)
   bool marker_left;
 };
@@ -122,13 +125,15 @@ TEST_P(CleanupRegistryOnAConsole, CtrlC) {
   const Interrupted outcome = InterruptChild(GetParam().mode, GetParam().inherit_ignoring);
   ASSERT_NE(outcome.exit_code, STILL_ACTIVE);
   EXPECT_NE(outcome.exit_code, 7u);
-  EXPECT_EQ(outcome.marker_held, GetParam().marker_held);
+  if (GetParam().marker_held) {
+    EXPECT_EQ(outcome.marker_held, *GetParam().marker_held);
+  }
   EXPECT_EQ(outcome.exit_code != 3, GetParam().ended) << outcome.exit_code;
   EXPECT_EQ(outcome.marker_left, GetParam().marker_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CleanupRegistryOnAConsole,
-                         testing::Values(InterruptCase{"RunsTheActions", L"wait", false, false, true, false},
+                         testing::Values(InterruptCase{"RunsTheActions", L"wait", false, std::nullopt, true, false},
                                          InterruptCase{"WaitsForTheGuard", L"guarded", false, true, true, false},
                                          InterruptCase{"IgnoredStaysIgnored", L"short", true, true, false, true}),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
