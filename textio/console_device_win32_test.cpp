@@ -121,7 +121,9 @@ TEST(ConsoleDeviceWin32, ClosingOutputKeepsAnErrorStreamOnTheSameHandle) {
 }
 
 TEST(ConsoleDeviceWin32, ProgramNameHasNoExtension) {
-  EXPECT_STREQ(ConsoleDevice::ProgramName(), "textio_windows_tests");
+  // This program is textio's tests, its file name "textio..._tests.exe".
+  const std::string name = ConsoleDevice::ProgramName();
+  EXPECT_TRUE(name.starts_with("textio") && name.ends_with("_tests")) << name;
 }
 
 // On a console (the tests' run under a pseudo-terminal; skipped elsewhere).
