@@ -228,7 +228,7 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) 
   return path;
 }
 
-LineFile LineFileFor(const std::uint8_t* data, std::size_t size) {
+LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity) {
   LineFile file;
   file.block_size = 3;
   if (size == 0) return file;
@@ -239,7 +239,7 @@ LineFile LineFileFor(const std::uint8_t* data, std::size_t size) {
   // Runs from 32760 to 32775 bytes: the limit of 32767 and either side of
   // it, read in blocks of 256 bytes or more: a few bytes at a time, a line
   // that long takes thousands of reads, which short inputs test already.
-  if (choice % 16 == 15) {
+  if (choice % 16 == 15 && size % long_run_rarity == 0) {
     file.bytes.assign(32760 + choice / 16, 'X');
     if (file.block_size < 256) file.block_size = 256 + size * 61 % 3840;
   }

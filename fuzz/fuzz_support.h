@@ -27,12 +27,13 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 // everywhere in short inputs, sometimes up to the reader's 256 KiB. One
 // input in sixteen starts with a run of 'X' about as long as the longest
 // text a read may return, so that short inputs reach past that limit (read
-// in blocks of 256 bytes or more).
+// in blocks of 256 bytes or more); `long_run_rarity` makes that rarer, for
+// a target that reads its input many times over.
 struct LineFile {
   std::string bytes;
   std::size_t block_size = 0;
 };
-LineFile LineFileFor(const std::uint8_t* data, std::size_t size);
+LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity = 1);
 
 // Makes a scratch directory of this process the current one (once; it is
 // removed with its files at exit), for the phases that open fixed names

@@ -27,10 +27,11 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 
 # Longest input per target: read_items reaches past the 32767-byte text
 # limit (the line targets make their long lines themselves); numbers and
-# names are short.
+# names are short; the scan reads each input several times, and its block
+# ends fall everywhere in a kilobyte.
 declare -A max_len=(
   [parse_value]=300 [read_items]=40000 [read_line]=4096 [console_text]=4096 [dos_path]=512
-  [scan_log]=4096 [load_history]=8192 [read_config]=4096 [read_speeds]=4096 [protocol_legend]=8192 [typed_answer]=2048
+  [scan_log]=1024 [load_history]=8192 [read_config]=4096 [read_speeds]=4096 [protocol_legend]=8192 [typed_answer]=2048
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

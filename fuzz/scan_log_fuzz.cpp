@@ -1,13 +1,14 @@
 // Arbitrary bytes as a caller log, through the scanner's real path. The scan
 // must never fail, must come to the same tables, the same count of skipped
-// lines and the same number for the first of them as reading the lines one
-// by one and classifying each (a line that can't be read or taken apart is
-// skipped), a best rate only ever lands within its column's cap, and counts
-// and totals stay within what the log's lines can give; the speed, none
-// after a logon line that can't be read, is line by line's too. A detailed
-// scan, which splits every line, comes to the same, counts every line, its
-// counts add up (its list of speeds too), and it finds the lines behind a byte-order mark that the
-// model of the reading rules finds.
+// lines and the same number for the first of them as the lines of the model
+// of the reading rules, each classified on its own (a line too long to read
+// or that can't be taken apart is skipped), a best rate only ever lands
+// within its column's cap, and counts and totals stay within what the log's
+// lines can give; the speed, none after a logon line that can't be read, is
+// line by line's too. A detailed scan, which splits every line, comes to the
+// same, counts the model's lines, its counts add up (its list of speeds
+// too), and it finds the lines behind a byte-order mark that the model finds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,34 +30,46 @@ struct LineByLine {
   std::uint64_t lines = 0;
   std::uint64_t skipped = 0;
   std::uint64_t first_skipped = 0;
+  std::uint64_t inner_marks = 0;  // lines that began with a mark after the file's first byte
 
   void Skip() {
     if (skipped++ == 0) first_skipped = lines;
   }
 };
 
-LineByLine ClassifyOneByOne(const OpenLog& open) {
+// The lines as the model of the reading rules gives them, each classified
+// on its own: what the scan's buffered passes and its reads line by line
+// must come to together.
+LineByLine ClassifyOneByOne(std::string_view file) {
   LineByLine result;
-  open(2);
-  while (!FieldReader::AtEnd(2)) {
-    std::string_view line;
-    try {
-      line = FieldReader::ReadLine(2);
-      ++result.lines;
-    } catch (const RunFailure& failure) {
-      if (failure.message != FailureMessage::kIllegalFunctionCall) break;
-      ++result.lines;
+  FuzzSupport::ModelReader model{file};
+  for (;;) {
+    const FuzzSupport::ReadOutcome line = model.Read(FuzzSupport::ReadKind::kLine);
+    if (line.failed && line.message == FailureMessage::kInputPastEnd) break;
+    ++result.lines;
+    if (line.failed) {  // too long for a text
       result.Skip();
       continue;
     }
     try {
-      ClassifyLine(line, result.tables, result.state);
+      ClassifyLine(line.text, result.tables, result.state);
     } catch (const RunFailure&) {
       result.Skip();
     }
   }
-  FieldReader::Close(2);
+  result.inner_marks = model.inner_marks;
   return result;
+}
+
+// The input's file and read block (see LineFileFor), the block at least a
+// thirty-second of the file, and a line longer than a text one input in 256:
+// the scan goes over each input several times, and a longer input read a
+// few bytes at a time costs the fuzzer many shorter ones, where block ends
+// fall at every place anyway.
+FuzzSupport::LineFile ScanFileFor(const std::uint8_t* data, std::size_t size) {
+  FuzzSupport::LineFile input = FuzzSupport::LineFileFor(data, size, 16);
+  input.block_size = std::max(input.block_size, input.bytes.size() / 32);
+  return input;
 }
 
 bool SameTables(const RatingTables& a, const RatingTables& b) {
@@ -68,7 +81,7 @@ bool SameTables(const RatingTables& a, const RatingTables& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RatingTables tables;
   RunState state;
-  const FuzzSupport::LineFile input = FuzzSupport::LineFileFor(data, size);
+  const FuzzSupport::LineFile input = ScanFileFor(data, size);
   const std::string& file = input.bytes;
   const OpenLog open = [&](int channel) { FieldReader::OpenOnBytes(channel, file, input.block_size); };
   const LogScanReport log = ScanOneLog(open, tables, state, ScanDetail::kProblems);
@@ -97,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The scan splits whole buffers at once; it must come to what reading the
   // lines one by one and classifying each gives.
-  const LineByLine expected = ClassifyOneByOne(open);
+  const LineByLine expected = ClassifyOneByOne(file);
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
   Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label &&
             state.speed_unreadable == expected.state.speed_unreadable,
@@ -140,10 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "more transfers than lines");
   Check(detailed.after_unreadable_logon == 0 || detailed.skipped_lines > 0,
         "transfers after an unreadable logon line, but no line skipped");
-  FuzzSupport::ModelReader model{file};
-  while (!model.Read(FuzzSupport::ReadKind::kLine).failed || !model.at_end) {
-  }
-  Check(detailed.inner_marks == model.inner_marks, "the lines behind a byte-order mark differ from the model's");
+  Check(detailed.inner_marks == expected.inner_marks, "the lines behind a byte-order mark differ from the model's");
 
   // Every channel is given back.
   open(kLogChannel);
