@@ -365,6 +365,14 @@ void ScanEveryLine(std::string_view& ahead, Scan& scan) {
   }
 }
 
+// Whether the "=" at `equals`, in a view whose lines start at `front`, may
+// be a transfer's "T/E=": only a line that holds one counts without a date,
+// and an "=" after other text (a connect line's "=>") needs no more look.
+bool MayEndErrorMark(const char* front, const char* equals) {
+  const std::size_t before = kErrors.size() - 1;
+  return static_cast<std::size_t>(equals - front) < before || std::memcmp(equals - before, kErrors.data(), before) == 0;
+}
+
 // Takes the lines at the front of `ahead` until one needs ReadLine, passing
 // over those before the next that can count at once, when they are few
 // enough that none can be too long (else one by one). The line that can
@@ -373,6 +381,9 @@ void ScanEveryLine(std::string_view& ahead, Scan& scan) {
 void ScanQuickly(std::string_view& ahead, Scan& scan) {
   const char* const end = ahead.data() + ahead.size();
   const char* next = FindDashOrEquals(ahead.data(), end);
+  // The last "=" passed over as no transfer's: one in the line that `next`
+  // is in means that `next` is not that line's first "=".
+  const char* passed_equals = nullptr;
   std::string_view line;
   for (;;) {
     const char* const front = ahead.data();
@@ -383,6 +394,10 @@ void ScanQuickly(std::string_view& ahead, Scan& scan) {
         next = FindDashOrEquals(next + 1, end);
         continue;
       }
+    } else if (next != end && !MayEndErrorMark(front, next)) {
+      passed_equals = next;
+      next = FindDashOrEquals(next + 1, end);
+      continue;
     } else {
       // The lines before the one that holds `next`; with no `next`, all the
       // whole lines, up to a last one still unfinished.
@@ -398,7 +413,8 @@ void ScanQuickly(std::string_view& ahead, Scan& scan) {
     if (!FieldReader::SplitBufferedLine(rest, ByteSearch::FindEither(search_from, end, '\r', '\n'), line)) return;
     ahead = rest;
     if (next < line.data() + line.size()) {
-      JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
+      const bool first_equals = passed_equals == nullptr || passed_equals < line.data();
+      JudgeLine(line, first_equals ? static_cast<std::size_t>(next - line.data()) : 0, scan.OffsetAfter(line), scan);
       next = FindDashOrEquals(ahead.data(), end);
     }
   }
