@@ -64,6 +64,24 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
   return from;
 }
 
+// FindEither's steps, each 16 bytes given the one bit that tells `a` from
+// `b` and compared with the byte that both then are.
+const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
+  const __m128i bit = _mm_set1_epi8(static_cast<char>(a ^ b));
+  const __m128i both = _mm_set1_epi8(static_cast<char>(a | b));
+  const auto hits = [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, bit), both)));
+  };
+  constexpr std::ptrdiff_t kStep = 32;
+  for (; end - from >= kStep; from += kStep) {
+    const std::uint32_t found = hits(from) | hits(from + 16) << 16;
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  while (from != end && *from != a && *from != b) ++from;
+  return from;
+}
+
 // Four 16-byte loads a step, their compares joined before one movemask
 // tells whether any is a hit; FindEither finds it, and takes the tail.
 const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
@@ -108,6 +126,10 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
 }
 
 const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
+  return FindEitherByMemchr(from, end, a, b);
+}
+
+const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
   return FindEitherByMemchr(from, end, a, b);
 }
 

@@ -16,6 +16,11 @@ const char* FindEither(const char* from, const char* end, char a, char b);
 // that are never far, takes 32.
 const char* FindEitherSeldom(const char* from, const char* end, char a, char b);
 
+// FindEither for two bytes that differ in one bit only, such as "-" and
+// "=": a byte with that bit set is compared once, where FindEither
+// compares it with each.
+const char* FindEitherBitApart(const char* from, const char* end, char a, char b);
+
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
 const char* FindLastEither(const char* from, const char* end, char a, char b);

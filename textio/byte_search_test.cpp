@@ -7,7 +7,8 @@
 namespace {
 
 using Search = const char* (*)(const char*, const char*, char, char);
-constexpr Search kSearches[] = {ByteSearch::FindEither, ByteSearch::FindEitherSeldom, ByteSearch::FindEitherByMemchr};
+constexpr Search kSearches[] = {ByteSearch::FindEither, ByteSearch::FindEitherSeldom, ByteSearch::FindEitherBitApart,
+                                ByteSearch::FindEitherByMemchr};
 
 // Every place of the hit relative to the 32- and 64-byte steps and the
 // tail, for either byte, in ranges of every length up to a few steps.
@@ -36,8 +37,28 @@ TEST(ByteSearchTest, StaysWithinTheRange) {
     EXPECT_EQ(search(data, data + 2, '-', '='), data + 2);  // the "=" lies past the range
     EXPECT_EQ(search(data + 3, data + 8, '-', '='), data + 5);
     EXPECT_EQ(search(data + 8, data + 8, '-', '='), data + 8);
+    if (search == ByteSearch::FindEitherBitApart) continue;  // NUL and Ctrl-Z differ in more bits than one
     const std::string nul_and_mark("x\0y\x1A", 4);
     EXPECT_EQ(search(nul_and_mark.data(), nul_and_mark.data() + 4, '\x1A', '\0'), nul_and_mark.data() + 1);
+  }
+}
+
+// Only the two bytes are found, not the others that the bit apart makes
+// one of them, nor the byte with the bit cleared: "-" and "=" in a range
+// of every other byte, placed in every step and the tail.
+TEST(ByteSearchTest, BitApartFindsOnlyItsTwoBytes) {
+  std::string others;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != '-' && byte != '=') others.push_back(static_cast<char>(byte));
+  }
+  const char* const end = others.data() + others.size();
+  EXPECT_EQ(ByteSearch::FindEitherBitApart(others.data(), end, '-', '='), end);
+  for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{40}, others.size() - 3}) {
+    for (char hit : {'-', '='}) {
+      std::string text = others;
+      text.insert(at, 1, hit);
+      EXPECT_EQ(ByteSearch::FindEitherBitApart(text.data(), text.data() + text.size(), '-', '='), text.data() + at);
+    }
   }
 }
 

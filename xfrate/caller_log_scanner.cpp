@@ -308,7 +308,9 @@ void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_
 
 // The first "-" or "=" in [from, end), or `end`: both in one pass, since in
 // a log they are only a line or two apart.
-const char* FindDashOrEquals(const char* from, const char* end) { return ByteSearch::FindEither(from, end, '-', '='); }
+const char* FindDashOrEquals(const char* from, const char* end) {
+  return ByteSearch::FindEitherBitApart(from, end, '-', '=');
+}
 
 using FieldReader::IsLineEnd;
 
