@@ -293,7 +293,10 @@ void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   if (errors == kNone) return;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
   if (completed == kNone || line.find(kSeparator) != kNone) return;
-  const std::size_t completed_using = FindKeyword(line, kCompletedUsing, 3, completed);
+  // Mostly the "Completed" found is the start of "Completed using ".
+  const std::size_t completed_using = line.substr(completed).starts_with(kCompletedUsing)
+                                          ? completed
+                                          : FindKeyword(line, kCompletedUsing, 3, completed);
   ReadTransferLine(line, {errors, FindMark(line, equals, kRate), completed_using}, scan);
 }
 
