@@ -45,16 +45,12 @@ const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, c
 
 #if defined(__SSE2__)
 
-// 32 bytes a step as two unaligned 16-byte loads, one bit a byte in the
-// mask; the tail, shorter than a step, byte by byte.
-const char* FindEither(const char* from, const char* end, char a, char b) {
-  const __m128i as = _mm_set1_epi8(a);
-  const __m128i bs = _mm_set1_epi8(b);
-  const auto hits = [&](const char* at) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
-  };
+namespace {
+
+// 32 bytes a step as two unaligned 16-byte loads, whose masks `hits` gives
+// (one bit a byte); the tail, shorter than a step, byte by byte.
+template <typename Hits>
+const char* FindByMask(const char* from, const char* end, char a, char b, const Hits& hits) {
   constexpr std::ptrdiff_t kStep = 32;
   for (; end - from >= kStep; from += kStep) {
     const std::uint32_t found = hits(from) | hits(from + 16) << 16;
@@ -64,22 +60,27 @@ const char* FindEither(const char* from, const char* end, char a, char b) {
   return from;
 }
 
-// FindEither's steps, each 16 bytes given the one bit that tells `a` from
-// `b` and compared with the byte that both then are.
+}  // namespace
+
+const char* FindEither(const char* from, const char* end, char a, char b) {
+  const __m128i as = _mm_set1_epi8(a);
+  const __m128i bs = _mm_set1_epi8(b);
+  return FindByMask(from, end, a, b, [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+  });
+}
+
+// Each 16 bytes given the one bit that tells `a` from `b`, and compared
+// with the byte that both then are.
 const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
   const __m128i bit = _mm_set1_epi8(static_cast<char>(a ^ b));
   const __m128i both = _mm_set1_epi8(static_cast<char>(a | b));
-  const auto hits = [&](const char* at) {
+  return FindByMask(from, end, a, b, [&](const char* at) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, bit), both)));
-  };
-  constexpr std::ptrdiff_t kStep = 32;
-  for (; end - from >= kStep; from += kStep) {
-    const std::uint32_t found = hits(from) | hits(from + 16) << 16;
-    if (found != 0) return from + std::countr_zero(found);
-  }
-  while (from != end && *from != a && *from != b) ++from;
-  return from;
+  });
 }
 
 // Four 16-byte loads a step, their compares joined before one movemask
