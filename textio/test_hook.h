@@ -2,9 +2,13 @@
 // XFRATE_TEST_STOP set to a point's name, the process stops itself there
 // (SIGSTOP) until the test continues it (SIGCONT), so that the test can act
 // at exactly that moment (start a second run, change a file, send a signal)
-// without depending on timing. Unset, the points cost one getenv each.
-// Only test builds have them (XFRATE_TEST_HOOKS, set with BUILD_TESTING):
-// elsewhere they are empty, and a shipped tool never reads the variable.
+// without depending on timing. Windows can't stop a process from inside it:
+// there the run sets the event named "xfrate-test-stop-PID" (PID its
+// process id) and waits until the test sets "xfrate-test-continue-PID";
+// both are auto-reset events, which either side may create. Unset, the
+// points cost one getenv each. Only test builds have them
+// (XFRATE_TEST_HOOKS, set with BUILD_TESTING): elsewhere they are empty,
+// and a shipped tool never reads the variable.
 //
 // The points: "history-loaded" (xfrate, the history read and locked, before
 // the scan), "lock-busy" (either tool, the history's lock found held by
@@ -20,6 +24,11 @@ namespace TestHook {
 // Stops when XFRATE_TEST_STOP is `point`, or `point`:`qualifier`.
 #ifdef XFRATE_TEST_HOOKS
 void StopAt(std::string_view point, std::string_view qualifier = {});
+
+// Whether `wanted`, the setting of XFRATE_TEST_STOP, names that point.
+bool Names(std::string_view wanted, std::string_view point, std::string_view qualifier);
+// The system's own way to hold the run until the test lets it go on.
+void HoldUntilContinued();
 #else
 inline void StopAt(std::string_view /*point*/, std::string_view /*qualifier*/ = {}) {}
 #endif
