@@ -47,7 +47,8 @@ inline constexpr int kResumed = -2;
 // buffered for the next line.
 int ReadByte();
 // Stops the process as the terminal's own suspend key (Ctrl-Z) would with
-// raw mode off: SIGTSTP to its whole process group.
+// raw mode off: SIGTSTP to its whole process group. Windows has no job
+// control: there it does nothing, and no resume comes.
 void Suspend();
 // Drops every key typed so far: the buffered bytes and the terminal's queue.
 void DiscardTypedAhead();
