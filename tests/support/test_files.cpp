@@ -1,22 +1,31 @@
 #include "test_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace TestFiles {
 
+// A name no other directory has, taken in one step (on Windows as on Linux).
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/xfrate-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> letter(0, 25);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "xfrate-test-";
+    for (int i = 0; i < 6; ++i) name += static_cast<char>('a' + letter(random));
+    if (std::filesystem::create_directory(base / name)) {
+      // Only its owner's, as mkdtemp makes it.
+      std::filesystem::permissions(base / name, std::filesystem::perms::owner_all);
+      path = (base / name).string();
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch directory could be made in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -44,7 +53,10 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
 
 std::string WithLineEnds(std::string_view crlf_text, std::string_view line_end) {
   // In this order no two line ends pair up, even around an empty line.
@@ -70,7 +82,7 @@ std::string Describe(const Variant& variant) {
   return text + (variant.byte_order_mark ? " with a byte-order mark" : "");
 }
 
-DirectoryChange::DirectoryChange(const std::string& dir) : previous(std::filesystem::current_path()) {
+DirectoryChange::DirectoryChange(const std::string& dir) : previous(std::filesystem::current_path().string()) {
   std::filesystem::current_path(dir);
 }
 

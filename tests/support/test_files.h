@@ -6,8 +6,8 @@
 
 namespace TestFiles {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with its content on
-// destruction.
+// A fresh directory, only its owner's, under $TMPDIR (or /tmp; on Windows
+// under TEMP), removed with its content on destruction.
 struct TempDir {
   TempDir();
   ~TempDir();
