@@ -26,6 +26,12 @@ bool OpenClosedOnes() {
   return true;
 }
 
+// Windows ends no process for a failed write: a closed pipe or a full disk
+// is the write's own error. What could hold an unattended run instead is a
+// message box, for a drive with no disk in it (a board's A: in XFRATE.CFG):
+// the system is told to fail such an open instead of asking.
+void KeepFailedWritesFromEndingTheRun() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
 bool WriteOut(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (Missing(out)) return false;
