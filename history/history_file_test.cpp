@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -473,7 +475,13 @@ TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
     ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
   });
   EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryText::WithRates({{'A', 4, 8}}, "04-16-91"));
-  EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
+  // By the names the directory lists: a file system that ignores case
+  // would find an upper-case name too, and must keep the lower-case one.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    names.push_back(entry.path().filename().string());
+  EXPECT_NE(std::find(names.begin(), names.end(), "xfrate.dat"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "XFRATE.DAT"), names.end());
 }
 
 }  // namespace
