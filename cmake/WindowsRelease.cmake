@@ -33,6 +33,8 @@ endforeach()
 set(zip ${PROJECT_BINARY_DIR}/${XFRATE_ZIP_NAME}.zip)
 add_custom_command(OUTPUT ${zip}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:xfrate> $<TARGET_FILE:xfsetup> ${stage}
+  # Without their symbols, as the Debian package has them: half the size.
+  COMMAND ${CMAKE_STRIP} --strip-all ${stage}/$<TARGET_FILE_NAME:xfrate> ${stage}/$<TARGET_FILE_NAME:xfsetup>
   COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${XFRATE_ZIP_NAME}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
