@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define BYTE_SEARCH_AVX2 1
+#endif
 
 namespace ByteSearch {
 namespace {
@@ -83,9 +87,45 @@ const char* FindEitherBitApart(const char* from, const char* end, char a, char b
   });
 }
 
+#if defined(BYTE_SEARCH_AVX2)
+
+namespace {
+
+// Four 32-byte loads a step on a processor with AVX2, their compares joined
+// before one test: half the steps of SSE2's, for the search that goes over
+// every byte of every block read. Where the step with a hit starts, or
+// where fewer bytes than a step are left.
+__attribute__((target("avx2"))) const char* SeldomStepsAvx2(const char* from, const char* end, char a, char b) {
+  const __m256i as = _mm256_set1_epi8(a);
+  const __m256i bs = _mm256_set1_epi8(b);
+  const auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(block, as), _mm256_cmpeq_epi8(block, bs));
+  };
+  constexpr std::ptrdiff_t kStep = 128;
+  for (; end - from >= kStep; from += kStep) {
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(hits(from), hits(from + 32)),
+                                        _mm256_or_si256(hits(from + 64), hits(from + 96)));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return from;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
+#endif
+
 // Four 16-byte loads a step, their compares joined before one movemask
 // tells whether any is a hit; FindEither finds it, and takes the tail.
 const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
+#if defined(BYTE_SEARCH_AVX2)
+  if (HasAvx2()) from = SeldomStepsAvx2(from, end, a, b);
+#endif
   const __m128i as = _mm_set1_epi8(a);
   const __m128i bs = _mm_set1_epi8(b);
   const auto hits = [&](const char* at) {

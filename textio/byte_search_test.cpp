@@ -10,11 +10,11 @@ using Search = const char* (*)(const char*, const char*, char, char);
 constexpr Search kSearches[] = {ByteSearch::FindEither, ByteSearch::FindEitherSeldom, ByteSearch::FindEitherBitApart,
                                 ByteSearch::FindEitherByMemchr};
 
-// Every place of the hit relative to the 32- and 64-byte steps and the
+// Every place of the hit relative to the 32-, 64- and 128-byte steps and the
 // tail, for either byte, in ranges of every length up to a few steps.
 TEST(ByteSearchTest, FindsTheFirstOfEitherByteAnywhere) {
   for (Search search : kSearches) {
-    for (std::size_t length = 0; length <= 200; ++length) {
+    for (std::size_t length = 0; length <= 280; ++length) {
       const std::string blanks(length, ' ');
       EXPECT_EQ(search(blanks.data(), blanks.data() + length, '-', '='), blanks.data() + length);
       for (std::size_t at = 0; at < length; ++at) {
