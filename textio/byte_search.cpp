@@ -66,19 +66,9 @@ const char* FindByMask(const char* from, const char* end, char a, char b, const 
 
 }  // namespace
 
-const char* FindEither(const char* from, const char* end, char a, char b) {
-  const __m128i as = _mm_set1_epi8(a);
-  const __m128i bs = _mm_set1_epi8(b);
-  return FindByMask(from, end, a, b, [&](const char* at) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
-  });
-}
-
 // Each 16 bytes given the one bit that tells `a` from `b`, and compared
 // with the byte that both then are.
-const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
+const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, char a, char b) {
   const __m128i bit = _mm_set1_epi8(static_cast<char>(a ^ b));
   const __m128i both = _mm_set1_epi8(static_cast<char>(a | b));
   return FindByMask(from, end, a, b, [&](const char* at) {
@@ -111,21 +101,59 @@ __attribute__((target("avx2"))) const char* SeldomStepsAvx2(const char* from, co
   return from;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// The same 64 bytes a step, in two 32-byte loads; SSE2's steps take the
+// bytes left.
+__attribute__((target("avx2"))) const char* BitApartByAvx2(const char* from, const char* end, char a, char b) {
+  const __m256i bit = _mm256_set1_epi8(static_cast<char>(a ^ b));
+  const __m256i both = _mm256_set1_epi8(static_cast<char>(a | b));
+  const auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(block, bit), both)));
+  };
+  constexpr std::ptrdiff_t kStep = 64;
+  for (; end - from >= kStep; from += kStep) {
+    const std::uint64_t found = hits(from) | std::uint64_t{hits(from + 32)} << 32;
+    if (found != 0) return from + std::countr_zero(found);
+  }
+  return FindEitherBitApartWithoutAvx2(from, end, a, b);
 }
+
+// Known before main (and false until then: SSE2's searches), so that a search asks no more than a flag.
+const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+bool HasAvx2() { return has_avx2; }
 
 }  // namespace
 
 #endif
 
-// Four 16-byte loads a step, their compares joined before one movemask
-// tells whether any is a hit; FindEither finds it, and takes the tail.
+const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
+#if defined(BYTE_SEARCH_AVX2)
+  if (HasAvx2()) return BitApartByAvx2(from, end, a, b);
+#endif
+  return FindEitherBitApartWithoutAvx2(from, end, a, b);
+}
+
+const char* FindEither(const char* from, const char* end, char a, char b) {
+  const __m128i as = _mm_set1_epi8(a);
+  const __m128i bs = _mm_set1_epi8(b);
+  return FindByMask(from, end, a, b, [&](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(either));
+  });
+}
+
 const char* FindEitherSeldom(const char* from, const char* end, char a, char b) {
 #if defined(BYTE_SEARCH_AVX2)
   if (HasAvx2()) from = SeldomStepsAvx2(from, end, a, b);
 #endif
+  return FindEitherSeldomWithoutAvx2(from, end, a, b);
+}
+
+// Four 16-byte loads a step, their compares joined before one movemask
+// tells whether any is a hit; FindEither finds it, and takes the tail.
+const char* FindEitherSeldomWithoutAvx2(const char* from, const char* end, char a, char b) {
   const __m128i as = _mm_set1_epi8(a);
   const __m128i bs = _mm_set1_epi8(b);
   const auto hits = [&](const char* at) {
@@ -170,7 +198,15 @@ const char* FindEitherSeldom(const char* from, const char* end, char a, char b) 
   return FindEitherByMemchr(from, end, a, b);
 }
 
+const char* FindEitherSeldomWithoutAvx2(const char* from, const char* end, char a, char b) {
+  return FindEitherByMemchr(from, end, a, b);
+}
+
 const char* FindEitherBitApart(const char* from, const char* end, char a, char b) {
+  return FindEitherByMemchr(from, end, a, b);
+}
+
+const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, char a, char b) {
   return FindEitherByMemchr(from, end, a, b);
 }
 

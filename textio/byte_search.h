@@ -2,7 +2,9 @@
 // each go over the same bytes, this goes over them once; the caller-log scan
 // and the reader's line and block checks use it for bytes that are rare but
 // never far apart in a log, where the cost of starting a search counts as
-// much as the bytes it passes.
+// much as the bytes it passes. The two searches that go over most bytes,
+// FindEitherSeldom and FindEitherBitApart, take 32 bytes a load on a
+// processor with AVX2, and 16 with SSE2 on others.
 #pragma once
 
 namespace ByteSearch {
@@ -24,6 +26,11 @@ const char* FindEitherBitApart(const char* from, const char* end, char a, char b
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
 const char* FindLastEither(const char* from, const char* end, char a, char b);
+
+// FindEitherSeldom and FindEitherBitApart as they are on a processor
+// without AVX2, whatever this one has.
+const char* FindEitherSeldomWithoutAvx2(const char* from, const char* end, char a, char b);
+const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, char a, char b);
 
 // The same with memchr and memrchr calls, each stopping where the one
 // before found its byte: what the two are on machines without SSE2.

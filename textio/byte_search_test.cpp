@@ -7,7 +7,11 @@
 namespace {
 
 using Search = const char* (*)(const char*, const char*, char, char);
-constexpr Search kSearches[] = {ByteSearch::FindEither, ByteSearch::FindEitherSeldom, ByteSearch::FindEitherBitApart,
+constexpr Search kSearches[] = {ByteSearch::FindEither,
+                                ByteSearch::FindEitherSeldom,
+                                ByteSearch::FindEitherSeldomWithoutAvx2,
+                                ByteSearch::FindEitherBitApart,
+                                ByteSearch::FindEitherBitApartWithoutAvx2,
                                 ByteSearch::FindEitherByMemchr};
 
 // Every place of the hit relative to the 32-, 64- and 128-byte steps and the
@@ -37,7 +41,8 @@ TEST(ByteSearchTest, StaysWithinTheRange) {
     EXPECT_EQ(search(data, data + 2, '-', '='), data + 2);  // the "=" lies past the range
     EXPECT_EQ(search(data + 3, data + 8, '-', '='), data + 5);
     EXPECT_EQ(search(data + 8, data + 8, '-', '='), data + 8);
-    if (search == ByteSearch::FindEitherBitApart) continue;  // NUL and Ctrl-Z differ in more bits than one
+    if (search == ByteSearch::FindEitherBitApart || search == ByteSearch::FindEitherBitApartWithoutAvx2)
+      continue;  // NUL and Ctrl-Z differ in more bits than one
     const std::string nul_and_mark("x\0y\x1A", 4);
     EXPECT_EQ(search(nul_and_mark.data(), nul_and_mark.data() + 4, '\x1A', '\0'), nul_and_mark.data() + 1);
   }
@@ -52,12 +57,14 @@ TEST(ByteSearchTest, BitApartFindsOnlyItsTwoBytes) {
     if (byte != '-' && byte != '=') others.push_back(static_cast<char>(byte));
   }
   const char* const end = others.data() + others.size();
-  EXPECT_EQ(ByteSearch::FindEitherBitApart(others.data(), end, '-', '='), end);
-  for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{40}, others.size() - 3}) {
-    for (char hit : {'-', '='}) {
-      std::string text = others;
-      text.insert(at, 1, hit);
-      EXPECT_EQ(ByteSearch::FindEitherBitApart(text.data(), text.data() + text.size(), '-', '='), text.data() + at);
+  for (Search search : {ByteSearch::FindEitherBitApart, ByteSearch::FindEitherBitApartWithoutAvx2}) {
+    EXPECT_EQ(search(others.data(), end, '-', '='), end);
+    for (std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{40}, std::size_t{100}, others.size() - 3}) {
+      for (char hit : {'-', '='}) {
+        std::string text = others;
+        text.insert(at, 1, hit);
+        EXPECT_EQ(search(text.data(), text.data() + text.size(), '-', '='), text.data() + at);
+      }
     }
   }
 }
