@@ -1,6 +1,8 @@
 #include "caller_log_scanner.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,50 @@ constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::size_t kToDateLength = 8;
 constexpr std::size_t kListedSpeedLabels = 40;
 
+// A speed label's bytes packed into two words, for comparing labels without
+// a byte search: every label the host writes fits (nine digits and an "E").
+struct LabelKey {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::size_t length = 0;
+  bool operator==(const LabelKey&) const = default;
+};
+constexpr std::size_t kKeyedLabelLength = 2 * sizeof(std::uint64_t);
+
+LabelKey KeyForLabel(std::string_view label) {
+  char bytes[kKeyedLabelLength] = {};
+  std::memcpy(bytes, label.data(), label.size());
+  LabelKey key;
+  std::memcpy(&key.low, bytes, sizeof key.low);
+  std::memcpy(&key.high, bytes + sizeof key.low, sizeof key.high);
+  key.length = label.size();
+  return key;
+}
+
+// The columns' labels as keys, so that the column for a new speed label is
+// a few word compares; a label too long for a key has none (length 0).
+struct ColumnKeys {
+  std::array<LabelKey, kSpeedColumnCount> key;
+
+  explicit ColumnKeys(const SpeedColumns& columns) {
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      const std::string& label = columns.column[static_cast<std::size_t>(column - 1)].label;
+      if (!label.empty() && label.size() <= kKeyedLabelLength) key[static_cast<std::size_t>(column - 1)] = KeyForLabel(label);
+    }
+  }
+
+  // As SpeedColumnForLabel; an unused column matches nothing.
+  int ColumnFor(const SpeedColumns& columns, std::string_view label) const {
+    if (label.empty()) return 0;
+    if (label.size() > kKeyedLabelLength) return SpeedColumnForLabel(columns, label);
+    const LabelKey wanted = KeyForLabel(label);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (key[i] == wanted) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+};
+
 // What the scan of a log changes, and what it tells about the log. The
 // to-date is kept here while the lines go by and written to RunState when
 // the scan stops; the speed label's column is looked up again only when the
@@ -35,6 +81,7 @@ struct Scan {
   RunState& state;
   LogScanReport& report;
   const bool detailed;
+  const ColumnKeys column_keys{state.speed_columns};
   int column = 0;
   // Where a transfer at the current speed is counted: in the report's list
   // of speeds for a detailed scan (once a transfer came, so that only
@@ -56,7 +103,7 @@ struct Scan {
   }
 
   void SpeedLabelChanged() {
-    column = state.speed_unreadable ? 0 : SpeedColumnForLabel(state.speed_columns, state.speed_label);
+    column = state.speed_unreadable ? 0 : column_keys.ColumnFor(state.speed_columns, state.speed_label);
     if (detailed) seen = nullptr;
   }
 
@@ -134,17 +181,33 @@ std::size_t FindKeyword(std::string_view line, std::string_view keyword, std::si
   return kNone;
 }
 
-// The first place of a keyword ending in "=" ("T/E=", "CPS="), going from
-// `equals`, the line's first "=", from one "=" to the next.
-std::size_t FindMark(std::string_view line, const char* equals, std::string_view mark) {
-  const char* const end = line.data() + line.size();
+// The first places of "T/E=" and "CPS=" in `line`, in one walk from
+// `equals`, the line's first "=", from one "=" to the next, stopping once
+// both are found or when no "T/E=" comes before a "CPS=" would matter.
+struct EqualsMarks {
+  std::size_t errors = kNone;
+  std::size_t rate = kNone;
+};
+
+bool EndsMark(std::string_view line, const char* at, std::string_view mark) {
   const std::size_t before = mark.size() - 1;
+  return static_cast<std::size_t>(at - line.data()) >= before && std::memcmp(at - before, mark.data(), before) == 0;
+}
+
+EqualsMarks FindEqualsMarks(std::string_view line, const char* equals) {
+  const char* const end = line.data() + line.size();
+  EqualsMarks marks;
   for (const char* at = equals; at != end; at = Find(at + 1, end, '=')) {
-    if (static_cast<std::size_t>(at - line.data()) >= before && std::memcmp(at - before, mark.data(), before) == 0) {
-      return static_cast<std::size_t>(at - before - line.data());
+    const std::size_t place = static_cast<std::size_t>(at - line.data());
+    if (marks.errors == kNone && EndsMark(line, at, kErrors)) {
+      marks.errors = place - (kErrors.size() - 1);
+      if (marks.rate != kNone) break;
+    } else if (marks.rate == kNone && EndsMark(line, at, kRate)) {
+      marks.rate = place - (kRate.size() - 1);
+      if (marks.errors != kNone) break;
     }
   }
-  return kNone;
+  return marks;
 }
 
 // The text from 0-based `start`, at most `length` bytes, cut at the end.
@@ -289,15 +352,15 @@ void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   const char* const from = line.data() + std::min(no_equals_before, line.size());
   const char* const equals = from != end && *from == '=' ? from : Find(from, end, '=');
   if (equals == end) return;
-  const std::size_t errors = FindMark(line, equals, kErrors);
-  if (errors == kNone) return;
+  const EqualsMarks marks = FindEqualsMarks(line, equals);
+  if (marks.errors == kNone) return;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
   if (completed == kNone || line.find(kSeparator) != kNone) return;
   // Mostly the "Completed" found is the start of "Completed using ".
   const std::size_t completed_using = line.substr(completed).starts_with(kCompletedUsing)
                                           ? completed
                                           : FindKeyword(line, kCompletedUsing, 3, completed);
-  ReadTransferLine(line, {errors, FindMark(line, equals, kRate), completed_using}, scan);
+  ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
 }
 
 // One line of the log: a line that can't be taken apart costs that line.
