@@ -56,7 +56,8 @@ struct ColumnKeys {
   explicit ColumnKeys(const SpeedColumns& columns) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       const std::string& label = columns.column[static_cast<std::size_t>(column - 1)].label;
-      if (!label.empty() && label.size() <= kKeyedLabelLength) key[static_cast<std::size_t>(column - 1)] = KeyForLabel(label);
+      if (!label.empty() && label.size() <= kKeyedLabelLength)
+        key[static_cast<std::size_t>(column - 1)] = KeyForLabel(label);
     }
   }
 
