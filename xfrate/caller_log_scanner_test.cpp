@@ -722,3 +722,63 @@ TEST(CallerLogScannerTest, LogAppendedToWhileScannedIsReadToItsNewEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Speeds whose labels share their first bytes, or differ only past the
+// eighth, each credit their own column and no other.
+TEST(CallerLogScannerTest, LabelsAlikeButForOneByteCreditTheirOwnColumns) {
+  RatingTables tables;
+  RunState state;
+  state.speed_columns = SpeedColumns{};
+  state.speed_columns.column[0] = {"2400", 9999};
+  state.speed_columns.column[1] = {"2400E", 9999};
+  state.speed_columns.column[2] = {"24000E", 9999};
+  state.speed_columns.column[3] = {"12345678", 9999};
+  state.speed_columns.column[4] = {"123456789E", 9999};
+  state.speed_columns.column[5] = {"123456780E", 9999};
+  const struct {
+    std::string_view speed;
+    int column;  // 0: none
+  } cases[] = {{"2400", 1},      {"2400E", 2}, {"24000E", 3}, {"12345678", 4}, {"123456789E", 5}, {"123456780E", 6},
+               {"123456789", 0}, {"240", 0},   {"24000", 0},  {"2400", 1},     {"123456781E", 0}, {"123456789E", 5}};
+  std::int64_t rate = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    const RatingTables before = tables;
+    ClassifyLine(Record("05-06-91 (00:45) (1) OTTO KRAMBECK (" + std::string(c.speed) + ") FERNLEY, NV"), tables,
+                 state);
+    ClassifyLine(Record("      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=" + std::to_string(++rate)), tables,
+                 state);
+    for (int column = 1; column <= kSpeedColumnCount; ++column) {
+      EXPECT_EQ(tables.totals.At(column) - before.totals.At(column), column == c.column ? rate : 0) << column;
+    }
+  }
+}
+
+// The first "T/E=" and the first "CPS=" count, in whichever order they
+// stand and whatever other "=" come before, between or after them.
+TEST(CallerLogScannerTest, TransferTakesTheFirstErrorAndRateMarks) {
+  const struct {
+    std::string_view line;
+    std::int64_t added;  // to 2400's total; 0: not counted
+  } cases[] = {
+      {"      (D) A.ZIP  Completed using Z  T/E=0  CPS=230 CPS=999", 230},
+      {"      (D) A=B.ZIP  Completed using Z  T/E=0  CPS=231", 231},
+      {"      (D) A.ZIP CPS=232 Completed using Z  T/E=0  CPS=999", 232},
+      {"      (D) A.ZIP  Completed using Z  T/E=0 T/E=5  CPS=233", 233},
+      {"      (D) A.ZIP  Completed using Z  T/E=2  CPS=234 T/E=0", 0},
+      {"      (D) A.ZIP  Completed using Z  X/E=0  CPS=235", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RatingTables tables;
+    RunState state;
+    state.speed_columns = StandardSpeedColumns();
+    ClassifyLine(Record("04-17-91 (12:30) (1) ODA PRUITT (2400) SALINA, KS"), tables, state);
+    ClassifyLine(Record(c.line), tables, state);
+    EXPECT_EQ(tables.totals.At(4), c.added);
+  }
+}
+
+}  // namespace
