@@ -38,14 +38,25 @@ struct LabelKey {
 };
 constexpr std::size_t kKeyedLabelLength = 2 * sizeof(std::uint64_t);
 
+// Built a byte at a time in registers: a copy through memory and two word
+// loads of it would wait for the copy's stores on every new label.
 LabelKey KeyForLabel(std::string_view label) {
-  char bytes[kKeyedLabelLength] = {};
-  std::memcpy(bytes, label.data(), label.size());
   LabelKey key;
-  std::memcpy(&key.low, bytes, sizeof key.low);
-  std::memcpy(&key.high, bytes + sizeof key.low, sizeof key.high);
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const std::uint64_t byte = static_cast<unsigned char>(label[i]);
+    (i < sizeof key.low ? key.low : key.high) |= byte << (8 * (i % sizeof key.low));
+  }
   key.length = label.size();
   return key;
+}
+
+std::string TextOfKey(const LabelKey& key) {
+  std::string text(key.length, '\0');
+  for (std::size_t i = 0; i < key.length; ++i) {
+    const std::uint64_t word = i < sizeof key.low ? key.low : key.high;
+    text[i] = static_cast<char>(word >> (8 * (i % sizeof key.low)));
+  }
+  return text;
 }
 
 // The columns' labels as keys, so that the column for a new speed label is
@@ -61,11 +72,10 @@ struct ColumnKeys {
     }
   }
 
-  // As SpeedColumnForLabel; an unused column matches nothing.
-  int ColumnFor(const SpeedColumns& columns, std::string_view label) const {
-    if (label.empty()) return 0;
-    if (label.size() > kKeyedLabelLength) return SpeedColumnForLabel(columns, label);
-    const LabelKey wanted = KeyForLabel(label);
+  // As SpeedColumnForLabel for the label `wanted` packs; an unused column
+  // matches nothing.
+  int ColumnFor(const LabelKey& wanted) const {
+    if (wanted.length == 0) return 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
       if (key[i] == wanted) return static_cast<int>(i) + 1;
     }
@@ -74,9 +84,10 @@ struct ColumnKeys {
 };
 
 // What the scan of a log changes, and what it tells about the log. The
-// to-date is kept here while the lines go by and written to RunState when
-// the scan stops; the speed label's column is looked up again only when the
-// label changes.
+// to-date and the speed label are kept here while the lines go by and
+// written to RunState when the scan stops (a detailed scan writes the label
+// when it lists it); the speed label's column is looked up again only when
+// the label changes.
 struct Scan {
   RatingTables& tables;
   RunState& state;
@@ -93,18 +104,65 @@ struct Scan {
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
+  // The current label packed, when it fits a key; `label_owed` while
+  // state.speed_label is not yet the label it packs.
+  LabelKey label;
+  bool label_keyed = false;
+  bool label_owed = false;
 
   Scan(RatingTables& t, RunState& s, LogScanReport& r, bool d) : tables(t), state(s), report(r), detailed(d) {
-    SpeedLabelChanged();
+    TakeLabelFromState();
   }
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
   ~Scan() {
     if (to_date_seen) state.to_date.assign(to_date, to_date_length);
+    WriteOwedLabel();
+  }
+
+  void WriteOwedLabel() {
+    if (label_owed) state.speed_label = TextOfKey(label);
+    label_owed = false;
+  }
+
+  // The label as state.speed_label holds it (one too long for a key, or
+  // none while the speed is unreadable).
+  void TakeLabelFromState() {
+    label_keyed = state.speed_label.size() <= kKeyedLabelLength;
+    label = label_keyed ? KeyForLabel(state.speed_label) : LabelKey{};
+    label_owed = false;
+    SpeedLabelChanged();
+  }
+
+  // A logon line's readable speed, packed.
+  void SetLabel(const LabelKey& key) {
+    if (label_keyed && key == label && !state.speed_unreadable) return;
+    label = key;
+    label_keyed = true;
+    label_owed = true;
+    state.speed_unreadable = false;
+    SpeedLabelChanged();
+  }
+
+  // The same for a label in full.
+  void SetLabel(std::string_view text) {
+    if (text == CurrentLabel() && !state.speed_unreadable) return;
+    state.speed_label.assign(text);
+    state.speed_unreadable = false;
+    TakeLabelFromState();
+  }
+
+  std::string_view CurrentLabel() {
+    WriteOwedLabel();
+    return state.speed_label;
   }
 
   void SpeedLabelChanged() {
-    column = state.speed_unreadable ? 0 : column_keys.ColumnFor(state.speed_columns, state.speed_label);
+    if (state.speed_unreadable) {
+      column = 0;
+    } else {
+      column = label_keyed ? column_keys.ColumnFor(label) : SpeedColumnForLabel(state.speed_columns, state.speed_label);
+    }
     if (detailed) seen = nullptr;
   }
 
@@ -113,7 +171,7 @@ struct Scan {
   void LoseSpeed() {
     state.speed_label.clear();
     state.speed_unreadable = true;
-    SpeedLabelChanged();
+    TakeLabelFromState();
   }
 
   void CountAtSpeed(std::int32_t rate) {
@@ -131,6 +189,7 @@ struct Scan {
   // A speed with a column always has its own entry.
   SpeedSeen& ListedSpeed() {
     auto& speeds = report.speeds;
+    WriteOwedLabel();
     if (const auto listed = speeds.find(state.speed_label); listed != speeds.end()) return listed->second;
     if (column != 0 || speeds.size() < kListedSpeedLabels) return speeds[state.speed_label];
     return report.other_speeds;
@@ -245,31 +304,26 @@ double ErrorCountValue(std::string_view piece) {
 // Up to nine digits and an optional "E" before the ")", the way the host
 // writes speeds, are taken directly (without leading zeros, as the number).
 void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
-  char fast[12];
-  std::string_view label;
-  std::string slow;
   std::size_t digits = 0;
   while (digits < piece.size() && IsDigit(piece[digits])) ++digits;
   const std::size_t close = digits + (digits < piece.size() && piece[digits] == 'E' ? 1 : 0);
   if (digits > 0 && digits <= 9 && close + 1 == piece.size() && piece[close] == ')') {
     std::size_t first = 0;
     while (first + 1 < digits && piece[first] == '0') ++first;
-    std::size_t length = digits - first;
-    std::memcpy(fast, piece.data() + first, length);
-    if (error_correcting) fast[length++] = 'E';
-    label = std::string_view(fast, length);
-  } else {
-    slow = NumberText::ToText(WholeNumber(piece));
-    if (error_correcting) slow.push_back('E');
-    const std::size_t first = slow.find_first_not_of(' ');
-    slow.erase(0, first == std::string::npos ? slow.size() : first);
-    label = slow;
+    const std::size_t length = digits - first;
+    LabelKey key = KeyForLabel(piece.substr(first, length));
+    if (error_correcting) {
+      (length < sizeof key.low ? key.low : key.high) |= std::uint64_t{'E'} << (8 * (length % sizeof key.low));
+      ++key.length;
+    }
+    scan.SetLabel(key);
+    return;
   }
-  if (label != scan.state.speed_label || scan.state.speed_unreadable) {
-    scan.state.speed_label.assign(label);
-    scan.state.speed_unreadable = false;
-    scan.SpeedLabelChanged();
-  }
+  std::string slow = NumberText::ToText(WholeNumber(piece));
+  if (error_correcting) slow.push_back('E');
+  const std::size_t first = slow.find_first_not_of(' ');
+  slow.erase(0, first == std::string::npos ? slow.size() : first);
+  scan.SetLabel(std::string_view(slow));
 }
 
 // A dated line; one that holds "******" is ignored (as is one holding "Off",
