@@ -181,21 +181,26 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
 
 // A line: its bytes up to the first line end, Ctrl-Z or the end, without
 // its NULs; one too long for a text is taken to its line end, then refused.
-ReadOutcome ReadLine(Cursor& cursor) {
-  if (cursor.Take() == kEnd) return Failure(FailureMessage::kInputPastEnd);
+// The text goes into `outcome`, whose room serves one line after another.
+void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
+  outcome.failed = false;
+  outcome.message = {};
+  outcome.text.clear();
+  if (cursor.Take() == kEnd) {
+    outcome = Failure(FailureMessage::kInputPastEnd);
+    return;
+  }
   cursor.GiveBack();  // the line's first byte, past a byte-order mark
   ModelReader& reader = cursor.reader;
   const std::string_view rest = reader.bytes.substr(reader.position);
   const auto stop = std::find_if(rest.begin(), rest.end(), [](char c) { return IsLineEnd(c) || c == kCtrlZ; });
-  std::string line(rest.begin(), stop);
-  std::erase(line, '\0');
+  std::string& line = outcome.text;
+  line.assign(rest.begin(), stop);
+  if (line.find('\0') != std::string::npos) std::erase(line, '\0');
   reader.position += static_cast<std::size_t>(stop - rest.begin());
   const int c = cursor.Take();  // the line end, or the end
   if (IsLineEnd(c)) cursor.TakePartnerOf(c);
-  if (line.size() > FieldReader::kMaxTextLength) return Failure(FailureMessage::kIllegalFunctionCall);
-  ReadOutcome outcome;
-  outcome.text = std::move(line);
-  return outcome;
+  if (line.size() > FieldReader::kMaxTextLength) outcome = Failure(FailureMessage::kIllegalFunctionCall);
 }
 
 std::string scratch_file;
@@ -230,8 +235,14 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size) 
 
 LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity) {
   LineFile file;
+  LineFileFor(data, size, long_run_rarity, file);
+  return file;
+}
+
+void LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity, LineFile& file) {
+  file.bytes.clear();
   file.block_size = 3;
-  if (size == 0) return file;
+  if (size == 0) return;
   const unsigned choice = data[0];
   constexpr std::size_t kReadBlock = 256 * 1024;  // the field reader's largest
   file.block_size =
@@ -244,7 +255,6 @@ LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t lon
     if (file.block_size < 256) file.block_size = 256 + size * 61 % 3840;
   }
   file.bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
-  return file;
 }
 
 void EnterScratchDirectory() {
@@ -294,21 +304,30 @@ void Check(bool condition, const char* what) {
 }
 
 ReadOutcome ModelReader::Read(ReadKind kind) {
+  ReadOutcome outcome;
+  Read(kind, outcome);
+  return outcome;
+}
+
+void ModelReader::Read(ReadKind kind, ReadOutcome& outcome) {
   // A file saved as UTF-16 gives its first read a failure, and nothing after.
   if (position == 0 && !at_end && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
     at_end = true;
-    return Failure(FailureMessage::kUtf16Text);
+    outcome = Failure(FailureMessage::kUtf16Text);
+    return;
   }
   Cursor cursor{*this};
   switch (kind) {
     case ReadKind::kText:
-      return ReadText(cursor);
+      outcome = ReadText(cursor);
+      return;
     case ReadKind::kIntegerText:
-      return ReadIntegerText(cursor);
+      outcome = ReadIntegerText(cursor);
+      return;
     case ReadKind::kLine:
-      return ReadLine(cursor);
+      ReadLine(cursor, outcome);
+      return;
   }
-  return {};
 }
 
 ReadOutcome ReadChannel(int channel, ReadKind kind) {

@@ -34,6 +34,9 @@ struct LineFile {
   std::size_t block_size = 0;
 };
 LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity = 1);
+// The same into `file`, whose bytes keep their room from one input to the
+// next.
+void LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity, LineFile& file);
 
 // Makes a scratch directory of this process the current one (once; it is
 // removed with its files at exit), for the phases that open fixed names
@@ -69,6 +72,9 @@ struct ModelReader {
   std::uint64_t inner_marks = 0;  // marks passed over after the first byte
 
   ReadOutcome Read(ReadKind kind);
+  // The same into `outcome`, whose text keeps its room from one read to
+  // the next: for a caller that reads many lines.
+  void Read(ReadKind kind, ReadOutcome& outcome);
 };
 
 // The same read on a real channel, its RunFailure caught.
