@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "caller_log_scanner.h"
@@ -24,9 +25,66 @@ using FuzzSupport::Check;
 
 namespace {
 
+// How the scan's reads take an input's file: the first `short_reads_to`
+// bytes in reads of `short_read` bytes each (a read may give fewer bytes
+// than it asks for, as a file's may), then in blocks of the file's block
+// size.
+struct ScanInput {
+  FuzzSupport::LineFile file;
+  std::size_t short_read = 0;
+  std::size_t short_reads_to = 0;
+};
+
+// Reads of a few bytes send nearly every line through the reader's slow
+// path, a byte at a time across block ends, and an input read so whole
+// costs the fuzzer many: three inputs in four start with such reads (3 to
+// 66 bytes, chosen by the first byte) over their first 256 bytes, so that
+// block ends fall at every place of the lines there, and go on in blocks
+// of about 70 bytes to a kilobyte; the others are read in blocks from 256
+// bytes up (see LineFileFor, which also makes a line longer than a text,
+// here one input in 256). Blocks are at least a thirty-second of the file.
+void ScanInputFor(const std::uint8_t* data, std::size_t size, ScanInput& input) {
+  FuzzSupport::LineFileFor(data, size, 16, input.file);
+  const unsigned choice = size == 0 ? 0 : data[0];
+  input.short_read = 0;
+  input.short_reads_to = 0;
+  if (choice < 192) {
+    input.short_read = 3 + choice % 64;
+    input.short_reads_to = 256;
+    input.file.block_size = std::max<std::size_t>(input.file.block_size, 67 + 5 * choice);
+  }
+  input.file.block_size = std::max(input.file.block_size, input.file.bytes.size() / 32);
+}
+
+// Opens `input` for reading on `channel`, read as ScanInput says.
+void OpenScanInput(int channel, const ScanInput& input) {
+  auto read = [&input, at = std::size_t{0}](char* into, std::size_t count) mutable {
+    const std::string& bytes = input.file.bytes;
+    if (at < input.short_reads_to) count = std::min(count, input.short_read);
+    const std::size_t given = std::min(count, bytes.size() - at);
+    if (given > 0) std::memcpy(into, bytes.data() + at, given);
+    at += given;
+    return static_cast<std::ptrdiff_t>(given);
+  };
+  FieldReader::OpenOnSource(channel, FieldReader::ByteSource{read, input.file.block_size});
+}
+
+// Kept from one input to the next, so that an input costs no set-up: the
+// state each scan starts from, as a fresh run has it (its standard speed
+// columns cost more to build than a short input's scan), and room for the
+// input and the model's lines.
+struct Scratch {
+  const RunState fresh{};
+  RunState quick;
+  RunState detailed;
+  RunState line_by_line;
+  ScanInput input;
+  FuzzSupport::ReadOutcome line;
+};
+
 struct LineByLine {
   RatingTables tables;
-  RunState state;
+  RunState& state;
   std::uint64_t lines = 0;
   std::uint64_t skipped = 0;
   std::uint64_t first_skipped = 0;
@@ -40,11 +98,13 @@ struct LineByLine {
 // The lines as the model of the reading rules gives them, each classified
 // on its own: what the scan's buffered passes and its reads line by line
 // must come to together.
-LineByLine ClassifyOneByOne(std::string_view file) {
-  LineByLine result;
+LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
+  scratch.line_by_line = scratch.fresh;
+  LineByLine result{.state = scratch.line_by_line};
   FuzzSupport::ModelReader model{file};
+  FuzzSupport::ReadOutcome& line = scratch.line;
   for (;;) {
-    const FuzzSupport::ReadOutcome line = model.Read(FuzzSupport::ReadKind::kLine);
+    model.Read(FuzzSupport::ReadKind::kLine, line);
     if (line.failed && line.message == FailureMessage::kInputPastEnd) break;
     ++result.lines;
     if (line.failed) {  // too long for a text
@@ -61,17 +121,6 @@ LineByLine ClassifyOneByOne(std::string_view file) {
   return result;
 }
 
-// The input's file and read block (see LineFileFor), the block at least a
-// thirty-second of the file, and a line longer than a text one input in 256:
-// the scan goes over each input several times, and a longer input read a
-// few bytes at a time costs the fuzzer many shorter ones, where block ends
-// fall at every place anyway.
-FuzzSupport::LineFile ScanFileFor(const std::uint8_t* data, std::size_t size) {
-  FuzzSupport::LineFile input = FuzzSupport::LineFileFor(data, size, 16);
-  input.block_size = std::max(input.block_size, input.bytes.size() / 32);
-  return input;
-}
-
 bool SameTables(const RatingTables& a, const RatingTables& b) {
   return a.best.rate == b.best.rate && a.totals.value == b.totals.value && a.counts.value == b.counts.value;
 }
@@ -79,11 +128,14 @@ bool SameTables(const RatingTables& a, const RatingTables& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Scratch scratch;
   RatingTables tables;
-  RunState state;
-  const FuzzSupport::LineFile input = ScanFileFor(data, size);
-  const std::string& file = input.bytes;
-  const OpenLog open = [&](int channel) { FieldReader::OpenOnBytes(channel, file, input.block_size); };
+  RunState& state = scratch.quick;
+  state = scratch.fresh;
+  const ScanInput& input = scratch.input;
+  ScanInputFor(data, size, scratch.input);
+  const std::string& file = input.file.bytes;
+  const OpenLog open = [](int channel) { OpenScanInput(channel, scratch.input); };
   const LogScanReport log = ScanOneLog(open, tables, state, ScanDetail::kProblems);
   // A log saved as UTF-16 is refused before any line counts.
   if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
@@ -95,10 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the log was not scanned");
 
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
-    for (int row = 1; row <= kProtocolRowCount; ++row) {
-      std::int32_t best = tables.best.At(column, row);
-      Check(best >= 0 && best <= CapForColumn(state.speed_columns, column),
-            "a best rate outside 0 to the column's cap");
+    const std::int32_t cap = CapForColumn(state.speed_columns, column);
+    for (const std::int32_t best : tables.best.rate[static_cast<std::size_t>(column - 1)]) {
+      Check(best >= 0 && best <= cap, "a best rate outside 0 to the column's cap");
     }
     std::int64_t count = tables.counts.At(column);
     // A transfer line holds "Completed", "T/E=" and a letter 16 characters in.
@@ -110,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The scan splits whole buffers at once; it must come to what reading the
   // lines one by one and classifying each gives.
-  const LineByLine expected = ClassifyOneByOne(file);
+  const LineByLine expected = ClassifyOneByOne(file, scratch);
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
   Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label &&
             state.speed_unreadable == expected.state.speed_unreadable,
@@ -121,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Counting everything changes nothing, and the counts add up.
   RatingTables detailed_tables;
-  RunState detailed_state;
+  RunState& detailed_state = scratch.detailed;
+  detailed_state = scratch.fresh;
   const LogScanReport detailed = ScanOneLog(open, detailed_tables, detailed_state, ScanDetail::kEverything);
   Check(SameTables(detailed_tables, tables) && detailed_state.to_date == state.to_date &&
             detailed.skipped_lines == log.skipped_lines && detailed.first_skipped_line == log.first_skipped_line,
@@ -141,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listed_in_columns += seen.transfers;
     Check(static_cast<std::int64_t>(seen.transfers) == tables.counts.At(column),
           "a speed's transfers differ from its column's count");
-    for (int row = 1; row <= kProtocolRowCount; ++row) {
-      Check(tables.best.At(column, row) <= seen.fastest, "a best rate above the fastest of its speed");
+    for (const std::int32_t best : tables.best.rate[static_cast<std::size_t>(column - 1)]) {
+      Check(best <= seen.fastest, "a best rate above the fastest of its speed");
     }
   }
   Check(listed_in_columns == detailed.credited, "the speeds with a column list other than the credited transfers");
