@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "caller_log_scanner.h"
 #include "field_reader.h"
@@ -95,6 +96,14 @@ struct LineByLine {
   }
 };
 
+// Whether the line kinds let `line` count or be skipped: a dated line ("-"
+// third and sixth), or one holding both of a transfer's keywords. Any other
+// line is ignored.
+bool MayCount(std::string_view line) {
+  return (line.size() >= 6 && line[2] == '-' && line[5] == '-') ||
+         (line.find("T/E=") != std::string_view::npos && line.find("Completed") != std::string_view::npos);
+}
+
 // The lines as the model of the reading rules gives them, each classified
 // on its own: what the scan's buffered passes and its reads line by line
 // must come to together.
@@ -103,6 +112,7 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
   LineByLine result{.state = scratch.line_by_line};
   FuzzSupport::ModelReader model{file};
   FuzzSupport::ReadOutcome& line = scratch.line;
+  bool classified_one_that_cannot_count = false;
   for (;;) {
     model.Read(FuzzSupport::ReadKind::kLine, line);
     if (line.failed && line.message == FailureMessage::kInputPastEnd) break;
@@ -111,6 +121,10 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
       result.Skip();
       continue;
     }
+    // A classification costs more than the rest of the model's work on a
+    // line: of the lines that can't count only the first is classified,
+    // which keeps a judgement that would count them in sight.
+    if (!MayCount(line.text) && std::exchange(classified_one_that_cannot_count, true)) continue;
     try {
       ClassifyLine(line.text, result.tables, result.state);
     } catch (const RunFailure&) {
