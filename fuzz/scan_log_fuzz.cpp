@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -26,48 +25,14 @@ using FuzzSupport::Check;
 
 namespace {
 
-// How the scan's reads take an input's file: the first `short_reads_to`
-// bytes in reads of `short_read` bytes each (a read may give fewer bytes
-// than it asks for, as a file's may), then in blocks of the file's block
-// size.
-struct ScanInput {
-  FuzzSupport::LineFile file;
-  std::size_t short_read = 0;
-  std::size_t short_reads_to = 0;
-};
-
-// Reads of a few bytes send nearly every line through the reader's slow
-// path, a byte at a time across block ends, and an input read so whole
-// costs the fuzzer many: three inputs in four start with such reads (3 to
-// 66 bytes, chosen by the first byte) over their first 256 bytes, so that
-// block ends fall at every place of the lines there, and go on in blocks
-// of about 70 bytes to a kilobyte; the others are read in blocks from 256
-// bytes up (see LineFileFor, which also makes a line longer than a text,
-// here one input in 256). Blocks are at least a thirty-second of the file.
-void ScanInputFor(const std::uint8_t* data, std::size_t size, ScanInput& input) {
-  FuzzSupport::LineFileFor(data, size, 16, input.file);
-  const unsigned choice = size == 0 ? 0 : data[0];
-  input.short_read = 0;
-  input.short_reads_to = 0;
-  if (choice < 192) {
-    input.short_read = 3 + choice % 64;
-    input.short_reads_to = 256;
-    input.file.block_size = std::max<std::size_t>(input.file.block_size, 67 + 5 * choice);
-  }
-  input.file.block_size = std::max(input.file.block_size, input.file.bytes.size() / 32);
-}
-
-// Opens `input` for reading on `channel`, read as ScanInput says.
-void OpenScanInput(int channel, const ScanInput& input) {
-  auto read = [&input, at = std::size_t{0}](char* into, std::size_t count) mutable {
-    const std::string& bytes = input.file.bytes;
-    if (at < input.short_reads_to) count = std::min(count, input.short_read);
-    const std::size_t given = std::min(count, bytes.size() - at);
-    if (given > 0) std::memcpy(into, bytes.data() + at, given);
-    at += given;
-    return static_cast<std::ptrdiff_t>(given);
-  };
-  FieldReader::OpenOnSource(channel, FieldReader::ByteSource{read, input.file.block_size});
+// The input's file and read block (see LineFileFor), the block at least a
+// thirty-second of the file, and a line longer than a text one input in 256:
+// the scan goes over each input several times, and a longer input read a
+// few bytes at a time costs the fuzzer many shorter ones, where block ends
+// fall at every place anyway.
+void ScanFileFor(const std::uint8_t* data, std::size_t size, FuzzSupport::LineFile& input) {
+  FuzzSupport::LineFileFor(data, size, 16, input);
+  input.block_size = std::max(input.block_size, input.bytes.size() / 32);
 }
 
 // Kept from one input to the next, so that an input costs no set-up: the
@@ -79,7 +44,7 @@ struct Scratch {
   RunState quick;
   RunState detailed;
   RunState line_by_line;
-  ScanInput input;
+  FuzzSupport::LineFile input;
   FuzzSupport::ReadOutcome line;
 };
 
@@ -146,10 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RatingTables tables;
   RunState& state = scratch.quick;
   state = scratch.fresh;
-  const ScanInput& input = scratch.input;
-  ScanInputFor(data, size, scratch.input);
-  const std::string& file = input.file.bytes;
-  const OpenLog open = [](int channel) { OpenScanInput(channel, scratch.input); };
+  ScanFileFor(data, size, scratch.input);
+  const std::string& file = scratch.input.bytes;
+  const OpenLog open = [](int channel) {
+    FieldReader::OpenOnBytes(channel, scratch.input.bytes, scratch.input.block_size);
+  };
   const LogScanReport log = ScanOneLog(open, tables, state, ScanDetail::kProblems);
   // A log saved as UTF-16 is refused before any line counts.
   if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
