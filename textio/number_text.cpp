@@ -173,17 +173,17 @@ NumberScan ScanNumber(std::string_view text) {
 
 // The value of a number followed by the type mark "%" or "&": a whole number
 // with at least one digit, no point and no exponent, within the mark's range.
-double MarkedWholeNumber(const NumberScan& scan, std::uint64_t largestPositive) {
-  if (!scan.hasDigit || scan.hasPoint || scan.hasExponentLetter)
-    RaiseFailure(FailureMessage::kTypeMismatch);
+ReadNumber MarkedWholeNumber(const NumberScan& scan, std::uint64_t largestPositive) {
+  if (!scan.hasDigit || scan.hasPoint || scan.hasExponentLetter) return {0.0, FailureMessage::kTypeMismatch};
   const std::uint64_t limit = largestPositive + (scan.negative ? 1 : 0);
   // A positive scale means more than 18 significant digits: far out of range.
-  if (scan.scale > 0 || scan.mantissa > limit) RaiseFailure(FailureMessage::kOverflow);
+  if (scan.scale > 0 || scan.mantissa > limit) return {0.0, FailureMessage::kOverflow};
   const auto magnitude = static_cast<double>(scan.mantissa);
-  return scan.negative && scan.mantissa != 0 ? -magnitude : magnitude;
+  return {scan.negative && scan.mantissa != 0 ? -magnitude : magnitude, {}};
 }
 
-// mantissa * 10^power, correctly rounded; mantissa is not 0.
+// mantissa * 10^power, correctly rounded; mantissa is not 0. Infinite when
+// too large for a double.
 double ScaledMagnitude(std::uint64_t mantissa, int power) {
   // Exact operands and one IEEE operation give the correctly rounded result:
   // the common case of a few plain digits never reaches strtod.
@@ -199,7 +199,7 @@ double ScaledMagnitude(std::uint64_t mantissa, int power) {
     return m / kExactPowers[-power];
   }
   // 1 <= mantissa < 10^18: beyond these the result is surely infinite or 0.
-  if (power > 400) RaiseFailure(FailureMessage::kOverflow);
+  if (power > 400) return std::numeric_limits<double>::infinity();
   if (power < -400) return 0.0;
 
   // "<digits>e<power>" has no radix character, so the locale doesn't matter.
@@ -208,14 +208,12 @@ double ScaledMagnitude(std::uint64_t mantissa, int power) {
   *p++ = 'e';
   p = std::to_chars(p, text + sizeof text - 1, power).ptr;
   *p = '\0';
-  const double value = std::strtod(text, nullptr);
-  if (std::isinf(value)) RaiseFailure(FailureMessage::kOverflow);
-  return value;
+  return std::strtod(text, nullptr);
 }
 
-// Nearest integer as a double, exact halves to the even neighbour.
+// Nearest integer as a double, exact halves to the even neighbour; `value`
+// is finite.
 double NearestHalfEven(double value) {
-  if (!std::isfinite(value)) RaiseFailure(FailureMessage::kOverflow);
   // On the magnitude, where magnitude - floor(magnitude) is exact.
   const double magnitude = std::fabs(value);
   const double below = std::floor(magnitude);
@@ -258,23 +256,37 @@ std::string FormatField(double value, int width) {
   return Cell(number, width);
 }
 
-double ParseValue(std::string_view text) {
+ReadNumber ReadValue(std::string_view text) {
   const NumberScan scan = ScanNumber(text);
   if (scan.mark == '%') return MarkedWholeNumber(scan, 32767);
   if (scan.mark == '&') return MarkedWholeNumber(scan, 2147483647);
   // "#" and "!" marks fit every number and change nothing.
-  if (scan.mantissa == 0) return 0.0;  // never -0
+  if (scan.mantissa == 0) return {0.0, {}};  // never -0
   const double magnitude = ScaledMagnitude(scan.mantissa, scan.scale + scan.exponent);
-  if (magnitude == 0.0) return 0.0;  // underflow, never -0
-  return scan.negative ? -magnitude : magnitude;
+  if (std::isinf(magnitude)) return {0.0, FailureMessage::kOverflow};
+  if (magnitude == 0.0) return {0.0, {}};  // underflow, never -0
+  return {scan.negative ? -magnitude : magnitude, {}};
+}
+
+double ParseValue(std::string_view text) {
+  const ReadNumber number = ReadValue(text);
+  if (!number.failure.empty()) RaiseFailure(number.failure);
+  return number.value;
 }
 
 bool StartsWithNumber(std::string_view text) { return ScanNumber(text).hasDigit; }
 
-std::int32_t RoundHalfEven(double value) {
+std::optional<std::int32_t> RoundedHalfEven(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   const double nearest = NearestHalfEven(value);
-  if (nearest < -2147483648.0 || nearest > 2147483647.0) RaiseFailure(FailureMessage::kOverflow);
+  if (nearest < -2147483648.0 || nearest > 2147483647.0) return std::nullopt;
   return static_cast<std::int32_t>(nearest);
+}
+
+std::int32_t RoundHalfEven(double value) {
+  const std::optional<std::int32_t> rounded = RoundedHalfEven(value);
+  if (!rounded) RaiseFailure(FailureMessage::kOverflow);
+  return *rounded;
 }
 
 std::int32_t RoundQuotientHalfEven(std::int64_t numerator, std::int64_t denominator) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ std::string FormatField(double value, int width);
 // mark that the number doesn't satisfy.
 double ParseValue(std::string_view text);
 
+// ParseValue without raising: the value, or the message it would raise
+// (`failure` empty for a value), for a caller that only skips what it
+// can't read and would pay for an exception each time.
+struct ReadNumber {
+  double value = 0.0;
+  std::string_view failure;
+};
+ReadNumber ReadValue(std::string_view text);
+
 // Whether the number that `text` starts with holds a digit: false for the
 // texts that ParseValue reads as 0 for want of any number ("", "abc", "-.").
 bool StartsWithNumber(std::string_view text);
@@ -35,6 +45,8 @@ bool StartsWithNumber(std::string_view text);
 // Nearest integer, exact halves to the even neighbour; RunFailure
 // ("Overflow") when the result is out of range.
 std::int32_t RoundHalfEven(double value);
+// The same without raising: none where RoundHalfEven raises.
+std::optional<std::int32_t> RoundedHalfEven(double value);
 
 // numerator / denominator rounded half-to-even, computed exactly in integer
 // arithmetic (a double quotient can't always represent an exact half).

@@ -160,6 +160,10 @@ void ExpectValues(const ValueCase* begin, const ValueCase* end) {
         << '"' << c->text << '"';
     EXPECT_EQ(value, c->value) << '"' << c->text << '"';
     EXPECT_FALSE(value == 0.0 && std::signbit(value)) << '"' << c->text << "\" gave -0";
+    // The reading that doesn't raise gives the same value.
+    const NumberText::ReadNumber read = NumberText::ReadValue(c->text);
+    EXPECT_EQ(read.failure, "") << '"' << c->text << '"';
+    EXPECT_EQ(read.value, c->value) << '"' << c->text << '"';
   }
 }
 
@@ -227,8 +231,10 @@ TEST(NumberTextParseValue, TooLargeForARealRaisesOverflowTooSmallGivesZero) {
       "1E400", "-1E400", "1E309", "1.7976931348623159E308", "1E99999999999999999999",
       "100000000000000000000000000000000000000E300",
   };
-  for (std::string_view text : overflowing)
+  for (std::string_view text : overflowing) {
     EXPECT_EQ(FailureOf([&] { NumberText::ParseValue(text); }), kOverflow) << text;
+    EXPECT_EQ(NumberText::ReadValue(text).failure, kOverflow) << text;
+  }
 
   const ValueCase cases[] = {
       {"1E-400", 0}, {"-1E-400", 0}, {"2E-324", 0}, {"1E-99999999999999999999", 0},
@@ -328,9 +334,10 @@ TEST(NumberTextParseValue, TypeMarksThatTheNumberDoesNotSatisfy) {
       {"&O17", kTypeMismatch},
       {"  &17", kTypeMismatch},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FailureOf([&] { NumberText::ParseValue(c.text); }), c.message)
-        << '"' << c.text << '"';
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureOf([&] { NumberText::ParseValue(c.text); }), c.message) << '"' << c.text << '"';
+    EXPECT_EQ(NumberText::ReadValue(c.text).failure, c.message) << '"' << c.text << '"';
+  }
 }
 
 // ---- Rounding --------------------------------------------------------------
@@ -347,7 +354,10 @@ TEST(NumberTextRoundHalfEven, NearestWithExactHalvesToEven) {
       {2147483647.4, kMax32},      {2147483646.5, 2147483646},  {-2147483648.5, kMin32},
       {-2147483648.4, kMin32},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberText::RoundHalfEven(c.value), c.rounded) << c.value;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberText::RoundHalfEven(c.value), c.rounded) << c.value;
+    EXPECT_EQ(NumberText::RoundedHalfEven(c.value), c.rounded) << c.value;
+  }
 }
 
 TEST(NumberTextRoundHalfEven, OutOfRangeOrNotANumberRaisesOverflow) {
@@ -356,8 +366,10 @@ TEST(NumberTextRoundHalfEven, OutOfRangeOrNotANumberRaisesOverflow) {
       std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
       std::nan(""),
   };
-  for (double value : values)
+  for (double value : values) {
     EXPECT_EQ(FailureOf([&] { NumberText::RoundHalfEven(value); }), kOverflow) << value;
+    EXPECT_EQ(NumberText::RoundedHalfEven(value), std::nullopt) << value;
+  }
 }
 
 TEST(NumberTextRoundQuotientHalfEven, ExactIntegerQuotients) {
