@@ -90,11 +90,7 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
     // line: of the lines that can't count only the first is classified,
     // which keeps a judgement that would count them in sight.
     if (!MayCount(line.text) && std::exchange(classified_one_that_cannot_count, true)) continue;
-    try {
-      ClassifyLine(line.text, result.tables, result.state);
-    } catch (const RunFailure&) {
-      result.Skip();
-    }
+    if (!ClassifyLine(line.text, result.tables, result.state)) result.Skip();
   }
   result.inner_marks = model.inner_marks;
   return result;

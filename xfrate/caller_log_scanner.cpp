@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "byte_search.h"
@@ -279,11 +280,19 @@ std::string_view Piece(std::string_view line, std::size_t start, std::size_t len
 // 1-based position from a 0-based place, 0 for none.
 std::size_t Position(std::size_t place) { return place == kNone ? 0 : place + 1; }
 
-std::int32_t WholeNumber(std::string_view text) { return NumberText::RoundHalfEven(NumberText::ParseValue(text)); }
+// A number the line's text gives, or none where it can't be read (too
+// large, or a type mark it doesn't satisfy): the line is then skipped.
+using LineNumber = std::optional<std::int32_t>;
+
+LineNumber WholeNumber(std::string_view text) {
+  const NumberText::ReadNumber number = NumberText::ReadValue(text);
+  if (!number.failure.empty()) return std::nullopt;
+  return NumberText::RoundedHalfEven(number.value);
+}
 
 // The rate window. Digits followed by nothing but blanks, the way the host
 // writes rates, are read directly; anything else by the full number rules.
-std::int32_t RateValue(std::string_view window) {
+LineNumber RateValue(std::string_view window) {
   std::int32_t value = 0;
   std::size_t i = 0;
   for (; i < window.size() && IsDigit(window[i]); ++i) value = value * 10 + (window[i] - '0');
@@ -292,18 +301,22 @@ std::int32_t RateValue(std::string_view window) {
   return digits > 0 && i == window.size() ? value : WholeNumber(window);
 }
 
-// The one character after "T/E=" (none reads as 0).
-double ErrorCountValue(std::string_view piece) {
+// The one character after "T/E=" (none reads as 0), or none where it can't
+// be read.
+std::optional<double> ErrorCountValue(std::string_view piece) {
   if (piece.empty() || piece[0] == ' ') return 0;
   if (IsDigit(piece[0])) return piece[0] - '0';
-  return NumberText::ParseValue(piece);
+  const NumberText::ReadNumber number = NumberText::ReadValue(piece);
+  if (!number.failure.empty()) return std::nullopt;
+  return number.value;
 }
 
 // The speed label from the piece after the "(" through the ")": the number
 // it starts with, "E" when the ")" follows an "E", leading blanks dropped.
 // Up to nine digits and an optional "E" before the ")", the way the host
 // writes speeds, are taken directly (without leading zeros, as the number).
-void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
+// False, changing nothing, when the number can't be read.
+bool SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
   std::size_t digits = 0;
   while (digits < piece.size() && IsDigit(piece[digits])) ++digits;
   const std::size_t close = digits + (digits < piece.size() && piece[digits] == 'E' ? 1 : 0);
@@ -317,41 +330,38 @@ void SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
       ++key.length;
     }
     scan.SetLabel(key);
-    return;
+    return true;
   }
-  std::string slow = NumberText::ToText(WholeNumber(piece));
+  const LineNumber number = WholeNumber(piece);
+  if (!number) return false;
+  std::string slow = NumberText::ToText(*number);
   if (error_correcting) slow.push_back('E');
   const std::size_t first = slow.find_first_not_of(' ');
   slow.erase(0, first == std::string::npos ? slow.size() : first);
   scan.SetLabel(std::string_view(slow));
+  return true;
 }
 
 // A dated line; one that holds "******" is ignored (as is one holding "Off",
-// so that is looked for first).
-void ReadDatedLine(std::string_view line, Scan& scan) {
-  if (FindKeyword(line, kOff, 1) != kNone || line.find(kSeparator) != kNone) return;
+// so that is looked for first). False for one whose speed can't be read:
+// the speed is then none, and the line is skipped.
+bool ReadDatedLine(std::string_view line, Scan& scan) {
+  if (FindKeyword(line, kOff, 1) != kNone || line.find(kSeparator) != kNone) return true;
   scan.to_date_length = std::min(line.size(), kToDateLength);
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
   ++scan.report.logon_lines;
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
-  if (open == 0 && close == 0) return;
-  // A speed that can't be read is none: the line's failure goes on to skip
-  // it (a guard rather than a catch and a rethrow, which would unwind twice).
-  struct SpeedLostUnlessRead {
-    Scan& scan;
-    bool read = false;
-    ~SpeedLostUnlessRead() {
-      if (!read) scan.LoseSpeed();
-    }
-  } speed{scan};
-  // A ")" before the "(", or a "(" with no ")", leaves no speed to take.
-  if (close < open) RaiseFailure(FailureMessage::kIllegalFunctionCall);
-  // From just after the "(" (the line's start when there is none) through
-  // the ")".
-  SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan);
-  speed.read = true;
+  if (open == 0 && close == 0) return true;
+  // A ")" before the "(", or a "(" with no ")", leaves no speed to take;
+  // else it is read from just after the "(" (the line's start when there
+  // is none) through the ")".
+  if (close < open || !SetSpeedLabel(Piece(line, open, close - open), line[close - 2] == 'E', scan)) {
+    scan.LoseSpeed();
+    return false;
+  }
+  return true;
 }
 
 // Where a transfer line's parts are: 0-based places of the first "T/E=",
@@ -362,23 +372,28 @@ struct TransferMarks {
   std::size_t completed_using;
 };
 
-void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& scan) {
+// False, before anything counts, for a line that can't be taken apart.
+bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& scan) {
   LogScanReport& report = scan.report;
-  if (ErrorCountValue(Piece(line, marks.errors + kErrors.size(), 1)) > 1) {
+  const std::optional<double> errors = ErrorCountValue(Piece(line, marks.errors + kErrors.size(), 1));
+  if (!errors) return false;
+  if (*errors > 1) {
     ++report.many_errors;
-    return;
+    return true;
   }
 
   // Without "CPS=" the window is taken from position 4, without
   // "Completed using " the letter from position 16, as the offsets fall.
-  std::int32_t rate = RateValue(Piece(line, Position(marks.rate) + 3, kRateWidth));
+  const LineNumber read_rate = RateValue(Piece(line, Position(marks.rate) + 3, kRateWidth));
+  if (!read_rate) return false;
+  std::int32_t rate = *read_rate;
   const std::size_t letter_at = Position(marks.completed_using) + kCompletedUsing.size() - 1;
-  if (letter_at >= line.size()) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  if (letter_at >= line.size()) return false;
   const int row = RowForLetter(static_cast<unsigned char>(line[letter_at]));
 
   scan.CountAtSpeed(rate);
   const int column = scan.column;
-  if (column == 0) return;  // a speed without a column counts nowhere
+  if (column == 0) return true;  // a speed without a column counts nowhere
   scan.tables.totals.At(column) += rate;
   scan.tables.counts.At(column) += 1;
   ++report.credited;
@@ -388,43 +403,39 @@ void ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   }
   if (row < 1 || row > kProtocolRowCount) {  // counted, but no row to hold it
     ++report.no_row;
-    return;
+    return true;
   }
   std::int32_t& best = scan.tables.best.At(column, row);
   if (best < rate) best = rate;
+  return true;
 }
 
 // The one judgement of a line, however the scan came to it. No "=" stands
 // before `no_equals_before` (a search went over those bytes already).
-void Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
-  if (IsDatedLine(line)) {
-    ReadDatedLine(line, scan);
-    return;
-  }
+// False for a line that can't be taken apart: what it changed before that
+// stays.
+bool Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
+  if (IsDatedLine(line)) return ReadDatedLine(line, scan);
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
   // The scan calls with the place of the first "=", when it found one.
   const char* const from = line.data() + std::min(no_equals_before, line.size());
   const char* const equals = from != end && *from == '=' ? from : Find(from, end, '=');
-  if (equals == end) return;
+  if (equals == end) return true;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
-  if (marks.errors == kNone) return;
+  if (marks.errors == kNone) return true;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
-  if (completed == kNone || line.find(kSeparator) != kNone) return;
+  if (completed == kNone || line.find(kSeparator) != kNone) return true;
   // Mostly the "Completed" found is the start of "Completed using ".
   const std::size_t completed_using = line.substr(completed).starts_with(kCompletedUsing)
                                           ? completed
                                           : FindKeyword(line, kCompletedUsing, 3, completed);
-  ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
+  return ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
 }
 
 // One line of the log: a line that can't be taken apart costs that line.
 void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
-  try {
-    Classify(line, no_equals_before, scan);
-  } catch (const RunFailure&) {
-    scan.SkipLine(line_end);
-  }
+  if (!Classify(line, no_equals_before, scan)) scan.SkipLine(line_end);
 }
 
 // The first "-" or "=" in [from, end), or `end`: both in one pass, since in
@@ -644,10 +655,10 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
 
 }  // namespace
 
-void ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) {
+bool ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) {
   LogScanReport report;
   Scan scan(tables, state, report, false);
-  Classify(line, 0, scan);
+  return Classify(line, 0, scan);
 }
 
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail) {

@@ -87,5 +87,6 @@ LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& st
 void RefuseUtf16Log(const RunState& state, const ScanReport& scan);
 
 // Applies one log line to the tables and the to-date and speed label, as the
-// scan does. Raises RunFailure for a line that can't be taken apart.
-void ClassifyLine(std::string_view line, RatingTables& tables, RunState& state);
+// scan does. False for a line that can't be taken apart (the scan skips it;
+// what it changed before that stays).
+bool ClassifyLine(std::string_view line, RatingTables& tables, RunState& state);

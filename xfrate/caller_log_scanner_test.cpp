@@ -121,13 +121,7 @@ TEST(CallerLogScannerTest, ClassifiesLines) {
     RunState state;
     state.to_date = kEarlierDate;
     state.speed_label = c.label_before;
-    bool skipped = false;
-    try {
-      ClassifyLine(c.line, tables, state);
-    } catch (const RunFailure&) {
-      skipped = true;
-    }
-    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_EQ(!ClassifyLine(c.line, tables, state), c.skipped);
     EXPECT_EQ(state.to_date, c.to_date);
     EXPECT_EQ(state.speed_label, c.label);
     EXPECT_EQ(state.speed_unreadable, c.speed_none);
@@ -314,11 +308,7 @@ ScanResult ClassifyOneByOne(const std::string& path) {
       skip();
       continue;
     }
-    try {
-      ClassifyLine(line, result.tables, result.state);
-    } catch (const RunFailure&) {
-      skip();
-    }
+    if (!ClassifyLine(line, result.tables, result.state)) skip();
   }
   FieldReader::Close(2);
   return result;
