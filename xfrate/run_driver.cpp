@@ -50,10 +50,6 @@ void LockHistory(const RunOptions& options) {
 // A report or legend that did not reach standard output whole fails the
 // run, after everything else was done (the history saved).
 int EndRun(int status) {
-  try {
-    FieldReader::CloseAll();
-  } catch (const RunFailure&) {
-  }
   if (const int error = ConsoleOutput::Finish(); error != 0) {
     Warn("the report could not be written whole to standard output: " + SystemFailure::Reason(error));
     return kRunFailed;
