@@ -39,15 +39,18 @@ struct LabelKey {
 };
 constexpr std::size_t kKeyedLabelLength = 2 * sizeof(std::uint64_t);
 
+// One more byte at the key's end; the key has room for it.
+void AppendToKey(LabelKey& key, char c) {
+  const std::uint64_t byte = static_cast<unsigned char>(c);
+  (key.length < sizeof key.low ? key.low : key.high) |= byte << (8 * (key.length % sizeof key.low));
+  ++key.length;
+}
+
 // Built a byte at a time in registers: a copy through memory and two word
 // loads of it would wait for the copy's stores on every new label.
 LabelKey KeyForLabel(std::string_view label) {
   LabelKey key;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    const std::uint64_t byte = static_cast<unsigned char>(label[i]);
-    (i < sizeof key.low ? key.low : key.high) |= byte << (8 * (i % sizeof key.low));
-  }
-  key.length = label.size();
+  for (const char c : label) AppendToKey(key, c);
   return key;
 }
 
@@ -323,12 +326,8 @@ bool SetSpeedLabel(std::string_view piece, bool error_correcting, Scan& scan) {
   if (digits > 0 && digits <= 9 && close + 1 == piece.size() && piece[close] == ')') {
     std::size_t first = 0;
     while (first + 1 < digits && piece[first] == '0') ++first;
-    const std::size_t length = digits - first;
-    LabelKey key = KeyForLabel(piece.substr(first, length));
-    if (error_correcting) {
-      (length < sizeof key.low ? key.low : key.high) |= std::uint64_t{'E'} << (8 * (length % sizeof key.low));
-      ++key.length;
-    }
+    LabelKey key = KeyForLabel(piece.substr(first, digits - first));
+    if (error_correcting) AppendToKey(key, 'E');
     scan.SetLabel(key);
     return true;
   }
