@@ -183,11 +183,17 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
 // its NULs; one too long for a text is taken to its line end, then refused.
 // The text goes into `outcome`, whose room serves one line after another.
 void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
+  // A failure too leaves the text's room where it is.
+  const auto fail = [&](std::string_view message) {
+    outcome.failed = true;
+    outcome.message = message;
+    outcome.text.clear();
+  };
   outcome.failed = false;
   outcome.message = {};
   outcome.text.clear();
   if (cursor.Take() == kEnd) {
-    outcome = Failure(FailureMessage::kInputPastEnd);
+    fail(FailureMessage::kInputPastEnd);
     return;
   }
   cursor.GiveBack();  // the line's first byte, past a byte-order mark
@@ -200,7 +206,7 @@ void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
   reader.position += static_cast<std::size_t>(stop - rest.begin());
   const int c = cursor.Take();  // the line end, or the end
   if (IsLineEnd(c)) cursor.TakePartnerOf(c);
-  if (line.size() > FieldReader::kMaxTextLength) outcome = Failure(FailureMessage::kIllegalFunctionCall);
+  if (line.size() > FieldReader::kMaxTextLength) fail(FailureMessage::kIllegalFunctionCall);
 }
 
 std::string scratch_file;
