@@ -11,6 +11,7 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "speed_columns_of.h"
 #include "system_failure.h"
 #include "test_files.h"
 
@@ -588,9 +589,7 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
 TEST(CallerLogScannerTest, CreditsTheRunsColumns) {
   RatingTables tables;
   RunState state;
-  state.speed_columns = SpeedColumns{};
-  state.speed_columns.column[0] = {"57600", 6000};
-  state.speed_columns.column[1] = {"28800E", 3400};
+  state.speed_columns = SpeedColumnsOf({{"57600", 6000}, {"28800E", 3400}});
   for (std::string_view line : {
            "05-06-91 (00:45) (1) OTTO KRAMBECK (57600) FERNLEY, NV",
            "      (D) DOOMWAD.ZIP   Completed using Z  T/E=0  CPS=5230",
@@ -711,22 +710,17 @@ TEST(CallerLogScannerTest, LogAppendedToWhileScannedIsReadToItsNewEnd) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Speeds whose labels share their first bytes, or differ only past the
 // eighth, each credit their own column and no other.
 TEST(CallerLogScannerTest, LabelsAlikeButForOneByteCreditTheirOwnColumns) {
   RatingTables tables;
   RunState state;
-  state.speed_columns = SpeedColumns{};
-  state.speed_columns.column[0] = {"2400", 9999};
-  state.speed_columns.column[1] = {"2400E", 9999};
-  state.speed_columns.column[2] = {"24000E", 9999};
-  state.speed_columns.column[3] = {"12345678", 9999};
-  state.speed_columns.column[4] = {"123456789E", 9999};
-  state.speed_columns.column[5] = {"123456780E", 9999};
+  state.speed_columns = SpeedColumnsOf({{"2400", 9999},
+                                        {"2400E", 9999},
+                                        {"24000E", 9999},
+                                        {"12345678", 9999},
+                                        {"123456789E", 9999},
+                                        {"123456780E", 9999}});
   const struct {
     std::string_view speed;
     int column;  // 0: none

@@ -7,6 +7,7 @@
 
 #include "console_capture.h"
 #include "cp437_text.h"
+#include "speed_columns_of.h"
 
 namespace {
 
@@ -197,11 +198,7 @@ TEST(RatingReportTest, Averages) {
 
 TEST(RatingReportTest, TheHeadNamesTheBoardsColumns) {
   RunState state = ExampleState();
-  state.speed_columns = SpeedColumns{};
-  state.speed_columns.column[0] = {"300", 70};
-  state.speed_columns.column[1] = {"57600", 6000};
-  state.speed_columns.column[2] = {"115200E", 9999};
-  state.speed_columns.column[3] = {"28800E", 3400};
+  state.speed_columns = SpeedColumnsOf({{"300", 70}, {"57600", 6000}, {"115200E", 9999}, {"28800E", 3400}});
   RatingTables tables;
   tables.best.At(2, RowForLetter('Z')) = 5230;
   tables.best.At(4, RowForLetter('Z')) = 3317;
