@@ -38,7 +38,7 @@ NameParts Split(std::string_view name) {
   NameParts parts;
   parts.drive = DriveOf(name);
   if (parts.drive != 0) {
-    if (!DriveIsMapped(parts.drive)) RaiseFailure(FailureMessage::kPathNotFound);
+    if (!DriveIsReachable(parts.drive)) RaiseFailure(FailureMessage::kPathNotFound);
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
   } else {
     parts.from_root = name.front() == '/' || name.front() == '\\';

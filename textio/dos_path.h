@@ -22,7 +22,7 @@ namespace DosPath {
 void MapDrives(const DriveRoots& roots);
 
 // The local path for `name`. Raises RunFailure: "Bad file name or number" for
-// an empty name, "Path not found" for a drive with no XFRATE_DRIVE_ variable.
+// an empty name, "Path not found" for a drive that isn't reachable (below).
 // Missing components are kept as written, so that opening the result fails
 // (or creates the file) under the name as given.
 std::string MapToLocal(std::string_view name);
@@ -35,7 +35,8 @@ struct NameParts {
   std::string_view rest;                     // the name after its drive
   std::vector<std::string_view> components;  // of `rest`, without "" and "."
 };
-// Raises RunFailure as MapToLocal does for a name that has no parts.
+// Raises RunFailure as MapToLocal does for a name that has no parts or an
+// unreachable drive.
 NameParts Split(std::string_view name);
 
 // The environment variable that maps `drive` (a letter), e.g. XFRATE_DRIVE_C.
@@ -47,5 +48,10 @@ char DriveOf(std::string_view name);
 // unset or empty.
 const std::string& DriveRoot(char drive);
 bool DriveIsMapped(char drive);
+// Whether a name on `drive` (a letter) can reach a file at all: its variable
+// maps it, or, on Windows only, Windows has a drive of that letter. The
+// mapping of names and the warning about unmapped drives both ask this, so
+// that a drive is warned about exactly when its names can't be opened.
+bool DriveIsReachable(char drive);
 
 }  // namespace DosPath

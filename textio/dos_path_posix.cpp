@@ -60,6 +60,9 @@ std::string Join(const std::string& directory, std::string_view component) {
 
 }  // namespace
 
+// Linux has no drives of its own: only a variable makes one.
+bool DriveIsReachable(char drive) { return DriveIsMapped(drive); }
+
 std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
   return MatchIn(directory_fd, ".", component);
 }

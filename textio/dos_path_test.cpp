@@ -43,6 +43,7 @@ TEST(DosPathTest, MapsDrivesSeparatorsAndCase) {
       {root + "/PCB/MAIN/CALLER1", root + "/PCB/Main/caller1"},
   };
   for (const auto& c : cases) EXPECT_EQ(DosPath::MapToLocal(c.name), c.path) << c.name;
+  EXPECT_TRUE(DosPath::DriveIsReachable('c'));
 }
 
 TEST(DosPathTest, RelativeNamesStartInTheCurrentDirectory) {
@@ -73,6 +74,8 @@ TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
     }
   }
   EXPECT_EQ(DosPath::DriveVariable('q'), "XFRATE_DRIVE_Q");
+  // Linux has no drives of its own: unmapped, even C: leads nowhere.
+  EXPECT_FALSE(DosPath::DriveIsReachable('C'));
 }
 
 }  // namespace

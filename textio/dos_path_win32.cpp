@@ -1,6 +1,7 @@
 #include "dos_path_win32.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "dos_path.h"
 #include "run_failure.h"
@@ -47,6 +48,15 @@ bool ExactName(std::wstring_view wide, std::string& cp437) {
   BOOL lossy = FALSE;
   cp437 = NarrowName(wide, &lossy);
   return !lossy;
+}
+
+// A drive letter that Windows has now: a disk, a network share or a SUBST,
+// whether or not a disk is in it.
+bool DriveIsReachable(char drive) {
+  if (DriveIsMapped(drive)) return true;
+  const int letter = std::toupper(static_cast<unsigned char>(drive));
+  if (letter < 'A' || letter > 'Z') return false;
+  return (GetLogicalDrives() & (DWORD{1} << (letter - 'A'))) != 0;
 }
 
 std::wstring WideLocalName(std::string_view name) {

@@ -12,7 +12,7 @@ void WarnAboutUnmappedDrives(const RunState& state) {
     const char drive = DosPath::DriveOf(name);
     if (drive == 0) return;
     bool& done = hinted[static_cast<std::size_t>(drive - 'A')];
-    if (done || DosPath::DriveIsMapped(drive)) return;
+    if (done || DosPath::DriveIsReachable(drive)) return;
     done = true;
     std::string text(name);
     text += " can't be read: drive ";
