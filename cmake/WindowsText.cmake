@@ -3,7 +3,7 @@
 # A text for the Windows zip: the file as it is, or with GROFF a manual page
 # formatted as plain ASCII (no overstrikes, no escape sequences: Notepad
 # shows neither, and a command copied from it must paste as typed), with
-# CR LF line ends.
+# CR LF line ends (cmd.exe, too, misreads a batch file without them).
 if(GROFF)
   execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${INPUT}
                   OUTPUT_VARIABLE text
