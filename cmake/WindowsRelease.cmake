@@ -1,6 +1,7 @@
 # The Windows release: xfrate-<version>-windows-x64.zip with both programs,
-# the README, the manual pages as plain text, the licence, and the demo:
-# demo.bat and the demo boards in demo\. The text files and the batch file have CR LF line ends for Notepad and
+# the README (a Windows quick start in front), the manual pages as plain
+# text, the licence, and the demo: demo.bat and the demo boards in demo\.
+# The text files and the batch file have CR LF line ends for Notepad and
 # cmd.exe; the boards' files go as they are, as the host wrote them. The zip
 # has no folder of its own: its files unpack straight into the folder that
 # the sysop makes for them (C:\xfrate in the README). `cmake --workflow
@@ -12,13 +13,17 @@ set(stage ${PROJECT_BINARY_DIR}/${XFRATE_ZIP_NAME})
 set(windows_text ${CMAKE_CURRENT_LIST_DIR}/WindowsText.cmake)
 set(windows_examples ${PROJECT_SOURCE_DIR}/examples/windows)
 
-# xfrate_windows_text(NAME INPUT [MANUAL]): the zip's text NAME from INPUT
-# by WindowsText.cmake (MANUAL: a manual page, formatted), put on the list
-# `texts`.
+# xfrate_windows_text(NAME INPUT [FRONT FILE] [MANUAL]): the zip's text NAME
+# from INPUT by WindowsText.cmake (FRONT's text in front of it; MANUAL: a
+# manual page, formatted), put on the list `texts`.
 function(xfrate_windows_text name input)
-  cmake_parse_arguments(PARSE_ARGV 2 text "MANUAL" "" "")
+  cmake_parse_arguments(PARSE_ARGV 2 text "MANUAL" "FRONT" "")
   set(settings -DINPUT=${input} -DOUTPUT=${stage}/${name})
   set(depends ${input} ${windows_text})
+  if(text_FRONT)
+    list(APPEND settings -DFRONT=${text_FRONT})
+    list(APPEND depends ${text_FRONT})
+  endif()
   if(text_MANUAL)
     list(APPEND settings -DGROFF=${GROFF_PROGRAM})
   endif()
@@ -31,7 +36,7 @@ function(xfrate_windows_text name input)
 endfunction()
 
 set(texts)
-xfrate_windows_text(README.txt ${PROJECT_SOURCE_DIR}/README.md)
+xfrate_windows_text(README.txt ${PROJECT_SOURCE_DIR}/README.md FRONT ${windows_examples}/QUICKSTART.txt)
 xfrate_windows_text(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE)
 xfrate_windows_text(demo.bat ${windows_examples}/demo.bat)
 foreach(page xfrate.1 xfsetup.1)
