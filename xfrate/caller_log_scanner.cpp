@@ -10,6 +10,7 @@
 #include "byte_search.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "logon_date.h"
 #include "number_text.h"
 #include "refusal.h"
 #include "run_failure.h"
@@ -108,6 +109,7 @@ struct Scan {
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
+  int latest_order = 0;  // of report.latest_logon_date (detailed scans)
   // The current label packed, when it fits a key; `label_owed` while
   // state.speed_label is not yet the label it packs.
   LabelKey label;
@@ -121,7 +123,21 @@ struct Scan {
   Scan& operator=(const Scan&) = delete;
   ~Scan() {
     if (to_date_seen) state.to_date.assign(to_date, to_date_length);
+    if (to_date_seen && detailed) report.last_logon_date = state.to_date;
     WriteOwedLabel();
+  }
+
+  // A detailed scan's note of the logon line's date, the to-date just set.
+  void NoteLogonDate() {
+    const std::string_view date(to_date, to_date_length);
+    if (report.logon_lines == 1) report.first_logon_date.assign(date);
+    const std::optional<int> order = LogonDateOrder(date);
+    if (!order) {
+      ++report.undated_logons;
+    } else if (*order > latest_order) {
+      latest_order = *order;
+      report.latest_logon_date.assign(date);
+    }
   }
 
   void WriteOwedLabel() {
@@ -350,6 +366,7 @@ bool ReadDatedLine(std::string_view line, Scan& scan) {
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
   ++scan.report.logon_lines;
+  if (scan.detailed) scan.NoteLogonDate();
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
   if (open == 0 && close == 0) return true;

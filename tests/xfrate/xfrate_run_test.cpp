@@ -439,11 +439,13 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
                                "xfrate: caller log 1, CALLER1 at " +
                                board.dir.File("CALLER1") +
                                ": 23 lines, 3 logon lines, 5 transfers credited\n"
+                               "xfrate:   first logon 04-20-91, last logon 04-20-91\n"
                                "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
                                "xfrate:   transfers counted nowhere: 1 with two or more errors\n"
                                "xfrate: caller log 2, CALLER2 at " +
                                board.dir.File("CALLER2") +
                                ": 9 lines, 2 logon lines, 1 transfer credited\n"
+                               "xfrate:   first logon 04-20-91, last logon 04-21-91\n"
                                "xfrate:   transfers counted nowhere: 1 at speeds without a column (14400E 1), 1 after "
                                "a logon line that could not be read\n"
                                "xfrate:   1 line skipped\n"
@@ -510,11 +512,13 @@ TEST(XfrateRunTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
     }
     const std::string notes = "xfrate: caller log 1, CALLER1 at " + dir.File("CALLER1") +
                               ": 5 lines, 2 logon lines, 1 transfer credited\n"
+                              "xfrate:   first logon 05-02-91, last logon 05-02-91\n"
                               "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                               "xfrate:   1 line skipped\n"
                               "xfrate: caller log 2, CALLER2 at " +
                               dir.File("CALLER2") +
                               ": 4 lines, 1 logon line, 1 transfer credited\n"
+                              "xfrate:   first logon 05-03-91, last logon 05-03-91\n"
                               "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                               "xfrate:   1 line after the first began with a byte-order mark, passed over\n";
     EXPECT_NE(run.err.find(notes), std::string::npos) << run.err;
@@ -673,6 +677,7 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
                             "xfrate: caller log 1, CALLER1 at " +
                             board.dir.File("CALLER1") +
                             ": 18 lines, 4 logon lines, 6 transfers credited\n"
+                            "xfrate:   first logon 05-07-91, last logon 05-07-91\n"
                             "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
                             "xfrate:   transfers counted nowhere: 1 at speeds without a column in XFRATE.SPD "
                             "(2400 1)\n"
