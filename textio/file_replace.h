@@ -78,6 +78,11 @@ struct Replacement {
 // directory or device, a read-only file, one this user may not write, a
 // group that can't be kept), without touching anything.
 void CheckReplaceable(const Target& target);
+// Raises the RunFailure that creating the temporary would, when this user
+// may not create and rename files in the target's directory, without
+// touching anything: for a file checked long before it is written. (On
+// Windows nothing: the access lists have the last word at the create.)
+void CheckDirectoryWritable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target
 // that can't be replaced. With a `model` (a file open for reading), the

@@ -341,6 +341,10 @@ void CheckReplaceable(const Target& target) {
   }
 }
 
+void CheckDirectoryWritable(const Target& target) {
+  if (faccessat(Fd(target.directory), ".", W_OK | X_OK, AT_EACCESS) != 0) RaiseRefusedInDirectory(errno, target);
+}
+
 Replacement Begin(Target target, NativeHandle model_file) {
   CheckReplaceable(target);
   Replacement replacement;

@@ -342,6 +342,8 @@ void CheckReplaceable(const Target& target) {
   }
 }
 
+void CheckDirectoryWritable(const Target& /*target*/) {}
+
 Replacement Begin(Target target, NativeHandle model) {
   CheckReplaceable(target);
   Replacement replacement;

@@ -7,6 +7,7 @@
 #include "config_file_name.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "file_replace.h"
 #include "history_file.h"
 #include "path_walk.h"
 #include "refusal.h"
@@ -49,7 +50,8 @@ void CheckReplaceable(std::string_view name, const RunState& state) {
   if (const std::optional<std::string> own = OwnFileAt(bulletin, state)) {
     throw Refusal{Named(name) + " is the run's own " + *own + ": name another file for the bulletin"};
   }
-  FieldReader::CheckReplaceable(name);
+  FileReplace::CheckReplaceable(bulletin);
+  FileReplace::CheckDirectoryWritable(bulletin);
 }
 
 }  // namespace

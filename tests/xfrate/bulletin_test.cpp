@@ -359,7 +359,7 @@ constexpr uid_t kBob = 64201;
 // Root's crontab and a board user who would have it overwrite a file of
 // root's choosing: in the bulletin's place a link of the user's that
 // leads to a file of root's, or, once root's run has become the board's
-// user, a file of root's that the user may not write.
+// user, a file of root's that the user may not write, or a folder.
 TEST(BulletinTest, AnotherUsersLinkOrFileInItsPlaceIsRefused) {
   SKIP_UNLESS_ROOT();
   const std::string file(kBulletinName);
@@ -400,6 +400,19 @@ TEST(BulletinTest, AnotherUsersLinkOrFileInItsPlaceIsRefused) {
     EXPECT_TRUE(refused.err.starts_with("xfrate: The bulletin " + file + " can't be written: Path/File access error ("))
         << refused.err;
     EXPECT_EQ(TreeOf(board.root.path), before);
+
+    // A new one in a folder of root's that the user may not write to.
+    const std::string roots = board.drive + "/BBS/ROOTS";
+    std::filesystem::create_directory(roots);
+    const ChildProcess::Result no_folder = board.Run({"-q", "-b", "C:\\BBS\\ROOTS\\XFRATE.BLT"});
+    EXPECT_EQ(no_folder.exit_status, 1);
+    EXPECT_EQ(no_folder.err,
+              "xfrate: The bulletin C:\\BBS\\ROOTS\\XFRATE.BLT can't be written: Path/File access error "
+              "(Permission denied: this user can't write " +
+                  roots + ")\n");
+    EXPECT_EQ(Names(roots), std::vector<std::string>{});
+    EXPECT_EQ(board.History(), HistoryFrom("03-14-25")) << "refused before the scan";
+    std::filesystem::remove(roots);
 
     // Written as the run's user, the board's.
     std::filesystem::remove(board.Bulletin());
