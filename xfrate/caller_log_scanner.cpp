@@ -127,7 +127,7 @@ struct Scan {
     WriteOwedLabel();
   }
 
-  // A detailed scan's note of the logon line's date, the to-date just set.
+  // A detailed scan's note of a logon line's date, the to-date it just set.
   void NoteLogonDate() {
     const std::string_view date(to_date, to_date_length);
     if (report.logon_lines == 1) report.first_logon_date.assign(date);
@@ -366,7 +366,6 @@ bool ReadDatedLine(std::string_view line, Scan& scan) {
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
   ++scan.report.logon_lines;
-  if (scan.detailed) scan.NoteLogonDate();
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
   if (open == 0 && close == 0) return true;
@@ -454,6 +453,14 @@ void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_
   if (!Classify(line, no_equals_before, scan)) scan.SkipLine(line_end);
 }
 
+// The same for a detailed scan, which also notes a logon line's date: out
+// of the quick scan's way, which has no use for it.
+void JudgeLineInDetail(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
+  const std::uint64_t logons = scan.report.logon_lines;
+  JudgeLine(line, no_equals_before, line_end, scan);
+  if (scan.report.logon_lines != logons) scan.NoteLogonDate();
+}
+
 // The first "-" or "=" in [from, end), or `end`: both in one pass, since in
 // a log they are only a line or two apart.
 const char* FindDashOrEquals(const char* from, const char* end) {
@@ -509,7 +516,7 @@ void ScanEveryLine(std::string_view& ahead, Scan& scan) {
     ++scan.report.lines;
     if (line.data() != taken_from) scan.CountMarkAt(taken_from);
     if (next < line.data() + line.size()) {
-      JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
+      JudgeLineInDetail(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
       next = FindDashOrEquals(ahead.data(), end);
     }
   }
@@ -596,7 +603,11 @@ void ScanOneLine(Scan& scan) {
     return;
   }
   ++scan.report.lines;
-  JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
+  if (scan.detailed) {
+    JudgeLineInDetail(line, 0, FieldReader::Offset(kLogChannel), scan);
+  } else {
+    JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
+  }
 }
 
 // The number of the log's lines that end at or before `offset` (a line
