@@ -30,7 +30,8 @@ struct Request {
   bool verbose = false;  // asked for with -v or --verbose
   bool quiet = false;    // -q or --quiet
   bool dry_run = false;  // -n or --dry-run
-  std::optional<std::string> bulletin = std::nullopt;  // the FILE of -b or --bulletin, never empty
+  // The FILE of -b or --bulletin, never empty.
+  std::optional<std::string> bulletin = std::nullopt;
   int exit_status = 0;
 };
 

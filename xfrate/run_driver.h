@@ -36,7 +36,8 @@ struct RunOptions {
   bool verbose = false;  // per-file statistics on standard error after the run
   bool quiet = false;    // nothing on standard output
   bool dry_run = false;  // no lock, no file written
-  std::optional<std::string> bulletin = std::nullopt;  // the file that takes the report (bulletin.h)
+  // The file that takes the report (bulletin.h).
+  std::optional<std::string> bulletin = std::nullopt;
   // Whose identity a run started as root took, said under verbose; or why
   // the run must not go on, its failure line.
   RunIdentity::Outcome identity;
