@@ -345,18 +345,38 @@ FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view f
   return history;
 }
 
+namespace {
+
+Refusal NotSaved(const RunFailure& failure) {
+  if (failure.detail == FailureDetail::kChangedMeanwhile) {
+    return Refusal{
+        "The XFRATE.DAT File was replaced or changed by another program during this run; "
+        "this run's rates were not saved, and it keeps the newer content"};
+  }
+  return Refusal{"The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content"};
+}
+
+}  // namespace
+
 void SaveHistory(const RatingTables& tables, const RunState& state) {
   try {
     FieldReader::ChannelGuard history = WriteHistory(tables.best, state.from_date, state.speed_columns);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     history.Commit();
   } catch (const RunFailure& failure) {
-    if (failure.detail == FailureDetail::kChangedMeanwhile) {
-      throw Refusal{
-          "The XFRATE.DAT File was replaced or changed by another program during this run; "
-          "this run's rates were not saved, and it keeps the newer content"};
+    throw NotSaved(failure);
+  }
+}
+
+void CheckHistorySave(const RunState& state) {
+  try {
+    if (!FromDateLine(state.from_date)) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+    FieldReader::CheckReplaceable(kHistoryFileName);
+    if (state.loaded_history && !FieldReader::StillInPlace(kHistoryFileName, *state.loaded_history)) {
+      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
-    throw Refusal{"The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content"};
+  } catch (const RunFailure& failure) {
+    throw NotSaved(failure);
   }
 }
 

@@ -43,6 +43,11 @@ void LoadHistory(RatingTables& tables, RunState& state);
 // LoadHistory read into `state` (same file, same bytes), so on failure the
 // file in place stays, and a Refusal says why it was not saved.
 void SaveHistory(const RatingTables& tables, const RunState& state);
+// Throws the Refusal that SaveHistory would, as far as the checks before
+// its writing can tell (a from-date that can't be written, a file this user
+// can't replace, one that another program replaced since the load), and
+// writes nothing: for a dry run.
+void CheckHistorySave(const RunState& state);
 
 // Opens XFRATE.DAT for writing on channel 1 and writes the history, with a
 // SPEEDS line unless the columns have the standard labels; the caller's

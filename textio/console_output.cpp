@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "console_device.h"
 #include "cp437.h"
@@ -34,13 +35,17 @@ struct OutputState {
 };
 OutputState state;
 
+// The bulletin's copy; not the exit-time flush's business.
+bool copying = false;
+std::string copy;
+
 // After the first failure nothing more is written: a report with a hole in
 // it is no better than a cut one. A reader that went away (`| head`) is no
 // failure: what it didn't want is simply not sent.
 void FlushBuffer() {
   const std::size_t used = state.used;
   state.used = 0;
-  if (state.stopped || used == 0) return;
+  if (state.stopped || used == 0 || state.settings.quiet) return;
   const int error = ConsoleDevice::WriteAll(state.settings.handle, state.buffer, used);
   if (error == 0) return;
   state.stopped = true;
@@ -146,6 +151,7 @@ const Settings& Current() {
 
 void WriteText(std::string_view cp437_text) {
   EnsureConfigured();
+  if (copying) copy.append(cp437_text);
   if (state.settings.charset == Charset::kCp437) {
     Append(cp437_text);
     return;
@@ -160,6 +166,7 @@ void WriteText(std::string_view cp437_text) {
 
 void WriteLineEnd() {
   EnsureConfigured();
+  if (copying) copy.append(kLineEndCp437);
   Append(state.settings.charset == Charset::kUtf8 ? kLineEndUtf8 : kLineEndCp437);
   if (state.settings.terminal) FlushBuffer();
 }
@@ -209,8 +216,19 @@ void Flush() {
   FlushBuffer();
 }
 
+void StartCopy() {
+  copy.clear();
+  copying = true;
+}
+
+std::string TakeCopy() {
+  copying = false;
+  return std::move(copy);
+}
+
 bool FailureNeedsErrorLine() {
-  if (Current().terminal) return false;
+  if (Current().quiet) return true;
+  if (state.settings.terminal) return false;
   return !ConsoleDevice::SameFile(state.settings.handle, ConsoleDevice::StandardError());
 }
 

@@ -18,6 +18,9 @@ struct Settings {
   Charset charset = Charset::kCp437;
   bool terminal = false;  // flush at every line end; clearing the screen works
   NativeHandle handle = kNoHandle;  // standard output, as DetectSettings finds it, or a test's file
+  // Nothing goes to `handle` (xfrate --quiet): the text is dropped as it
+  // would be written, after the copy (StartCopy) took it.
+  bool quiet = false;
 };
 
 // From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
@@ -46,9 +49,19 @@ void WriteRaw(std::string_view bytes);
 // pending on standard output (so that it stands where it was said).
 void WriteErrorLine(std::string_view cp437_text);
 void Flush();
+
+// From now on, a copy of the text and line ends, as a bulletin file holds
+// them: code page 437 with CR LF, whatever the character set, and whether
+// standard output takes them or not (quiet). Not the screen clear, the bell,
+// raw bytes, nor the error lines.
+void StartCopy();
+// The copy made so far; the copying stops.
+std::string TakeCopy();
+
 // Whether a line that tells why a run failed must also go to standard error
 // to be heard: standard output is not a terminal (a bulletin file, a pipe;
-// cron mails standard error) and standard error is another file.
+// cron mails standard error) and standard error is another file, or
+// standard output takes nothing (quiet).
 bool FailureNeedsErrorLine();
 
 // The end of a run's console text: writes out what is pending and closes

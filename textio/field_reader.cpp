@@ -525,6 +525,14 @@ void ReplaceOnlyIf(FileChannel number, const FileSnapshot& snapshot) {
   WritingChannel(number).replacement.expected = snapshot;
 }
 
+void WaitWhileHeld(FileChannel number) {
+  WritingChannel(number).replacement.held_wait_ms = FileReplace::kHeldFileWaitMs;
+}
+
+bool StillInPlace(std::string_view name, const FileSnapshot& snapshot) {
+  return FileReplace::StillInPlace(PathWalk::Find(name), snapshot);
+}
+
 void Close(FileChannel number) {
   if (number < 1 || number > kMaxChannel) return;
   Channel& channel = channels[static_cast<std::size_t>(number)];

@@ -130,6 +130,16 @@ FileSnapshot Snapshot(FileChannel channel);
 // denied" (detail kChangedMeanwhile) and the file in place stays. Without
 // this call the file must still be the one that was there at the open.
 void ReplaceOnlyIf(FileChannel channel, const FileSnapshot& snapshot);
+// Close of the writing `channel` then waits, for up to
+// FileReplace::kHeldFileWaitMs, while another program holds the file open
+// so that it can't be replaced (Windows; file_replace.h), before it fails:
+// for a file that the host shows to its callers.
+void WaitWhileHeld(FileChannel channel);
+// Whether the file that `name` leads to is still the one of `snapshot`,
+// with the same bytes, as Close after ReplaceOnlyIf would require: for a
+// run that predicts a replacement without making it. Raises RunFailure
+// when the name can't be walked.
+bool StillInPlace(std::string_view name, const FileSnapshot& snapshot);
 
 // One item: unquoted (up to a comma or line end, outer blanks trimmed) or
 // in double quotes (taken whole, line ends included).

@@ -24,6 +24,13 @@
 // file_snapshot.h), with the same identity and content; otherwise nothing is
 // written and the newer file stays.
 //
+// Another program's open handle on the target is no obstacle on POSIX. On
+// Windows a program that holds the file open without letting it be deleted
+// (a host showing a bulletin to a caller) keeps it from being replaced:
+// Commit then fails, or, for a replacement that asks for it
+// (held_wait_ms), tries again until that program lets go or the wait is
+// over.
+//
 // Temporaries are named .NAME.PID.XXXXXX, in the target's directory. A run
 // ended by a terminating signal while one is pending removes it and then
 // dies of the signal, once main has installed the cleanup registry
@@ -51,6 +58,10 @@ bool SameFile(const FileSnapshot& snapshot, const FileStatus& status);
 // The file a name stands for, found by PathWalk::Find.
 using Target = PathWalk::Target;
 
+// How long the replacement of a file that the host may hold open (the
+// bulletin) waits for it, where the system makes it wait.
+inline constexpr int kHeldFileWaitMs = 30 * 1000;
+
 struct Replacement {
   Target target;
   UniqueHandle file;      // the temporary, open for writing
@@ -58,12 +69,20 @@ struct Replacement {
   FileSnapshot expected;  // what Commit must find in place
   int slot = -1;          // in the signal handlers' list of pending temporaries
   bool modelled = false;  // the temporary has a model's access, not the old file's
+  // Windows: how long Commit tries again while another program holds the
+  // target open (0: it fails at once). Ignored elsewhere.
+  int held_wait_ms = 0;
 };
 
 // Raises RunFailure for a target that Begin would refuse to replace (a
 // directory or device, a read-only file, one this user may not write, a
 // group that can't be kept), without touching anything.
 void CheckReplaceable(const Target& target);
+// Raises the RunFailure that creating the temporary would, when this user
+// may not create and rename files in the target's directory, without
+// touching anything: for a file checked long before it is written. (On
+// Windows nothing: the access lists have the last word at the create.)
+void CheckDirectoryWritable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target
 // that can't be replaced. With a `model` (a file open for reading), the
@@ -75,6 +94,10 @@ Replacement Begin(Target target, NativeHandle model = kNoHandle);
 // the temporary over it and syncs the directory. On failure the temporary is
 // removed and RunFailure raised; the file in place stays as it is.
 void Commit(Replacement& replacement);
+// Whether the file in the target's place is the one Commit would expect:
+// that of `expected`, with the same bytes (or still none). For a caller
+// that predicts a replacement without making it.
+bool StillInPlace(const Target& target, const FileSnapshot& expected);
 // Removes the stale temporaries of the target's name, as Begin does, without
 // replacing it: for a file that not every run replaces, whose leftovers
 // another file's replacement sweeps.

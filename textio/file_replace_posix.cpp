@@ -279,24 +279,6 @@ bool DigestOf(int fd, std::uint64_t& digest) {
   }
 }
 
-// Whether the file in the target's place is still the expected one: the
-// same file (or still none), the same size, the same bytes.
-bool StillInPlace(const Target& target, const FileSnapshot& expected) {
-  struct stat found {};
-  if (fstatat(Fd(target.directory), target.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-    return !expected.exists && errno == ENOENT;
-  }
-  const FileStatus now = StatusFrom(found);
-  if (!SameFile(expected, now) || now.size != expected.size) return false;
-  if (!expected.digest_known) return now.modified_ns == expected.modified_ns;
-  UniqueHandle file(
-      openat(Fd(target.directory), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file) return false;
-  const FileSnapshot current = SnapshotOf(file.handle);
-  return current.device == expected.device && current.file_number == expected.file_number &&
-         current.size == expected.size && current.digest_known && current.digest == expected.digest;
-}
-
 // --- names ----------------------------------------------------------------
 
 void SyncDirectory(int directory_fd) {
@@ -322,6 +304,22 @@ bool SameFile(const FileSnapshot& snapshot, const FileStatus& status) {
   return snapshot.exists && snapshot.device == status.device && snapshot.file_number == status.file_number;
 }
 
+bool StillInPlace(const Target& target, const FileSnapshot& expected) {
+  struct stat found {};
+  if (fstatat(Fd(target.directory), target.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    return !expected.exists && errno == ENOENT;
+  }
+  const FileStatus now = StatusFrom(found);
+  if (!SameFile(expected, now) || now.size != expected.size) return false;
+  if (!expected.digest_known) return now.modified_ns == expected.modified_ns;
+  UniqueHandle file(
+      openat(Fd(target.directory), target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) return false;
+  const FileSnapshot current = SnapshotOf(file.handle);
+  return current.device == expected.device && current.file_number == expected.file_number &&
+         current.size == expected.size && current.digest_known && current.digest == expected.digest;
+}
+
 void CheckReplaceable(const Target& target) {
   if (!target.exists) return;
   const FileStatus& status = target.status;
@@ -341,6 +339,10 @@ void CheckReplaceable(const Target& target) {
   if ((status.permissions & S_IRWXG) != 0 && !MayGiveGroup(static_cast<gid_t>(status.group))) {
     RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
   }
+}
+
+void CheckDirectoryWritable(const Target& target) {
+  if (faccessat(Fd(target.directory), ".", W_OK | X_OK, AT_EACCESS) != 0) RaiseRefusedInDirectory(errno, target);
 }
 
 Replacement Begin(Target target, NativeHandle model_file) {

@@ -25,7 +25,9 @@
 // that name is removed once the new file stands.
 //
 // What is kept of a model: its access list (DACL). A file with the
-// read-only attribute is refused, as DOS refuses it.
+// read-only attribute is refused, as DOS refuses it. A target that another
+// program holds open is tried again, every quarter second, for as long as
+// the replacement's held_wait_ms.
 
 namespace FileReplace {
 namespace {
@@ -250,27 +252,6 @@ UniqueHandle OpenTarget(const Target& target, DWORD access) {
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// Whether the file in the target's place is still the expected one: the
-// same file (or still none), the same size, the same bytes.
-bool StillInPlace(const Target& target, const FileSnapshot& expected) {
-  UniqueHandle file = OpenTarget(target, GENERIC_READ);
-  if (!file) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return !expected.exists;
-    file = OpenTarget(target, 0);  // there, but not readable
-    FileStatus status;
-    return file && expected.exists && !expected.digest_known && StatusOf(Win32Handle(file), status) &&
-           SameFile(expected, status) && status.size == expected.size && status.modified_ns == expected.modified_ns;
-  }
-  const FileSnapshot current = SnapshotOf(file.handle);
-  if (!expected.exists || current.device != expected.device || current.file_number != expected.file_number ||
-      current.size != expected.size) {
-    return false;
-  }
-  if (!expected.digest_known) return current.modified_ns == expected.modified_ns;
-  return current.digest_known && current.digest == expected.digest;
-}
-
 // --- putting it in place --------------------------------------------------
 
 // ReplaceFileW with the old file kept as `backup` meanwhile; on a failure
@@ -287,6 +268,14 @@ DWORD ReplaceKeepingOld(const std::wstring& target, const std::wstring& temporar
   if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
   return error;
 }
+
+// Another program has the file open without letting it be deleted (or
+// renamed over), or locks a part of it: it may let go.
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+constexpr DWORD kHeldRetryMs = 250;
 
 // 0 or the error; ERROR_ALREADY_EXISTS when a file took the place of none.
 DWORD PutInPlace(Replacement& replacement) {
@@ -318,6 +307,25 @@ bool SameFile(const FileSnapshot& snapshot, const FileStatus& status) {
   return snapshot.exists && snapshot.device == status.device && snapshot.file_number == status.file_number;
 }
 
+bool StillInPlace(const Target& target, const FileSnapshot& expected) {
+  UniqueHandle file = OpenTarget(target, GENERIC_READ);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return !expected.exists;
+    file = OpenTarget(target, 0);  // there, but not readable
+    FileStatus status;
+    return file && expected.exists && !expected.digest_known && StatusOf(Win32Handle(file), status) &&
+           SameFile(expected, status) && status.size == expected.size && status.modified_ns == expected.modified_ns;
+  }
+  const FileSnapshot current = SnapshotOf(file.handle);
+  if (!expected.exists || current.device != expected.device || current.file_number != expected.file_number ||
+      current.size != expected.size) {
+    return false;
+  }
+  if (!expected.digest_known) return current.modified_ns == expected.modified_ns;
+  return current.digest_known && current.digest == expected.digest;
+}
+
 void CheckReplaceable(const Target& target) {
   if (!target.exists) return;
   const FileStatus& status = target.status;
@@ -325,11 +333,16 @@ void CheckReplaceable(const Target& target) {
   if (status.kind != FileKind::kPlain) RaiseFailure(FailureMessage::kPathFileAccess);
   if ((status.permissions & 0222) == 0) RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
   // Replacing takes the right to delete the old file; asking for no data
-  // access keeps the run's own reading handles out of the way.
+  // access keeps the run's own reading handles out of the way. Another
+  // program that holds the file open is in the way only while it does: the
+  // replacement itself says so when it still is.
   if (!OpenTarget(target, DELETE | FILE_READ_ATTRIBUTES)) {
-    SystemFailure::RaiseForOpen(LastError(), target.path, true, target.path);
+    const int error = LastError();
+    if (error != ERROR_SHARING_VIOLATION) SystemFailure::RaiseForOpen(error, target.path, true, target.path);
   }
 }
+
+void CheckDirectoryWritable(const Target& /*target*/) {}
 
 Replacement Begin(Target target, NativeHandle model) {
   CheckReplaceable(target);
@@ -362,15 +375,24 @@ void Commit(Replacement& replacement) {
   }
   TestHook::StopAt("before-rename", replacement.target.name);
   const Target& target = replacement.target;
-  const CleanupRegistry::SignalsBlocked blocked;
-  if (!StillInPlace(target, replacement.expected)) {
-    Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
-  }
-  if (const DWORD error = PutInPlace(replacement); error != 0) {
-    if (error == ERROR_ALREADY_EXISTS)
-      Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
-    Discard(replacement);
-    RaiseRefusedInDirectory(static_cast<int>(error), target);
+  // The waits between tries are outside the blocked signals, so that
+  // Ctrl+C ends a run that waits.
+  for (int waited_ms = 0;; waited_ms += static_cast<int>(kHeldRetryMs)) {
+    {
+      const CleanupRegistry::SignalsBlocked blocked;
+      if (!StillInPlace(target, replacement.expected)) {
+        Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      }
+      const DWORD error = PutInPlace(replacement);
+      if (error == 0) break;
+      if (error == ERROR_ALREADY_EXISTS)
+        Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      if (!HeldByAnotherProgram(error) || waited_ms >= replacement.held_wait_ms) {
+        Discard(replacement);
+        RaiseRefusedInDirectory(static_cast<int>(error), target);
+      }
+    }
+    Sleep(kHeldRetryMs);
   }
   Unregister(replacement.slot);
   replacement.slot = -1;

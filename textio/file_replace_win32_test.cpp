@@ -56,6 +56,41 @@ TEST(FileReplaceWin32Test, AFailedReplacementLeavesTheOldFileByteForByte) {
   EXPECT_EQ(Listing(), "XFRATE.DAT ");
 }
 
+// A program that holds the file open (a host showing the bulletin to a
+// caller) is waited for as long as the replacement says, then the old file
+// stays.
+DWORD WINAPI CloseAfterAWhile(void* holder) {
+  Sleep(600);
+  CloseHandle(static_cast<HANDLE>(holder));
+  return 0;
+}
+
+TEST(FileReplaceWin32Test, AReplacementThatWaitsForAHolderGoesInOnceItLetsGo) {
+  ScratchBoard board;
+  WriteWholeFile("BLT5", "yesterday");
+  HANDLE holder = OpenAsAnotherProgram(L"BLT5", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  FileReplace::Replacement replacement = Replacing("BLT5", "today");  // not refused while it is held
+  replacement.held_wait_ms = 10000;
+  HANDLE letting_go = CreateThread(nullptr, 0, CloseAfterAWhile, holder, 0, nullptr);
+  ASSERT_NE(letting_go, nullptr);
+  EXPECT_EQ(CommitFailure(replacement), "");
+  WaitForSingleObject(letting_go, INFINITE);
+  CloseHandle(letting_go);
+  EXPECT_EQ(WholeFile("BLT5"), "today");
+
+  HANDLE stubborn = OpenAsAnotherProgram(L"BLT5", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(stubborn, INVALID_HANDLE_VALUE);
+  FileReplace::Replacement late = Replacing("BLT5", "tomorrow");
+  late.held_wait_ms = 500;
+  const DWORD started = GetTickCount();
+  EXPECT_EQ(CommitFailure(late).substr(0, 19), "Permission denied (");
+  EXPECT_GE(GetTickCount() - started, 500u);
+  CloseHandle(stubborn);
+  EXPECT_EQ(WholeFile("BLT5"), "today");
+  EXPECT_EQ(Listing(), "BLT5 ");
+}
+
 TEST(FileReplaceWin32Test, ANewerFileInPlaceIsNeverOverwritten) {
   ScratchBoard board;
   WriteWholeFile("XFRATE.DAT", "old");

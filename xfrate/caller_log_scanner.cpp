@@ -10,6 +10,7 @@
 #include "byte_search.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "logon_date.h"
 #include "number_text.h"
 #include "refusal.h"
 #include "run_failure.h"
@@ -108,6 +109,7 @@ struct Scan {
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
+  int latest_order = 0;  // of report.latest_logon_date (detailed scans)
   // The current label packed, when it fits a key; `label_owed` while
   // state.speed_label is not yet the label it packs.
   LabelKey label;
@@ -121,7 +123,21 @@ struct Scan {
   Scan& operator=(const Scan&) = delete;
   ~Scan() {
     if (to_date_seen) state.to_date.assign(to_date, to_date_length);
+    if (to_date_seen && detailed) report.last_logon_date = state.to_date;
     WriteOwedLabel();
+  }
+
+  // A detailed scan's note of a logon line's date, the to-date it just set.
+  void NoteLogonDate() {
+    const std::string_view date(to_date, to_date_length);
+    if (report.logon_lines == 1) report.first_logon_date.assign(date);
+    const std::optional<int> order = LogonDateOrder(date);
+    if (!order) {
+      ++report.undated_logons;
+    } else if (*order > latest_order) {
+      latest_order = *order;
+      report.latest_logon_date.assign(date);
+    }
   }
 
   void WriteOwedLabel() {
@@ -437,6 +453,14 @@ void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_
   if (!Classify(line, no_equals_before, scan)) scan.SkipLine(line_end);
 }
 
+// The same for a detailed scan, which also notes a logon line's date: out
+// of the quick scan's way, which has no use for it.
+void JudgeLineInDetail(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
+  const std::uint64_t logons = scan.report.logon_lines;
+  JudgeLine(line, no_equals_before, line_end, scan);
+  if (scan.report.logon_lines != logons) scan.NoteLogonDate();
+}
+
 // The first "-" or "=" in [from, end), or `end`: both in one pass, since in
 // a log they are only a line or two apart.
 const char* FindDashOrEquals(const char* from, const char* end) {
@@ -492,7 +516,7 @@ void ScanEveryLine(std::string_view& ahead, Scan& scan) {
     ++scan.report.lines;
     if (line.data() != taken_from) scan.CountMarkAt(taken_from);
     if (next < line.data() + line.size()) {
-      JudgeLine(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
+      JudgeLineInDetail(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
       next = FindDashOrEquals(ahead.data(), end);
     }
   }
@@ -579,7 +603,11 @@ void ScanOneLine(Scan& scan) {
     return;
   }
   ++scan.report.lines;
-  JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
+  if (scan.detailed) {
+    JudgeLineInDetail(line, 0, FieldReader::Offset(kLogChannel), scan);
+  } else {
+    JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
+  }
 }
 
 // The number of the log's lines that end at or before `offset` (a line

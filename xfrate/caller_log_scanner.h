@@ -59,6 +59,13 @@ struct LogScanReport {
   std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
   std::uint64_t inner_marks = 0;             // lines after the first that began with a byte-order mark
+  // The dates of the first and the last logon line (their first eight
+  // characters, as for the to-date), and the latest of those that are
+  // MM-DD-YY dates (logon_date.h); how many are not.
+  std::string first_logon_date;
+  std::string last_logon_date;
+  std::string latest_logon_date;
+  std::uint64_t undated_logons = 0;
   // The transfers with at most one error by speed label, those that a
   // column counts and those that none does ("" before any logon line gave a
   // speed); past a few dozen labels without a column (only a damaged log

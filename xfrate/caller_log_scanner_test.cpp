@@ -584,6 +584,38 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
   EXPECT_EQ(report[3].outcome, LogScanReport::Outcome::kEmptySlot);
 }
 
+// The dates of the logon lines as read, first and last, and the latest of
+// those that are dates; a logoff line is no logon. A quick scan has no use
+// for them.
+TEST(CallerLogScannerTest, DetailedScanNotesTheLogonDates) {
+  TestFiles::TempDir dir;
+  std::string log;
+  for (const char* line : {
+           "05-07-91 (23:50) (1) MARTHA QUILLEN (2400) SALINA, KS",
+           "05-08-91 (00:10) (1) MARTHA QUILLEN Off Normally",
+           "05-06-91 (08:00) (2) HAL PRUITT (2400E) OGDEN, UT",  // a node's clock set back
+           "13-06-91 (08:30) (2) IDA FENWICK (2400) BOISE, ID",  // no month 13
+           "05-06-91 (09:00) (2) OLA BRANDT (2400) MOAB, UT",
+           "05-09-91 (10:00) (1) ROY DELACROIX Off Normally",
+       }) {
+    log += Record(line) + "\n";
+  }
+  TestFiles::WriteFile(dir.File("CALLER1"), log);
+  RatingTables tables;
+  RunState state;
+  state.log_slots[0] = dir.File("CALLER1");
+  const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
+  EXPECT_EQ(detailed.logon_lines, 4u);
+  EXPECT_EQ(detailed.first_logon_date, "05-07-91");
+  EXPECT_EQ(detailed.last_logon_date, "05-06-91");
+  EXPECT_EQ(detailed.latest_logon_date, "05-07-91");
+  EXPECT_EQ(detailed.undated_logons, 1u);
+  EXPECT_EQ(state.to_date, "05-06-91");
+  const LogScanReport quick = ScanCallerLogs(tables, state, ScanDetail::kProblems)[0];
+  EXPECT_EQ(quick.first_logon_date + quick.last_logon_date + quick.latest_logon_date, "");
+  EXPECT_EQ(quick.undated_logons, 0u);
+}
+
 // A board's own columns: speeds are looked up in them and capped by them;
 // a standard speed that they don't name counts nowhere.
 TEST(CallerLogScannerTest, CreditsTheRunsColumns) {

@@ -1,6 +1,8 @@
 // xfrate: rates the file transfers in a bulletin board's caller logs.
 // It runs in the current directory, with --verbose telling afterwards what
-// each file gave; --help and --version only print.
+// each file gave, --quiet keeping standard output empty, --bulletin writing
+// the report to a file and --dry-run writing nothing; --help and --version
+// only print.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +34,18 @@ constexpr std::string_view kHelp =
     "the board's own speed columns instead of the standard nine: up to nine\n"
     "lines of a speed as the logs show it and its cap, such as 57600,6000.\n"
     "\n"
-    "  -v, --verbose  after the run, tell on standard error what each file gave:\n"
-    "                 lines, logons, transfers credited and why others were not;\n"
-    "                 then the transfers at each speed (also when the run stops)\n"
+    "  -v, --verbose        after the run, tell on standard error what each file\n"
+    "                       gave: lines, logons with the first and last one's date,\n"
+    "                       transfers credited and why others were not; then the\n"
+    "                       transfers at each speed (also when the run stops)\n"
+    "  -q, --quiet          write nothing to standard output (a failure is still\n"
+    "                       said on standard error)\n"
+    "  -b, --bulletin FILE  after a run that ends with 0, put the report in FILE\n"
+    "                       for the board's callers, in code page 437 with CR LF\n"
+    "                       line ends, replacing it safely; FILE is named as in\n"
+    "                       XFRATE.CFG. A run that fails leaves FILE as it was\n"
+    "  -n, --dry-run        the whole run, but take no lock and write no file (no\n"
+    "                       XFRATE.DAT, no bulletin); the exit status is the run's\n"
     "\n"
     "Standard error gets a line for every file that can't be opened or read,\n"
     "for log lines that had to be skipped, and for a failed run; with standard\n"
@@ -47,9 +58,9 @@ constexpr std::string_view kHelp =
     "  XFRATE_LOCK_WAIT  seconds to wait for another run that holds XFRATE.DAT\n"
     "                    (default 300)\n"
     "\n"
-    "Exit status: 0 after a run, 1 when XFRATE.CFG, XFRATE.SPD or XFRATE.DAT\n"
-    "can't be used or the report could not be written whole or no caller log\n"
-    "could be read, 2 for a bad argument. See man xfrate.\n";
+    "Exit status: 0 after a run, 1 when XFRATE.CFG, XFRATE.SPD, XFRATE.DAT or\n"
+    "the bulletin can't be used or the report could not be written whole or no\n"
+    "caller log could be read, 2 for a bad argument. See man xfrate.\n";
 
 // Memory ran out: whatever was being written keeps its old content.
 int ReportOutOfMemory() {
@@ -62,19 +73,24 @@ int Run(int argc, char** argv) {
   if (const std::optional<int> status = ToolStart::Prepare(ReportOutOfMemory)) return *status;
   const CommandLine::Request request =
       CommandLine::Read({.name = "xfrate",
-                         .options = "[-v | --verbose | --help | --version]",
+                         .options = "[-v] [-q] [-n] [-b FILE] | --help | --version",
                          .help = kHelp,
                          .version = "xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
                                     std::string(kVersionDate) + ")",
-                         .takes_verbose = true},
+                         .takes_verbose = true,
+                         .takes_run_options = true},
                         argc, argv);
   if (!request.run) return request.exit_status;
   // A history write over the file-size limit fails like a full disk, leaving
   // the old file; a closed standard output (xfrate | head) loses the report,
   // but the day's best rates are still saved.
   ToolStart::Start start = ToolStart::Begin("xfrate", {kConfigFileName, kSpeedFileName});
-  return RunRatingTool(
-      {.verbose = request.verbose, .identity = std::move(start.identity), .settings = std::move(start.settings)});
+  return RunRatingTool({.verbose = request.verbose,
+                        .quiet = request.quiet,
+                        .dry_run = request.dry_run,
+                        .bulletin = request.bulletin,
+                        .identity = std::move(start.identity),
+                        .settings = std::move(start.settings)});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bulletin.h"
 #include "caller_log_scanner.h"
 #include "config_file.h"
 #include "console_output.h"
@@ -67,6 +68,53 @@ void PrintNotesOfStoppedRun(RunState& state, FilesRead files, StoppedAt stopped_
   PrintFileStatistics(state, files, scan, LegendReport{});
 }
 
+// Nothing of the run's text reaches standard output; its failure lines go
+// to standard error instead.
+void QuietConsole() {
+  ConsoleOutput::Settings settings = ConsoleOutput::Current();
+  settings.quiet = true;
+  ConsoleOutput::Configure(settings);
+}
+
+// A bulletin that can't be replaced stops the run before anything is
+// scanned for it.
+std::optional<Refusal> BulletinRefusal(const RunOptions& options, const RunState& state) {
+  if (!options.bulletin) return std::nullopt;
+  try {
+    CheckBulletin(*options.bulletin, state);
+  } catch (const Refusal& refusal) {
+    return refusal;
+  }
+  return std::nullopt;
+}
+
+// The end of a run that went through: the bulletin, last of all (a dry run
+// checks it again instead). The console is finished by then, so a failure
+// is said on standard error alone.
+int PublishBulletin(const RunOptions& options, const RunState& state) {
+  const std::string report = ConsoleOutput::TakeCopy();
+  try {
+    if (options.dry_run) {
+      CheckBulletin(*options.bulletin, state);
+    } else {
+      WriteBulletin(*options.bulletin, state, report);
+    }
+  } catch (const Refusal& refusal) {
+    Warn(refusal.line);
+    return refusal.exit_status;
+  }
+  return 0;
+}
+
+// A dry run checks what the save would refuse, and saves nothing.
+void SaveHistoryUnlessDry(const RatingTables& tables, const RunState& state, const RunOptions& options) {
+  if (options.dry_run) {
+    CheckHistorySave(state);
+  } else {
+    SaveHistory(tables, state);
+  }
+}
+
 int StoredRates(const BestTable& best) {
   int stored = 0;
   for (const auto& column : best.rate) {
@@ -83,7 +131,11 @@ int RunRatingTool(const RunOptions& options) {
   state.version = kVersion;
   state.version_date = kVersionDate;
 
+  if (options.quiet) QuietConsole();
+  if (options.bulletin) ConsoleOutput::StartCopy();
   ConsoleWriter::ClearScreen();
+  // After the clear, which would take it off a terminal's screen.
+  if (options.dry_run) Warn("a dry run: no lock is taken and no file is written");
   if (const std::optional<Refusal>& refusal = options.identity.refusal) {
     ReportFailure(refusal->line);
     return EndRun(refusal->exit_status);
@@ -114,13 +166,17 @@ int RunRatingTool(const RunOptions& options) {
     }
     return EndRun(refusal.exit_status);
   }
+  if (const std::optional<Refusal> refusal = BulletinRefusal(options, state)) {
+    ReportFailure(refusal->line);
+    return EndRun(refusal->exit_status);
+  }
   WarnAboutUnmappedDrives(state);
 
   PrintTitle(state);
   // One run at a time, from the load to the save; and a history that was
   // not read whole is never written back.
   try {
-    LockHistory(options);
+    if (!options.dry_run) LockHistory(options);
     LoadHistory(tables, state);
   } catch (const Refusal& refusal) {
     ReportFailure(refusal.line);
@@ -142,7 +198,7 @@ int RunRatingTool(const RunOptions& options) {
   // A history not saved fails the run, which still ends with its legend.
   std::optional<Refusal> not_saved;
   try {
-    SaveHistory(tables, state);
+    SaveHistoryUnlessDry(tables, state, options);
   } catch (const Refusal& refusal) {
     not_saved = refusal;
   }
@@ -155,5 +211,7 @@ int RunRatingTool(const RunOptions& options) {
   const bool some_log_read = CheckSomeLogWasRead(scan);
   if (options.verbose) PrintFileStatistics(state, files, scan, legend);
   if (not_saved) return EndRun(not_saved->exit_status);
-  return EndRun(some_log_read ? 0 : kRunFailed);
+  const int status = EndRun(some_log_read ? 0 : kRunFailed);
+  if (status != 0 || !options.bulletin) return status;
+  return PublishBulletin(options, state);
 }

@@ -16,13 +16,28 @@
 // standard error only. A run that stops before the scan still scans the
 // logs under --verbose, for the notes alone: it writes nothing and prints
 // no box.
+//
+// With a bulletin, a FILE that can't be replaced stops the run before
+// anything is locked or scanned (1); after a run that would end with 0 the
+// report goes to FILE, last of all, and a FILE that can't be written then
+// ends it with 1 and a line on standard error (the history saved all the
+// same). A dry run does all the same reading, checks and printing, and
+// exits as the real run would as far as the checks can tell, but takes no
+// lock and writes no file: neither the history nor the bulletin.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "run_identity.h"
 #include "run_settings.h"
 
 struct RunOptions {
   bool verbose = false;  // per-file statistics on standard error after the run
+  bool quiet = false;    // nothing on standard output
+  bool dry_run = false;  // no lock, no file written
+  // The file that takes the report (bulletin.h).
+  std::optional<std::string> bulletin = std::nullopt;
   // Whose identity a run started as root took, said under verbose; or why
   // the run must not go on, its failure line.
   RunIdentity::Outcome identity;

@@ -11,6 +11,7 @@
 #include "config_file.h"
 #include "dos_path.h"
 #include "history_file.h"
+#include "logon_date.h"
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "warning.h"
@@ -104,6 +105,26 @@ std::uint64_t Transfers(const SpeedList& speeds, const SpeedSeen& other) {
   return total;
 }
 
+// Whether every logon line of the log is dated before the history's
+// from-date: only when all those dates and the from-date are MM-DD-YY
+// dates; any other from-date is text, never compared.
+bool AllLogonsBeforeFromDate(const RunState& state, const LogScanReport& log) {
+  const std::optional<int> from = LogonDateOrder(state.from_date);
+  const std::optional<int> latest = LogonDateOrder(log.latest_logon_date);
+  return from && latest && log.undated_logons == 0 && *latest < *from;
+}
+
+// The first and last logon line's dates as read, and a word when the log
+// seems older than the history: another board's, or last year's.
+void PrintLogonDates(const RunState& state, const LogScanReport& log) {
+  if (log.logon_lines == 0) return;
+  Warn("  first logon " + log.first_logon_date + ", last logon " + log.last_logon_date);
+  if (AllLogonsBeforeFromDate(state, log)) {
+    Warn("  all its logons are dated before the history's from-date " + state.from_date + " (the latest is " +
+         log.latest_logon_date + "): is it an old log, or another board's?");
+  }
+}
+
 void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanReport& log) {
   const std::string& name = state.log_slots[slot];
   if (log.outcome == Outcome::kEmptySlot) {
@@ -117,6 +138,7 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
   }
   Warn(head + Count(log.lines, "line", "lines") + ", " + Count(log.logon_lines, "logon line", "logon lines") + ", " +
        Count(log.credited, "transfer credited", "transfers credited"));
+  PrintLogonDates(state, log);
   std::vector<std::string> partly;
   if (log.over_cap > 0) partly.push_back(std::to_string(log.over_cap) + " over the speed's cap");
   if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");

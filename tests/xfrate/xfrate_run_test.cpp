@@ -370,7 +370,7 @@ TEST(XfrateRunTest, CommandLine) {
 
   const auto help = RunXfrate(board.dir.path, {}, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-v | --verbose | --help | --version]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-v] [-q] [-n] [-b FILE] | --help | --version\n")) << help.out;
   EXPECT_NE(help.out.find("man xfrate"), std::string::npos);
   EXPECT_EQ(help.err, "");
   std::istringstream help_lines(help.out);
@@ -381,15 +381,36 @@ TEST(XfrateRunTest, CommandLine) {
   EXPECT_EQ(version.out, "xfrate " XFRATE_VERSION " (report version 1.0 of 04/20/91)\n");
   EXPECT_EQ(version.err, "");
 
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"-h"}, {"report"}, {"--help", "--version"}, {""}, {"-v", "-v"}}) {
-    const auto bad = RunXfrate(board.dir.path, {}, arguments);
+  struct Bad {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  };
+  const Bad bad_lines[] = {
+      {{"-h"}, "unexpected argument '-h'"},
+      {{"report"}, "unexpected argument 'report'"},
+      {{"--help", "--version"}, "unexpected argument '--version'"},
+      {{"-q", "--help"}, "unexpected argument '--help'"},
+      {{""}, "unexpected argument ''"},
+      {{"-v", "-v"}, "unexpected argument '-v'"},
+      {{"-qv", "--quiet"}, "unexpected argument '--quiet'"},
+      {{"-qx"}, "unexpected argument '-qx'"},
+      {{"--quiet=yes"}, "unexpected argument '--quiet=yes'"},
+      {{"-b", "BLT1", "--bulletin", "BLT2"}, "unexpected argument '--bulletin'"},
+      {{"-b"}, "-b needs a FILE"},
+      {{"-qb", "-v"}, "-b needs a FILE"},
+      {{"--bulletin"}, "--bulletin needs a FILE"},
+      {{"--bulletin="}, "--bulletin needs a FILE"},
+      {{"--bulletin", ""}, "--bulletin needs a FILE"},
+  };
+  for (const Bad& bad_line : bad_lines) {
+    const auto bad = RunXfrate(board.dir.path, {}, bad_line.arguments);
     EXPECT_EQ(bad.exit_status, 2);
     EXPECT_EQ(bad.out, "");
-    EXPECT_TRUE(bad.err.starts_with("xfrate: unexpected argument '" + arguments.back() + "'")) << bad.err;
-    EXPECT_NE(bad.err.find("usage: xfrate [-v | --verbose | --help | --version]"), std::string::npos) << bad.err;
-    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);  // one line
+    EXPECT_EQ(bad.err,
+              "xfrate: " + bad_line.complaint + " (usage: xfrate [-v] [-q] [-n] [-b FILE] | --help | --version)\n");
   }
+  EXPECT_EQ(board.Listing(),
+            (std::vector<std::string>{"CALLER1", "CALLER2", "CALLER4", "PCBPROT.DAT", "XFRATE.CFG", "XFRATE.DAT"}));
   EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
 }
 
@@ -439,11 +460,13 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
                                "xfrate: caller log 1, CALLER1 at " +
                                board.dir.File("CALLER1") +
                                ": 23 lines, 3 logon lines, 5 transfers credited\n"
+                               "xfrate:   first logon 04-20-91, last logon 04-20-91\n"
                                "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
                                "xfrate:   transfers counted nowhere: 1 with two or more errors\n"
                                "xfrate: caller log 2, CALLER2 at " +
                                board.dir.File("CALLER2") +
                                ": 9 lines, 2 logon lines, 1 transfer credited\n"
+                               "xfrate:   first logon 04-20-91, last logon 04-21-91\n"
                                "xfrate:   transfers counted nowhere: 1 at speeds without a column (14400E 1), 1 after "
                                "a logon line that could not be read\n"
                                "xfrate:   1 line skipped\n"
@@ -510,11 +533,13 @@ TEST(XfrateRunTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
     }
     const std::string notes = "xfrate: caller log 1, CALLER1 at " + dir.File("CALLER1") +
                               ": 5 lines, 2 logon lines, 1 transfer credited\n"
+                              "xfrate:   first logon 05-02-91, last logon 05-02-91\n"
                               "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                               "xfrate:   1 line skipped\n"
                               "xfrate: caller log 2, CALLER2 at " +
                               dir.File("CALLER2") +
                               ": 4 lines, 1 logon line, 1 transfer credited\n"
+                              "xfrate:   first logon 05-03-91, last logon 05-03-91\n"
                               "xfrate:   transfers counted nowhere: 1 after a logon line that could not be read\n"
                               "xfrate:   1 line after the first began with a byte-order mark, passed over\n";
     EXPECT_NE(run.err.find(notes), std::string::npos) << run.err;
@@ -673,6 +698,7 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
                             "xfrate: caller log 1, CALLER1 at " +
                             board.dir.File("CALLER1") +
                             ": 18 lines, 4 logon lines, 6 transfers credited\n"
+                            "xfrate:   first logon 05-07-91, last logon 05-07-91\n"
                             "xfrate:   of those, counted in the averages only: 1 over the speed's cap\n"
                             "xfrate:   transfers counted nowhere: 1 at speeds without a column in XFRATE.SPD "
                             "(2400 1)\n"
