@@ -27,8 +27,9 @@ struct OpenFile {
 // Opens the file found at `place` (path_walk.h) for reading, where it was
 // found and without following a link that took its place since. Only plain
 // files: a directory, FIFO or device, and a file the kernel makes up when
-// it is read (/proc, /sys), raise "Path/File access error"; the open never
-// waits for a FIFO's writer. Raises "File not found" when no file is there.
+// it is read (/proc, /sys, cgroups and the like), raise "Path/File access
+// error"; the open never waits for a FIFO's writer. Raises "File not found"
+// when no file is there.
 OpenFile OpenForReading(const PathWalk::Target& place, Sharing sharing);
 
 // The next bytes of `file`, at most `count`, into `into`: how many (0 at

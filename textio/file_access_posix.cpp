@@ -1,13 +1,13 @@
 #include "file_access.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
@@ -17,18 +17,40 @@
 namespace FileAccess {
 namespace {
 
+// The file-system types whose files the kernel makes up when they are read
+// (statfs's f_type, as the kernel numbers them).
+constexpr std::uint32_t kProcSuperMagic = 0x9fa0;
+constexpr std::uint32_t kSysfsMagic = 0x62656572;
+constexpr std::uint32_t kDebugfsMagic = 0x64626720;
+constexpr std::uint32_t kTracefsMagic = 0x74726163;
+constexpr std::uint32_t kSecurityfsMagic = 0x73636673;
+constexpr std::uint32_t kCgroupSuperMagic = 0x27e0eb;
+constexpr std::uint32_t kCgroup2SuperMagic = 0x63677270;
+constexpr std::uint32_t kConfigfsMagic = 0x62656570;
+constexpr std::uint32_t kBpfFsMagic = 0xcafe4a11;
+constexpr std::uint32_t kPstorefsMagic = 0x6165676c;
+constexpr std::uint32_t kEfivarfsMagic = 0xde5e81e4;
+
 // Pseudo-files of the kernel: regular in their mode, but made up when read,
 // such as /proc/self/environ, which a process may read of itself whatever
-// its user.
+// its user, or a cgroup's memory.stat. Only these few types are refused:
+// boards live on every other one (tmpfs, overlay, NFS, CIFS, FUSE, 9p,
+// virtiofs).
 bool IsKernelFile(int fd) {
   struct statfs system {};
   if (fstatfs(fd, &system) != 0) return true;
-  switch (system.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
+  switch (static_cast<std::uint32_t>(system.f_type)) {
+    case kProcSuperMagic:
+    case kSysfsMagic:
+    case kDebugfsMagic:
+    case kTracefsMagic:
+    case kSecurityfsMagic:
+    case kCgroupSuperMagic:
+    case kCgroup2SuperMagic:
+    case kConfigfsMagic:
+    case kBpfFsMagic:
+    case kPstorefsMagic:
+    case kEfivarfsMagic:
       return true;
     default:
       return false;

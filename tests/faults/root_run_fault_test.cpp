@@ -8,12 +8,16 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +174,48 @@ TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
                     "xfrate: can't open protocol file /proc/self/environ at /proc/self/environ: "
                     "Path/File access error\n"))
       << outcome.err;
+}
+
+// A plain file of the first mounted file system of each type that the
+// kernel makes up its files for (besides /proc and /sys), where one is
+// mounted and has one at its top.
+std::vector<std::string> PseudoFiles() {
+  std::vector<std::string> files;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    const auto dash = std::find(field.begin(), field.end(), "-");
+    if (field.size() < 5 || dash == field.end() || dash + 1 == field.end()) continue;
+    const std::string& type = dash[1];
+    const bool pseudo = type == "cgroup" || type == "cgroup2" || type == "configfs" || type == "bpf" ||
+                        type == "pstore" || type == "efivarfs";
+    if (!pseudo || std::find(seen.begin(), seen.end(), type) != seen.end()) continue;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(field[4], error)) {
+      if (!entry.is_regular_file(error)) continue;
+      files.push_back(entry.path().string());
+      seen.push_back(type);
+      break;
+    }
+  }
+  return files;
+}
+
+TEST(RootRunFault, CgroupAndOtherPseudoFilesAreNotReadAsTheProtocolFile) {
+  const std::vector<std::string> files = PseudoFiles();
+  if (files.empty()) GTEST_SKIP() << "no cgroup, configfs, bpf, pstore or efivarfs file system with a file is mounted";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), file + "\r\nCALLER1\r\n");
+    const ChildProcess::Result outcome = RunToEnd(board, board.Options());
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+    EXPECT_EQ(outcome.err, "xfrate: can't open protocol file " + file + " at " + file + ": Path/File access error\n");
+    EXPECT_TRUE(outcome.out.ends_with(FaultBoard::kLegendHead + "\r\n" + std::string(40, '\xC4') + "\r\n"))
+        << "no legend: " << outcome.out;
+  }
 }
 
 TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
