@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,12 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "native_handle_posix.h"
 #include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
+#include "user_database_posix.h"
 
 namespace RunIdentity {
 namespace {
@@ -25,48 +26,13 @@ std::string AdviceToRunAs(std::string_view tool) { return "run " + std::string(t
 
 // --- becoming the board's user ---------------------------------------------
 
-struct User {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-std::optional<User> UserOf(uid_t uid) {
-  std::vector<char> buffer(16384);
-  for (;;) {
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr) return std::nullopt;
-    return User{entry.pw_name, entry.pw_uid, entry.pw_gid};
-  }
-}
-
-constexpr std::size_t kMostGroups = 65536;  // Linux's NGROUPS_MAX
-
-// The user's groups as the user database lists them, the primary one among them.
-std::vector<gid_t> GroupsOf(const User& user) {
-  std::vector<gid_t> groups(32);
-  for (;;) {
-    int count = static_cast<int>(groups.size());
-    if (getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) >= 0) {
-      groups.resize(static_cast<std::size_t>(count));
-      return groups;
-    }
-    if (groups.size() > kMostGroups) return {user.gid};
-    groups.resize(static_cast<std::size_t>(count) > groups.size() ? static_cast<std::size_t>(count)
-                                                                  : groups.size() * 2);
-  }
+std::string UserNote(const std::string& name, uid_t uid, gid_t gid) {
+  return "running as " + name + " (uid " + std::to_string(uid) + ", gid " + std::to_string(gid) + ")";
 }
 
 // Groups first, while root may still set them; then the group; the user
 // last, which gives up root's rights for good.
-int SwitchTo(const User& user) {
-  const std::vector<gid_t> groups = GroupsOf(user);
+int SwitchTo(const UserDatabase::User& user, const std::vector<gid_t>& groups) {
   if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
       setresuid(user.uid, user.uid, user.uid) != 0) {
     return errno;
@@ -74,29 +40,44 @@ int SwitchTo(const User& user) {
   return 0;
 }
 
-bool RootRegained(const User& user) {
+bool RootRegained(const UserDatabase::User& user) {
   if (setuid(0) == 0 || seteuid(0) == 0) return true;
   return getuid() != user.uid || geteuid() != user.uid || getgid() != user.gid || getegid() != user.gid;
 }
 
+Outcome Refused(std::string line) { return {{}, Refusal{std::move(line)}}; }
+
+// A lookup that failed: memory that ran out is said as such, and only then
+// is there nothing to change but to try again.
+std::string LookupFailure(UserDatabase::Outcome outcome, int error, std::string_view tool) {
+  const std::string reason = UserDatabase::Failure(outcome, error);
+  return outcome == UserDatabase::Outcome::kOutOfMemory ? reason : reason + "; " + AdviceToRunAs(tool);
+}
+
 Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board) {
-  const std::optional<User> user = UserOf(owner);
-  if (!user) {
-    return {{},
-            Refusal{"The board directory " + board + " belongs to user " + std::to_string(owner) +
-                    ", who has no entry in the user database; " + AdviceToRunAs(tool)}};
+  const UserDatabase::UserLookup lookup = UserDatabase::LookUpUser(owner);
+  const std::string owned = "The board directory " + board + " belongs to user " + std::to_string(owner);
+  if (lookup.outcome == UserDatabase::Outcome::kNoEntry) {
+    return Refused(owned + ", who has no entry in the user database; " + AdviceToRunAs(tool));
   }
-  if (const int error = SwitchTo(*user); error != 0) {
-    return {{},
-            Refusal{"The identity of " + user->name + ", who owns the board directory " + board +
-                    ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool)}};
+  if (lookup.outcome != UserDatabase::Outcome::kFound) {
+    return Refused(
+        owned + ", who can't be looked up in the user database: " + LookupFailure(lookup.outcome, lookup.error, tool));
   }
-  if (RootRegained(*user)) {
-    return {{}, Refusal{"Root's rights could not be given up for " + user->name + "; " + AdviceToRunAs(tool)}};
+  const UserDatabase::User& user = lookup.user;
+  const UserDatabase::GroupsLookup groups = UserDatabase::GroupsOf(user);
+  if (groups.outcome != UserDatabase::Outcome::kFound) {
+    return Refused("The groups of " + user.name + ", who owns the board directory " + board +
+                   ", can't be looked up in the user database: " + LookupFailure(groups.outcome, groups.error, tool));
   }
-  return {"running as " + user->name + " (uid " + std::to_string(user->uid) + ", gid " + std::to_string(user->gid) +
-              "), who owns the board directory " + board + ", not as root",
-          {}};
+  if (const int error = SwitchTo(user, groups.groups); error != 0) {
+    return Refused("The identity of " + user.name + ", who owns the board directory " + board +
+                   ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool));
+  }
+  if (RootRegained(user)) {
+    return Refused("Root's rights could not be given up for " + user.name + "; " + AdviceToRunAs(tool));
+  }
+  return {UserNote(user.name, user.uid, user.gid) + ", who owns the board directory " + board + ", not as root", {}};
 }
 
 // --- what a run as root may trust -------------------------------------------
@@ -214,7 +195,7 @@ Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std:
   const std::string board = current_directory.empty() ? std::string(".") : current_directory;
   struct stat status {};
   if (stat(".", &status) != 0)
-    return {{}, Refusal{"The current directory can't be examined: " + SystemFailure::Reason(errno)}};
+    return Refused("The current directory can't be examined: " + SystemFailure::Reason(errno));
   if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
   return CheckTrusted(tool, trusted_files, board);
 }

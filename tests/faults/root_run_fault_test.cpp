@@ -218,6 +218,36 @@ TEST(RootRunFault, CgroupAndOtherPseudoFilesAreNotReadAsTheProtocolFile) {
   }
 }
 
+// The name service's memory running out in a lookup is said as such, never
+// as a user the database doesn't have.
+TEST(RootRunFault, UserLookupThatRunsOutOfMemoryIsSaidSo) {
+  SKIP_UNLESS_ROOT();
+  const std::optional<ChildProcess::Credentials> user = FaultBoard::BoardUser();
+  if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
+  for (const char* lookup : {"getpwuid_r", "getgrouplist"}) {
+    for (bool rating : {true, false}) {
+      const std::string tool = rating ? "xfrate" : "xfsetup";
+      SCOPED_TRACE(std::string(lookup) + ", " + tool);
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      GiveBoardTo(board, *user);
+      ChildProcess::Options options = rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers);
+      options.environment->push_back("LD_PRELOAD=" USER_LOOKUP_FAULT_LIBRARY);
+      options.environment->push_back("XFRATE_TEST_FAIL_USER_LOOKUP=" + std::string(lookup));
+      options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+      const ChildProcess::Result outcome = RunToEnd(board, options);
+      const std::string line =
+          std::string(lookup) == "getpwuid_r"
+              ? "The board directory " + board.dir.path + " belongs to user " + std::to_string(user->uid) +
+                    ", who can't be looked up in the user database: memory ran out"
+              : "The groups of " + std::string(FaultBoard::kBoardUserName) + ", who owns the board directory " +
+                    board.dir.path + ", can't be looked up in the user database: memory ran out";
+      ExpectRefused(board, outcome, outcome.err, tool + ": " + line + "\n");
+      EXPECT_FALSE(Holds(outcome.err, "no entry")) << outcome.err;
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
 TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {
   SKIP_UNLESS_ROOT();
   struct Case {
