@@ -3,16 +3,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "access_list_posix.h"
 #include "native_handle_posix.h"
 #include "path_walk.h"
 #include "run_failure.h"
@@ -82,53 +80,6 @@ Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board
 
 // --- what a run as root may trust -------------------------------------------
 
-// A POSIX access ACL as the kernel keeps it in system.posix_acl_access: a
-// version word, then entries of a tag, permissions and an id.
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
-constexpr std::uint16_t kWrite = 0x02;
-
-struct AclEntry {
-  std::uint16_t tag;
-  std::uint16_t permissions;
-  std::uint32_t id;
-};
-
-std::vector<AclEntry> AccessAclOf(int fd) {
-  char bytes[4096];
-  const ssize_t size = fgetxattr(fd, kAccessAcl, bytes, sizeof bytes);
-  std::vector<AclEntry> entries;
-  for (ssize_t at = 4; size > 4 && at + 8 <= size; at += 8) {
-    AclEntry entry{};
-    std::memcpy(&entry.tag, bytes + at, 2);
-    std::memcpy(&entry.permissions, bytes + at + 2, 2);
-    std::memcpy(&entry.id, bytes + at + 4, 4);
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
-// Whether a user other than root may write the file open on `fd`: its
-// owner, when that is not root (who may change its mode); other users; a
-// group other than root's; a named user or group of its ACL, other than
-// root, as far as the ACL's mask lets them.
-bool OthersMayWrite(int fd, const struct stat& status) {
-  if (status.st_uid != 0) return true;
-  const std::vector<AclEntry> acl = AccessAclOf(fd);
-  if (acl.empty()) return (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && status.st_gid != 0);
-  bool mask_writes = true;
-  for (const AclEntry& entry : acl) {
-    if (entry.tag == kMask) mask_writes = (entry.permissions & kWrite) != 0;
-  }
-  for (const AclEntry& entry : acl) {
-    if ((entry.permissions & kWrite) == 0 || entry.tag == kUserObj) continue;
-    if (entry.tag == kOther) return true;
-    const bool not_root = entry.tag == kGroupObj ? status.st_gid != 0 : entry.id != 0;
-    if (mask_writes && not_root && (entry.tag == kGroupObj || entry.tag == kUser || entry.tag == kGroup)) return true;
-  }
-  return false;
-}
-
 std::string WritableByOthersLine(const std::string& what, const std::string& path, const struct stat& status,
                                  std::string_view tool) {
   const std::string fix = (status.st_uid != 0 ? "chown root " : "chmod go-w ") + path;
@@ -136,10 +87,19 @@ std::string WritableByOthersLine(const std::string& what, const std::string& pat
          AdviceToRunAs(tool);
 }
 
-// The refusal for the directory or file open on `fd`, if it needs one.
+// The refusal for the directory or file open on `fd`, if it needs one: a
+// user other than root may write it (access_list_posix.h), or its access
+// can't be told.
 std::optional<std::string> Check(int fd, const std::string& what, const std::string& path, std::string_view tool) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !OthersMayWrite(fd, status)) return std::nullopt;
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  int error = 0;
+  const std::optional<AccessList::Access> access = AccessList::AccessOf(fd, status, error);
+  if (!access) {
+    return what + " has an access control list that can't be read whole (" + SystemFailure::Reason(error) +
+           "), so a run as root can't trust it; " + AdviceToRunAs(tool);
+  }
+  if (AccessList::Writers(*access).empty()) return std::nullopt;
   return WritableByOthersLine(what, path, status, tool);
 }
 
