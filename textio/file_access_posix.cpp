@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "access_list_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
@@ -55,6 +59,46 @@ bool IsKernelFile(int fd) {
     default:
       return false;
   }
+}
+
+// Why a run of root's must not read the file open on `file` (status
+// `status`) in `directory`, or nothing. The kernel lets root read
+// anything, so any user who may change the directory could have made the
+// entry a hard link to a file of root's, which root's run would then show
+// in its report or legend. The file is read only where each of those users
+// could have read it themselves. Who they are is judged conservatively, as
+// the directory's owner and access are now (any user or group that may
+// write it, whatever its search bit or sticky bit says), and a user's
+// groups are never looked up (membership changes, and a user may have
+// left a group since): a wrong refusal costs the sysop a line that names
+// the file and a chmod, a wrong read shows root's file to the callers.
+std::optional<std::string> WhyDirectorysWritersCantRead(int directory, int file, const struct stat& status) {
+  const UniqueHandle opened(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat directory_status {};
+  if (!opened || fstat(Fd(opened), &directory_status) != 0) {
+    return "its directory can't be examined: " + SystemFailure::Reason(errno);
+  }
+  int error = 0;
+  const std::optional<AccessList::Access> directory_access = AccessList::AccessOf(Fd(opened), directory_status, error);
+  if (!directory_access) {
+    return "its directory's access control list can't be read whole: " + SystemFailure::Reason(error);
+  }
+  const std::vector<AccessList::Principal> writers = AccessList::Writers(*directory_access);
+  if (writers.empty()) return std::nullopt;
+  const std::optional<AccessList::Access> file_access = AccessList::AccessOf(file, status, error);
+  if (!file_access) return "its access control list can't be read whole: " + SystemFailure::Reason(error);
+  for (const AccessList::Principal& writer : writers) {
+    if (AccessList::MayRead(*file_access, writer)) continue;
+    const std::string who = AccessList::NameOf(writer);
+    const bool everyone = writer.kind == AccessList::Principal::Kind::kEveryone;
+    const bool group = writer.kind == AccessList::Principal::Kind::kGroup;
+    return "the file is in a directory that " + who + " can change, and " +
+           (everyone ? "not every user can"
+            : group  ? "not every member can"
+                     : who + " can't") +
+           " read it";
+  }
+  return std::nullopt;
 }
 
 off_t FileSize(int fd) {
@@ -116,6 +160,11 @@ OpenFile OpenForReading(const PathWalk::Target& place, Sharing /*sharing*/) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
     RaiseFailure(FailureMessage::kPathFileAccess);
+  }
+  if (geteuid() == 0) {
+    if (std::optional<std::string> why = WhyDirectorysWritersCantRead(Fd(place.directory), fd, status)) {
+      throw RunFailure{FailureMessage::kPathFileAccess, {}, std::move(*why)};
+    }
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return {std::move(file), StatusFrom(status)};
