@@ -38,4 +38,10 @@ struct Outcome {
 Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
                                const std::string& current_directory);
 
+// As which user the run goes on, for --verbose: the note of an identity it
+// took, else its own ("running as alice (uid 1002, gid 1002)"); empty where
+// the system has no identity to tell. The user database is asked only here,
+// when the note is wanted.
+std::string RunningAs(const Outcome& outcome);
+
 }  // namespace RunIdentity

@@ -160,4 +160,9 @@ Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std:
   return CheckTrusted(tool, trusted_files, board);
 }
 
+std::string RunningAs(const Outcome& outcome) {
+  if (!outcome.note.empty()) return outcome.note;
+  return UserNote(UserDatabase::NameOfUser(geteuid()), geteuid(), getegid());
+}
+
 }  // namespace RunIdentity

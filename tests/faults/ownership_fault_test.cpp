@@ -291,6 +291,30 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
   }
 }
 
+// --verbose starts with the user the run ran as, also one that kept its own.
+TEST(OwnershipFault, VerboseSaysAsWhichUserTheRunRan) {
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
+  for (bool as_alice : {true, false}) {
+    SCOPED_TRACE(as_alice ? "alice" : "root");
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    if (as_alice) {
+      ASSERT_EQ(chown(board.dir.path.c_str(), kAlice, kAliceGroup), 0);
+      ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), kAlice, kAliceGroup), 0);
+    }
+    ChildProcess::Options options = board.Options();
+    options.arguments = {"-v"};
+    const ChildProcess::Result outcome =
+        RunToEnd(board, options, as_alice ? std::optional(kAliceInBoardGroup) : std::nullopt);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    const std::string note = as_alice ? "xfrate: running as user 64202 (uid 64202, gid 64202)\n"
+                                      : "xfrate: running as root (uid 0, gid 0)\n";
+    EXPECT_TRUE(outcome.err.starts_with(note)) << outcome.err;
+    const ChildProcess::Result quiet =
+        RunToEnd(board, board.Options(), as_alice ? std::optional(kAliceInBoardGroup) : std::nullopt);
+    EXPECT_EQ(quiet.err, "") << "only under --verbose";
+  }
+}
+
 // A board directory that the group may read but not write: the failure
 // says why in the system's words, and is heard where the console is not a
 // terminal (cron mails standard error).
