@@ -154,7 +154,10 @@ OpenFile OpenForReading(const PathWalk::Target& place, Sharing /*sharing*/) {
       openat(Fd(place.directory), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file) {
     // The directory is there: it was found.
-    RaiseFailure(errno == ENOENT ? FailureMessage::kFileNotFound : SystemFailure::ForOpen(errno, place.path, false));
+    const int error = errno;
+    if (error == ENOENT) RaiseFailure(FailureMessage::kFileNotFound);
+    if (SystemFailure::IsAccessRefused(error)) SystemFailure::RaiseForOpen(error, place.path, false, "it");
+    RaiseFailure(SystemFailure::ForOpen(error, place.path, false));
   }
   const int fd = Fd(file);
   struct stat status {};

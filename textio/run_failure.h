@@ -12,9 +12,10 @@
 struct RunFailure {
   std::string_view message;  // always one of the literals below
   std::string_view detail = {};  // empty, or one of the FailureDetail literals
-  // Empty, or what the system said: "Permission denied: this user can't
-  // write /srv/bbs". Built only where a system call failed, so that a
-  // failure without one never allocates.
+  // Empty, or what the system said or a check found: "Permission denied:
+  // running as alice, who can't write /srv/bbs". Built only where a system
+  // call failed or a check refused, so that a failure without one never
+  // allocates.
   std::string reason = {};
 };
 

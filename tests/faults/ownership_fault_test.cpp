@@ -191,7 +191,10 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
 
   ChildProcess::Result outcome = RunToEnd(board, board.SetupOptions(FaultBoard::kSetupAnswers));
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_TRUE(Holds(outcome.out, "Path/File access error (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
+  EXPECT_TRUE(Holds(outcome.out, "Path/File access error (Permission denied: running as " +
+                                     std::string(FaultBoard::kBoardUserName) + ", who can't read " +
+                                     std::filesystem::canonical(board.output.path).string() +
+                                     ") (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
       << outcome.out;
   EXPECT_EQ(board.History(), board.old_history);
   EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
@@ -345,8 +348,8 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
     ChildProcess::Result outcome =
         RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
     EXPECT_EQ(outcome.exit_status, 1);
-    const std::string line = "Path/File access error (Permission denied: this user can't write " +
-                             std::filesystem::canonical(board.dir.path).string() + ")";
+    const std::string line = "Path/File access error (Permission denied: running as user " + std::to_string(kAlice) +
+                             ", who can't write " + std::filesystem::canonical(board.dir.path).string() + ")";
     EXPECT_TRUE(Holds(outcome.out, std::string(c.before) + line + std::string(c.after))) << outcome.out;
     const std::string tool = c.rating ? "xfrate: " : "xfsetup: ";
     EXPECT_TRUE(Holds(outcome.err, tool + std::string(c.before) + line)) << outcome.err;

@@ -111,12 +111,16 @@ TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
     EXPECT_TRUE(Holds(outcome.err, "xfrate: running as nobody (uid " + std::to_string(user->uid) + ", gid " +
                                        std::to_string(user->gid) + "), who owns the board directory "))
         << outcome.err;
+    // Whose run it was, and what that user can't get at: root's directory of the secret.
+    EXPECT_TRUE(Holds(outcome.err, ": Path/File access error (Permission denied: running as nobody, who can't read " +
+                                       std::filesystem::canonical(board.output.path).string() + ")\n"))
+        << outcome.err;
     if (c.log) {
       EXPECT_TRUE(Holds(outcome.err, "xfrate: can't open caller log CALLER1 at ")) << outcome.err;
       EXPECT_EQ(outcome.exit_status, 1) << "no caller log could be read";
       EXPECT_EQ(board.History(), board.old_history) << "nothing credited";
     } else {
-      EXPECT_TRUE(Holds(outcome.err, ": Path/File access error\n")) << outcome.err;
+      EXPECT_TRUE(Holds(outcome.err, "xfrate: can't open protocol file ")) << outcome.err;
       EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
       EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
       struct stat status {};
