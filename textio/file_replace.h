@@ -62,7 +62,9 @@ struct Replacement {
 
 // Raises RunFailure for a target that Begin would refuse to replace (a
 // directory or device, a read-only file, one this user may not write, a
-// group that can't be kept), without touching anything.
+// group that can't be kept), without touching anything. Another user's
+// file that this one may not write is FailureDetail::kAnotherUsersFile, the
+// reason naming both users and the fix.
 void CheckReplaceable(const Target& target);
 // Creates the temporary with what the old file has to keep, after removing
 // stale temporaries. Raises RunFailure (nothing left behind) for a target

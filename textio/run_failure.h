@@ -44,8 +44,8 @@ inline constexpr std::string_view kUtf16Text = "UTF-16 text";  // a file that st
 // Why a file can't be replaced when the message alone would not say.
 namespace FailureDetail {
 inline constexpr std::string_view kForeignLink = "the file is a symbolic link owned by another user";
-inline constexpr std::string_view kAnotherUsersFile =
-    "the file belongs to another user and this one may not write it: chown it to the board's user";
+// The reason then names both users and the fix.
+inline constexpr std::string_view kAnotherUsersFile = "the file belongs to another user";
 inline constexpr std::string_view kReadOnly = "the file is read-only";
 inline constexpr std::string_view kGroupNotKept = "the file's group, which has access to it, can't be kept";
 inline constexpr std::string_view kAccessListNotKept = "the file's access control list can't be kept";

@@ -318,6 +318,58 @@ TEST(OwnershipFault, VerboseSaysAsWhichUserTheRunRan) {
   }
 }
 
+// A history of another user's that alice may not write: the line names
+// both users and the fix that leaves the board to its user (the owner of
+// its directory, or in root's shared one the file's), and xfsetup says it
+// before its first question.
+TEST(OwnershipFault, AnotherUsersHistoryIsRefusedWithBothUsersAndTheFix) {
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
+  const std::string bob = "user " + std::to_string(kBob);
+  const std::string alice = "user " + std::to_string(kAlice);
+  struct Case {
+    const char* what;
+    uid_t directory_owner;
+    uid_t history_owner;
+    std::string owners;  // who owns it, as the line says
+    std::string fix;     // with TOOL for the tool's name
+  };
+  const Case cases[] = {
+      {"the board user's history in its directory", kBob, kBob, bob, "run TOOL as " + bob},
+      {"root's history in the board user's directory", kBob, 0, "root",
+       "chown it to " + bob + " and run TOOL as " + bob},
+      {"bob's history in root's shared directory", 0, kBob, bob, "run TOOL as " + bob},
+      {"bob's history in alice's own directory", kAlice, kBob, bob, "chown it to " + alice},
+  };
+  for (const Case& c : cases) {
+    for (bool rating : {true, false}) {
+      const std::string tool = rating ? "xfrate" : "xfsetup";
+      SCOPED_TRACE(std::string(c.what) + ", " + tool);
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      ASSERT_EQ(chown(board.dir.path.c_str(), c.directory_owner, kBoardGroup), 0);
+      ASSERT_EQ(chmod(board.dir.path.c_str(), 0775), 0);
+      const std::string history = board.dir.File("XFRATE.DAT");
+      ASSERT_EQ(chown(history.c_str(), c.history_owner, c.history_owner), 0);
+      ASSERT_EQ(chmod(history.c_str(), 0644), 0);
+
+      const ChildProcess::Result outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
+      std::string fix = c.fix;
+      for (std::size_t at; (at = fix.find("TOOL")) != std::string::npos;) fix.replace(at, 4, tool);
+      const std::string line = "Path/File access error (the file belongs to another user; " + c.owners +
+                               " owns it and " + alice + ", who runs this, can't write it: " + fix + ")";
+      EXPECT_EQ(outcome.exit_status, 1);
+      const std::string said = rating ? "xfrate: The XFRATE.DAT File could not be saved: " + line : "xfsetup: " + line;
+      EXPECT_TRUE(Holds(outcome.err, said)) << outcome.err;
+      EXPECT_EQ(board.History(), board.old_history);
+      EXPECT_EQ(StatusOf(history).st_uid, c.history_owner);
+      if (!rating) {
+        EXPECT_FALSE(Holds(outcome.out, "Continue this SETUP program")) << "said before the first question";
+      }
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
 // A board directory that the group may read but not write: the failure
 // says why in the system's words, and is heard where the console is not a
 // terminal (cron mails standard error).

@@ -141,10 +141,14 @@ TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
     ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
     const ChildProcess::Result outcome =
         RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
+    // The run is the board user's: the file must become its.
     ExpectRefused(board, outcome, outcome.out,
-                  "Path/File access error (the file belongs to another user and this one may not write it: "
-                  "chown it to the board's user)");
+                  "Path/File access error (the file belongs to another user; root owns it and nobody, who runs this, "
+                  "can't write it: chown it to nobody)");
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    if (!rating) {
+      EXPECT_FALSE(Holds(outcome.out, "Continue this SETUP program")) << "said before the first question";
+    }
   }
 }
 
