@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,10 +216,13 @@ void RemoveScratchFile() { unlink(scratch_file.c_str()); }
 
 // A file of its own under the scratch root, open for rewriting (the reader
 // opens only plain files by their names, not /proc's descriptor links).
+// Readable by every user: a run of root's reads a file in a directory that
+// every user may write (/dev/shm, /tmp) only then.
 int OpenScratchFile() {
   std::string pattern = ScratchRoot() + "/xfrate-fuzz-input-XXXXXX";
   const int fd = mkstemp(pattern.data());
   Check(fd >= 0, "can't create the scratch file");
+  Check(fchmod(fd, 0644) == 0, "can't make the scratch file readable");
   scratch_file = pattern;
   std::atexit(RemoveScratchFile);
   return fd;

@@ -27,8 +27,13 @@ struct OpenFile {
 // Opens the file found at `place` (path_walk.h) for reading, where it was
 // found and without following a link that took its place since. Only plain
 // files: a directory, FIFO or device, and a file the kernel makes up when
-// it is read (/proc, /sys), raise "Path/File access error"; the open never
-// waits for a FIFO's writer. Raises "File not found" when no file is there.
+// it is read (/proc, /sys, cgroups and the like), raise "Path/File access
+// error"; the open never waits for a FIFO's writer. Raises "File not found"
+// when no file is there, "Path/File access error" with whose run it is for
+// a file this user may not read. A run of root's reads a file in a
+// directory that other users can change only where each of them could
+// read it (a hard link there could be to any file of root's); else
+// "Path/File access error", the reason saying who can't.
 OpenFile OpenForReading(const PathWalk::Target& place, Sharing sharing);
 
 // The next bytes of `file`, at most `count`, into `into`: how many (0 at

@@ -1,14 +1,18 @@
 #include "file_access.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "access_list_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
@@ -17,22 +21,84 @@
 namespace FileAccess {
 namespace {
 
+// The file-system types whose files the kernel makes up when they are read
+// (statfs's f_type, as the kernel numbers them).
+constexpr std::uint32_t kProcSuperMagic = 0x9fa0;
+constexpr std::uint32_t kSysfsMagic = 0x62656572;
+constexpr std::uint32_t kDebugfsMagic = 0x64626720;
+constexpr std::uint32_t kTracefsMagic = 0x74726163;
+constexpr std::uint32_t kSecurityfsMagic = 0x73636673;
+constexpr std::uint32_t kCgroupSuperMagic = 0x27e0eb;
+constexpr std::uint32_t kCgroup2SuperMagic = 0x63677270;
+constexpr std::uint32_t kConfigfsMagic = 0x62656570;
+constexpr std::uint32_t kBpfFsMagic = 0xcafe4a11;
+constexpr std::uint32_t kPstorefsMagic = 0x6165676c;
+constexpr std::uint32_t kEfivarfsMagic = 0xde5e81e4;
+
 // Pseudo-files of the kernel: regular in their mode, but made up when read,
 // such as /proc/self/environ, which a process may read of itself whatever
-// its user.
+// its user, or a cgroup's memory.stat. Only these few types are refused:
+// boards live on every other one (tmpfs, overlay, NFS, CIFS, FUSE, 9p,
+// virtiofs).
 bool IsKernelFile(int fd) {
   struct statfs system {};
   if (fstatfs(fd, &system) != 0) return true;
-  switch (system.f_type) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
+  switch (static_cast<std::uint32_t>(system.f_type)) {
+    case kProcSuperMagic:
+    case kSysfsMagic:
+    case kDebugfsMagic:
+    case kTracefsMagic:
+    case kSecurityfsMagic:
+    case kCgroupSuperMagic:
+    case kCgroup2SuperMagic:
+    case kConfigfsMagic:
+    case kBpfFsMagic:
+    case kPstorefsMagic:
+    case kEfivarfsMagic:
       return true;
     default:
       return false;
   }
+}
+
+// Why a run of root's must not read the file open on `file` (status
+// `status`) in `directory`, or nothing. The kernel lets root read
+// anything, so any user who may change the directory could have made the
+// entry a hard link to a file of root's, which root's run would then show
+// in its report or legend. The file is read only where each of those users
+// could have read it themselves. Who they are is judged conservatively, as
+// the directory's owner and access are now (any user or group that may
+// write it, whatever its search bit or sticky bit says), and a user's
+// groups are never looked up (membership changes, and a user may have
+// left a group since): a wrong refusal costs the sysop a line that names
+// the file and a chmod, a wrong read shows root's file to the callers.
+std::optional<std::string> WhyDirectorysWritersCantRead(int directory, int file, const struct stat& status) {
+  const UniqueHandle opened(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat directory_status {};
+  if (!opened || fstat(Fd(opened), &directory_status) != 0) {
+    return "its directory can't be examined: " + SystemFailure::Reason(errno);
+  }
+  int error = 0;
+  const std::optional<AccessList::Access> directory_access = AccessList::AccessOf(Fd(opened), directory_status, error);
+  if (!directory_access) {
+    return "its directory's access control list can't be read whole: " + SystemFailure::Reason(error);
+  }
+  const std::vector<AccessList::Principal> writers = AccessList::Writers(*directory_access);
+  if (writers.empty()) return std::nullopt;
+  const std::optional<AccessList::Access> file_access = AccessList::AccessOf(file, status, error);
+  if (!file_access) return "its access control list can't be read whole: " + SystemFailure::Reason(error);
+  for (const AccessList::Principal& writer : writers) {
+    if (AccessList::MayRead(*file_access, writer)) continue;
+    const std::string who = AccessList::NameOf(writer);
+    const bool everyone = writer.kind == AccessList::Principal::Kind::kEveryone;
+    const bool group = writer.kind == AccessList::Principal::Kind::kGroup;
+    return "the file is in a directory that " + who + " can change, and " +
+           (everyone ? "not every user can"
+            : group  ? "not every member can"
+                     : who + " can't") +
+           " read it";
+  }
+  return std::nullopt;
 }
 
 off_t FileSize(int fd) {
@@ -88,12 +154,20 @@ OpenFile OpenForReading(const PathWalk::Target& place, Sharing /*sharing*/) {
       openat(Fd(place.directory), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file) {
     // The directory is there: it was found.
-    RaiseFailure(errno == ENOENT ? FailureMessage::kFileNotFound : SystemFailure::ForOpen(errno, place.path, false));
+    const int error = errno;
+    if (error == ENOENT) RaiseFailure(FailureMessage::kFileNotFound);
+    if (SystemFailure::IsAccessRefused(error)) SystemFailure::RaiseForOpen(error, place.path, false, "it");
+    RaiseFailure(SystemFailure::ForOpen(error, place.path, false));
   }
   const int fd = Fd(file);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
     RaiseFailure(FailureMessage::kPathFileAccess);
+  }
+  if (geteuid() == 0) {
+    if (std::optional<std::string> why = WhyDirectorysWritersCantRead(Fd(place.directory), fd, status)) {
+      throw RunFailure{FailureMessage::kPathFileAccess, {}, std::move(*why)};
+    }
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return {std::move(file), StatusFrom(status)};

@@ -76,7 +76,9 @@ struct Replacement {
 
 // Raises RunFailure for a target that Begin would refuse to replace (a
 // directory or device, a read-only file, one this user may not write, a
-// group that can't be kept), without touching anything.
+// group that can't be kept), without touching anything. Another user's
+// file that this one may not write is FailureDetail::kAnotherUsersFile, the
+// reason naming both users and the fix.
 void CheckReplaceable(const Target& target);
 // Raises the RunFailure that creating the temporary would, when this user
 // may not create and rename files in the target's directory, without

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "cleanup_registry.h"
+#include "console_device.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
 #include "system_failure.h"
 #include "test_hook.h"
+#include "user_database_posix.h"
 
 namespace FileReplace {
 namespace {
@@ -252,6 +254,33 @@ void KeepAttributes(Replacement& replacement, int old_fd, const FileStatus& old)
   }
 }
 
+// --- another user's file --------------------------------------------------
+
+// The fix for a file of `owner`'s that this run, `runs`, may not write, in
+// a directory of `holder`'s: the board stays its user's, who is the
+// directory's owner, or in a directory of root's the file's owner (else the
+// run's own). Giving the file to whoever runs the tool now would shut the
+// board's user out.
+std::string FixForAnotherUsersFile(uid_t owner, uid_t runs, uid_t holder) {
+  const uid_t board = holder != 0 ? holder : owner != 0 ? owner : runs;
+  const std::string user = UserDatabase::NameOfUser(board);
+  const std::string run_as = "run " + std::string(ConsoleDevice::ProgramName()) + " as " + user;
+  if (runs == board) return "chown it to " + user;
+  if (owner == board) return run_as;
+  return "chown it to " + user + " and " + run_as;
+}
+
+// The refusal names both users and that fix.
+[[noreturn]] void RaiseAnotherUsersFile(const Target& target) {
+  const auto owner = static_cast<uid_t>(target.status.owner);
+  const uid_t runs = geteuid();
+  struct stat directory {};
+  const uid_t holder = fstat(Fd(target.directory), &directory) == 0 ? directory.st_uid : 0;
+  throw RunFailure{FailureMessage::kPathFileAccess, FailureDetail::kAnotherUsersFile,
+                   UserDatabase::NameOfUser(owner) + " owns it and " + UserDatabase::NameOfUser(runs) +
+                       ", who runs this, can't write it: " + FixForAnotherUsersFile(owner, runs, holder)};
+}
+
 // --- identity and content -------------------------------------------------
 
 FileSnapshot FromStatus(const FileStatus& status) {
@@ -330,10 +359,8 @@ void CheckReplaceable(const Target& target) {
   }
   if (faccessat(Fd(target.directory), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
     // Such as a file root left in a board directory, once root's run takes
-    // the board user's identity.
-    if (errno == EACCES && status.owner != geteuid()) {
-      RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kAnotherUsersFile);
-    }
+    // the board user's identity, or the board user's file in another's run.
+    if (errno == EACCES && status.owner != geteuid()) RaiseAnotherUsersFile(target);
     SystemFailure::RaiseForOpen(errno, target.path, true, target.path);
   }
   if ((status.permissions & S_IRWXG) != 0 && !MayGiveGroup(static_cast<gid_t>(status.group))) {

@@ -43,9 +43,9 @@ struct Target {
 // name or number" for an empty name, "Bad file name" for a NUL or a link
 // text too long, "Path not found" for a missing or unmapped directory on the
 // way, a component that is no directory, or a loop of links, "Path/File
-// access error" for a directory that can't be searched, a name that can
-// only be a directory, or a link owned by another user (FailureDetail::
-// kForeignLink).
+// access error" for a directory that can't be searched (the reason names
+// it and the run's user), a name that can only be a directory, or a link
+// owned by another user (FailureDetail::kForeignLink).
 Target Find(std::string_view name);
 
 // The same place again, as it is now: the directory that `target` holds

@@ -122,6 +122,13 @@ void Arrive(Target& target, UniqueHandle directory, std::string name, const stru
   if (status != nullptr) target.status = StatusFrom(*status);
 }
 
+// A directory on the way that this run's user may not search: the line
+// says whose run it is and which directory.
+[[noreturn]] void RaiseRefusedDirectory(int error, const UniqueHandle& directory, const std::string& path) {
+  SystemFailure::RaiseForOpen(error, path, false,
+                              SystemFailure::DirectoryPath(directory.handle, SystemFailure::DirectoryOf(path)));
+}
+
 UniqueHandle Duplicate(const UniqueHandle& fd) {
   UniqueHandle copy(fcntl(Fd(fd), F_DUPFD_CLOEXEC, 0));
   if (!copy) RaiseFailure(FailureMessage::kTooManyFiles);
@@ -148,6 +155,7 @@ Target Find(std::string_view name) {
     }
     UniqueHandle entry;
     if (const int error = OpenEntry(Fd(at), component, entry); error != 0) {
+      if (SystemFailure::IsAccessRefused(error)) RaiseRefusedDirectory(error, at, target.path);
       if (error != ENOENT) RaiseFailure(SystemFailure::ForOpen(error, target.path, false));
       if (!last) RaiseFailure(FailureMessage::kPathNotFound);
       Arrive(target, std::move(at), std::move(component.text), nullptr);

@@ -12,9 +12,10 @@
 struct RunFailure {
   std::string_view message;  // always one of the literals below
   std::string_view detail = {};  // empty, or one of the FailureDetail literals
-  // Empty, or what the system said: "Permission denied: this user can't
-  // write /srv/bbs". Built only where a system call failed, so that a
-  // failure without one never allocates.
+  // Empty, or what the system said or a check found: "Permission denied:
+  // running as alice, who can't write /srv/bbs". Built only where a system
+  // call failed or a check refused, so that a failure without one never
+  // allocates.
   std::string reason = {};
 };
 
@@ -43,8 +44,8 @@ inline constexpr std::string_view kUtf16Text = "UTF-16 text";  // a file that st
 // Why a file can't be replaced when the message alone would not say.
 namespace FailureDetail {
 inline constexpr std::string_view kForeignLink = "the file is a symbolic link owned by another user";
-inline constexpr std::string_view kAnotherUsersFile =
-    "the file belongs to another user and this one may not write it: chown it to the board's user";
+// The reason then names both users and the fix.
+inline constexpr std::string_view kAnotherUsersFile = "the file belongs to another user";
 inline constexpr std::string_view kReadOnly = "the file is read-only";
 inline constexpr std::string_view kGroupNotKept = "the file's group, which has access to it, can't be kept";
 inline constexpr std::string_view kAccessListNotKept = "the file's access control list can't be kept";

@@ -29,11 +29,19 @@ struct Outcome {
 // it as the board's user), whose trusted files are `trusted_files` (names
 // as the field reader takes them). Nothing at all for a run that isn't
 // root's. A board directory whose owner has no entry in the user database
-// is refused, since there is no group to take; so is one whose owner's
-// identity can't be taken, or root's regained after it was given up.
+// is refused, since there is no group to take; so is one whose owner or
+// owner's groups can't be looked up (memory that ran out says so), whose
+// owner's identity can't be taken, or root's regained after it was given
+// up.
 // `current_directory` names the board directory in those lines (as
 // RunSettings found it; "." when it is empty).
 Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
                                const std::string& current_directory);
+
+// As which user the run goes on, for --verbose: the note of an identity it
+// took, else its own ("running as alice (uid 1002, gid 1002)"); empty where
+// the system has no identity to tell. The user database is asked only here,
+// when the note is wanted.
+std::string RunningAs(const Outcome& outcome);
 
 }  // namespace RunIdentity

@@ -2,21 +2,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "access_list_posix.h"
 #include "native_handle_posix.h"
 #include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
+#include "user_database_posix.h"
 
 namespace RunIdentity {
 namespace {
@@ -25,48 +24,13 @@ std::string AdviceToRunAs(std::string_view tool) { return "run " + std::string(t
 
 // --- becoming the board's user ---------------------------------------------
 
-struct User {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-std::optional<User> UserOf(uid_t uid) {
-  std::vector<char> buffer(16384);
-  for (;;) {
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr) return std::nullopt;
-    return User{entry.pw_name, entry.pw_uid, entry.pw_gid};
-  }
-}
-
-constexpr std::size_t kMostGroups = 65536;  // Linux's NGROUPS_MAX
-
-// The user's groups as the user database lists them, the primary one among them.
-std::vector<gid_t> GroupsOf(const User& user) {
-  std::vector<gid_t> groups(32);
-  for (;;) {
-    int count = static_cast<int>(groups.size());
-    if (getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) >= 0) {
-      groups.resize(static_cast<std::size_t>(count));
-      return groups;
-    }
-    if (groups.size() > kMostGroups) return {user.gid};
-    groups.resize(static_cast<std::size_t>(count) > groups.size() ? static_cast<std::size_t>(count)
-                                                                  : groups.size() * 2);
-  }
+std::string UserNote(const std::string& name, uid_t uid, gid_t gid) {
+  return "running as " + name + " (uid " + std::to_string(uid) + ", gid " + std::to_string(gid) + ")";
 }
 
 // Groups first, while root may still set them; then the group; the user
 // last, which gives up root's rights for good.
-int SwitchTo(const User& user) {
-  const std::vector<gid_t> groups = GroupsOf(user);
+int SwitchTo(const UserDatabase::User& user, const std::vector<gid_t>& groups) {
   if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
       setresuid(user.uid, user.uid, user.uid) != 0) {
     return errno;
@@ -74,79 +38,47 @@ int SwitchTo(const User& user) {
   return 0;
 }
 
-bool RootRegained(const User& user) {
+bool RootRegained(const UserDatabase::User& user) {
   if (setuid(0) == 0 || seteuid(0) == 0) return true;
   return getuid() != user.uid || geteuid() != user.uid || getgid() != user.gid || getegid() != user.gid;
 }
 
+Outcome Refused(std::string line) { return {{}, Refusal{std::move(line)}}; }
+
+// A lookup that failed: memory that ran out is said as such, and only then
+// is there nothing to change but to try again.
+std::string LookupFailure(UserDatabase::Outcome outcome, int error, std::string_view tool) {
+  const std::string reason = UserDatabase::Failure(outcome, error);
+  return outcome == UserDatabase::Outcome::kOutOfMemory ? reason : reason + "; " + AdviceToRunAs(tool);
+}
+
 Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board) {
-  const std::optional<User> user = UserOf(owner);
-  if (!user) {
-    return {{},
-            Refusal{"The board directory " + board + " belongs to user " + std::to_string(owner) +
-                    ", who has no entry in the user database; " + AdviceToRunAs(tool)}};
+  const UserDatabase::UserLookup lookup = UserDatabase::LookUpUser(owner);
+  const std::string owned = "The board directory " + board + " belongs to user " + std::to_string(owner);
+  if (lookup.outcome == UserDatabase::Outcome::kNoEntry) {
+    return Refused(owned + ", who has no entry in the user database; " + AdviceToRunAs(tool));
   }
-  if (const int error = SwitchTo(*user); error != 0) {
-    return {{},
-            Refusal{"The identity of " + user->name + ", who owns the board directory " + board +
-                    ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool)}};
+  if (lookup.outcome != UserDatabase::Outcome::kFound) {
+    return Refused(
+        owned + ", who can't be looked up in the user database: " + LookupFailure(lookup.outcome, lookup.error, tool));
   }
-  if (RootRegained(*user)) {
-    return {{}, Refusal{"Root's rights could not be given up for " + user->name + "; " + AdviceToRunAs(tool)}};
+  const UserDatabase::User& user = lookup.user;
+  const UserDatabase::GroupsLookup groups = UserDatabase::GroupsOf(user);
+  if (groups.outcome != UserDatabase::Outcome::kFound) {
+    return Refused("The groups of " + user.name + ", who owns the board directory " + board +
+                   ", can't be looked up in the user database: " + LookupFailure(groups.outcome, groups.error, tool));
   }
-  return {"running as " + user->name + " (uid " + std::to_string(user->uid) + ", gid " + std::to_string(user->gid) +
-              "), who owns the board directory " + board + ", not as root",
-          {}};
+  if (const int error = SwitchTo(user, groups.groups); error != 0) {
+    return Refused("The identity of " + user.name + ", who owns the board directory " + board +
+                   ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool));
+  }
+  if (RootRegained(user)) {
+    return Refused("Root's rights could not be given up for " + user.name + "; " + AdviceToRunAs(tool));
+  }
+  return {UserNote(user.name, user.uid, user.gid) + ", who owns the board directory " + board + ", not as root", {}};
 }
 
 // --- what a run as root may trust -------------------------------------------
-
-// A POSIX access ACL as the kernel keeps it in system.posix_acl_access: a
-// version word, then entries of a tag, permissions and an id.
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20;
-constexpr std::uint16_t kWrite = 0x02;
-
-struct AclEntry {
-  std::uint16_t tag;
-  std::uint16_t permissions;
-  std::uint32_t id;
-};
-
-std::vector<AclEntry> AccessAclOf(int fd) {
-  char bytes[4096];
-  const ssize_t size = fgetxattr(fd, kAccessAcl, bytes, sizeof bytes);
-  std::vector<AclEntry> entries;
-  for (ssize_t at = 4; size > 4 && at + 8 <= size; at += 8) {
-    AclEntry entry{};
-    std::memcpy(&entry.tag, bytes + at, 2);
-    std::memcpy(&entry.permissions, bytes + at + 2, 2);
-    std::memcpy(&entry.id, bytes + at + 4, 4);
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
-// Whether a user other than root may write the file open on `fd`: its
-// owner, when that is not root (who may change its mode); other users; a
-// group other than root's; a named user or group of its ACL, other than
-// root, as far as the ACL's mask lets them.
-bool OthersMayWrite(int fd, const struct stat& status) {
-  if (status.st_uid != 0) return true;
-  const std::vector<AclEntry> acl = AccessAclOf(fd);
-  if (acl.empty()) return (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && status.st_gid != 0);
-  bool mask_writes = true;
-  for (const AclEntry& entry : acl) {
-    if (entry.tag == kMask) mask_writes = (entry.permissions & kWrite) != 0;
-  }
-  for (const AclEntry& entry : acl) {
-    if ((entry.permissions & kWrite) == 0 || entry.tag == kUserObj) continue;
-    if (entry.tag == kOther) return true;
-    const bool not_root = entry.tag == kGroupObj ? status.st_gid != 0 : entry.id != 0;
-    if (mask_writes && not_root && (entry.tag == kGroupObj || entry.tag == kUser || entry.tag == kGroup)) return true;
-  }
-  return false;
-}
 
 std::string WritableByOthersLine(const std::string& what, const std::string& path, const struct stat& status,
                                  std::string_view tool) {
@@ -155,10 +87,19 @@ std::string WritableByOthersLine(const std::string& what, const std::string& pat
          AdviceToRunAs(tool);
 }
 
-// The refusal for the directory or file open on `fd`, if it needs one.
+// The refusal for the directory or file open on `fd`, if it needs one: a
+// user other than root may write it (access_list_posix.h), or its access
+// can't be told.
 std::optional<std::string> Check(int fd, const std::string& what, const std::string& path, std::string_view tool) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !OthersMayWrite(fd, status)) return std::nullopt;
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  int error = 0;
+  const std::optional<AccessList::Access> access = AccessList::AccessOf(fd, status, error);
+  if (!access) {
+    return what + " has an access control list that can't be read whole (" + SystemFailure::Reason(error) +
+           "), so a run as root can't trust it; " + AdviceToRunAs(tool);
+  }
+  if (AccessList::Writers(*access).empty()) return std::nullopt;
   return WritableByOthersLine(what, path, status, tool);
 }
 
@@ -214,9 +155,14 @@ Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std:
   const std::string board = current_directory.empty() ? std::string(".") : current_directory;
   struct stat status {};
   if (stat(".", &status) != 0)
-    return {{}, Refusal{"The current directory can't be examined: " + SystemFailure::Reason(errno)}};
+    return Refused("The current directory can't be examined: " + SystemFailure::Reason(errno));
   if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
   return CheckTrusted(tool, trusted_files, board);
+}
+
+std::string RunningAs(const Outcome& outcome) {
+  if (!outcome.note.empty()) return outcome.note;
+  return UserNote(UserDatabase::NameOfUser(geteuid()), geteuid(), getegid());
 }
 
 }  // namespace RunIdentity

@@ -11,4 +11,6 @@ Outcome TakeBoardUsersIdentity(std::string_view /*tool*/, std::initializer_list<
   return {};
 }
 
+std::string RunningAs(const Outcome& outcome) { return outcome.note; }
+
 }  // namespace RunIdentity

@@ -16,7 +16,7 @@ std::string DirectoryOf(const std::string& path) {
 void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
   const std::string_view message = ForOpen(error, path, writing);
   std::string reason = Reason(error);
-  if (IsAccessRefused(error)) reason += (writing ? ": this user can't write " : ": this user can't read ") + object;
+  if (IsAccessRefused(error)) reason += ": " + RefusedTo(writing, object);
   throw RunFailure{message, {}, std::move(reason)};
 }
 

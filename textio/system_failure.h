@@ -18,9 +18,15 @@ std::string_view ForOpen(int error, const std::string& path, bool writing);
 std::string_view ForTransfer(int error, bool writing);
 
 // RunFailure with ForOpen's message and the system's reason: its text for
-// `error` and, for a refused access, what this user can't do to `object`
-// (the file, or the directory that a file is created or renamed in).
+// `error` and, for a refused access, what the run's user can't do to
+// `object` (the file, or the directory that a file is created or renamed
+// in), as RefusedTo says it.
 [[noreturn]] void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object);
+
+// Who can't read or write `object`: the run's user by name where the system
+// has users that a run may switch between ("running as bbs, who can't read
+// it"), else "this user can't write C:\PCB".
+std::string RefusedTo(bool writing, const std::string& object);
 
 // The path of the directory open on `directory`, as the system names it
 // now; `fallback` when it can't say.

@@ -10,6 +10,7 @@
 
 #include "native_handle_posix.h"
 #include "run_failure.h"
+#include "user_database_posix.h"
 
 namespace SystemFailure {
 namespace {
@@ -83,6 +84,12 @@ std::string_view ForTransfer(int error, bool writing) {
 }
 
 bool IsAccessRefused(int error) { return error == EACCES || error == EPERM; }
+
+// A run of root's may have become the board's user: the line says whose run it was.
+std::string RefusedTo(bool writing, const std::string& object) {
+  return "running as " + UserDatabase::NameOfUser(geteuid()) + (writing ? ", who can't write " : ", who can't read ") +
+         object;
+}
 
 std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
   char target[PATH_MAX];

@@ -88,6 +88,11 @@ std::string_view ForTransfer(int error, bool writing) {
 
 bool IsAccessRefused(int error) { return static_cast<DWORD>(error) == ERROR_ACCESS_DENIED; }
 
+// A run is the account's that started it; the account is not named.
+std::string RefusedTo(bool writing, const std::string& object) {
+  return (writing ? "this user can't write " : "this user can't read ") + object;
+}
+
 std::string DirectoryPath(NativeHandle directory, const std::string& fallback) {
   const std::wstring path = DosPath::FinalPath(Win32Handle(directory));
   if (path.empty()) return fallback;

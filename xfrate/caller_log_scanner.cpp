@@ -639,6 +639,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
   } catch (const RunFailure& failure) {
     report.outcome = LogScanReport::Outcome::kNotOpened;
     report.failure = failure.message;
+    report.open_failure = Explained(failure);
     return;
   }
   report.outcome = LogScanReport::Outcome::kScanned;
@@ -666,6 +667,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
         report = LogScanReport{};
         report.outcome = LogScanReport::Outcome::kNotOpened;
         report.failure = failure.message;
+        report.open_failure = Explained(failure);
         return;
       }
       if (failure.message != FailureMessage::kInputPastEnd) {

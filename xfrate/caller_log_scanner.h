@@ -46,6 +46,7 @@ struct LogScanReport {
   enum class Outcome { kEmptySlot, kNotOpened, kScanned };
   Outcome outcome = Outcome::kEmptySlot;
   std::string_view failure;         // why it couldn't be opened, or the read error that cut it short
+  std::string open_failure;         // for one not opened: the failure with its detail and reason, as a line tells it
   std::uint64_t skipped_lines = 0;  // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
   // The lines read: counted by a detailed scan, or up to a read error.

@@ -57,7 +57,10 @@ LegendReport PrintProtocolLegend(const RunState& state) {
     PrintEntries(report);
   } catch (const RunFailure& failure) {
     // The end of the protocol file (or no file at all) is the end of the run.
-    if (!report.opened) report.failure = failure.message;
+    if (!report.opened) {
+      report.failure = failure.message;
+      report.open_failure = Explained(failure);
+    }
   }
   return report;
 }

@@ -15,6 +15,7 @@
 struct LegendReport {
   bool opened = false;
   std::string_view failure;  // why the file couldn't be opened
+  std::string open_failure;  // the same with its detail and reason, as a line tells it
   int entries = 0;
 };
 

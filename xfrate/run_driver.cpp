@@ -140,7 +140,9 @@ int RunRatingTool(const RunOptions& options) {
     ReportFailure(refusal->line);
     return EndRun(refusal->exit_status);
   }
-  if (options.verbose && !options.identity.note.empty()) Warn(options.identity.note);
+  if (options.verbose) {
+    if (const std::string user = RunIdentity::RunningAs(options.identity); !user.empty()) Warn(user);
+  }
   FilesRead files;
   try {
     files.log_slots = ReadConfiguration(state);

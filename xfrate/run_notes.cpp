@@ -47,7 +47,7 @@ std::string NameAndPath(std::string_view name) {
 void WarnAboutLog(std::size_t slot, const RunState& state, const LogScanReport& log) {
   const std::string& name = state.log_slots[slot];
   if (log.outcome == Outcome::kNotOpened) {
-    Warn("can't open caller log " + NameAndPath(name) + ": " + std::string(log.failure));
+    Warn("can't open caller log " + NameAndPath(name) + ": " + log.open_failure);
     return;
   }
   if (log.outcome != Outcome::kScanned) return;
@@ -133,7 +133,7 @@ void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanRe
   }
   const std::string head = "caller log " + std::to_string(slot + 1) + ", " + NameAndPath(name) + ": ";
   if (log.outcome == Outcome::kNotOpened) {
-    Warn(head + "not opened: " + std::string(log.failure));
+    Warn(head + "not opened: " + log.open_failure);
     return;
   }
   Warn(head + Count(log.lines, "line", "lines") + ", " + Count(log.logon_lines, "logon line", "logon lines") + ", " +
@@ -231,7 +231,7 @@ void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const L
   if (state.protocol_file_path.empty()) {
     Warn("XFRATE.CFG names no protocol file: its first item is empty");
   } else {
-    Warn("can't open protocol file " + NameAndPath(state.protocol_file_path) + ": " + std::string(legend.failure));
+    Warn("can't open protocol file " + NameAndPath(state.protocol_file_path) + ": " + legend.open_failure);
   }
 }
 

@@ -72,6 +72,18 @@ void ShowNewHistorySpeeds(const SpeedColumns& columns) {
   ConsoleWriter::WriteLine(line);
 }
 
+// A history of another user's that this run may not replace is refused
+// before the first question, so that no answer is given in vain (the line
+// says whose run would do). Whatever else keeps it from being replaced is
+// found when it is, as the save checks it anyway.
+void RefuseAnotherUsersHistory() {
+  try {
+    FieldReader::CheckReplaceable(kHistoryFileName);
+  } catch (const RunFailure& failure) {
+    if (failure.detail == FailureDetail::kAnotherUsersFile) throw;
+  }
+}
+
 // Said before the first question, so that the sysop knows what becomes of
 // the old history.
 void ShowOldHistoryNotice() {
@@ -140,6 +152,7 @@ void RunDialogue(const RunSettings& settings) {
   ConsoleWriter::ClearScreen();
   ShowBanner();
   ShowWhetherXfrateCanRunHere(settings.current_directory);
+  RefuseAnotherUsersHistory();
   ShowOldHistoryNotice();
   const SpeedColumns columns = BoardSpeedColumns();
   ShowNewHistorySpeeds(columns);

@@ -134,7 +134,7 @@ TEST(ConcurrencyFault, LockWaitThatIsNoWholeNumberIsSaidAndTheDefaultServes) {
           setup ? ""
                 : "xfrate: XFRATE.DAT is in use by another run of xfrate or xfsetup; waiting for it (at most " +
                       std::to_string(c.bound) + " s)\n";
-      const std::string said = (c.warned ? warning : "") + waiting;
+      const std::string said = (setup ? "" : TestBoard::RunningAsNote()) + (c.warned ? warning : "") + waiting;
       EXPECT_EQ(outcome.err.substr(0, setup ? std::string::npos : said.size()), said);
     }
   }

@@ -57,8 +57,9 @@ inline const std::string kSetupCompleted = "PRE-CONFIGURATION OF XFRATE.DAT FILE
 
 // A user of the user database, as the owner of a board directory must be
 // for a run of root's to take its identity: nobody, where there is one.
+inline constexpr const char* kBoardUserName = "nobody";
 inline std::optional<ChildProcess::Credentials> BoardUser() {
-  const passwd* user = getpwnam("nobody");
+  const passwd* user = getpwnam(kBoardUserName);
   if (user == nullptr || user->pw_uid == 0) return std::nullopt;
   return ChildProcess::Credentials{user->pw_uid, user->pw_gid, {user->pw_gid}};
 }

@@ -48,23 +48,43 @@ std::string Sessions(int sessions, int transfers, std::string_view speed, char l
 }
 
 // Version 2, then (tag, permissions, id) entries in tag order.
-std::string AccessAcl(uid_t named_user) {
-  constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+namespace {
+
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+struct AclEntry {
+  std::uint16_t tag, permissions;
+  std::uint32_t id;
+};
+
+std::string EncodedAcl(const std::vector<AclEntry>& entries) {
   std::string bytes;
   auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
   put(std::uint32_t{2});
-  const struct {
-    std::uint16_t tag, permissions;
-    std::uint32_t id;
-  } entries[] = {
-      {kUserObj, 6, kNoId}, {kUser, 6, named_user}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}};
-  for (const auto& entry : entries) {
+  for (const AclEntry& entry : entries) {
     put(entry.tag);
     put(entry.permissions);
     put(entry.id);
   }
   return bytes;
+}
+
+}  // namespace
+
+std::string AccessAcl(uid_t named_user) {
+  return EncodedAcl(
+      {{kUserObj, 6, kNoId}, {kUser, 6, named_user}, {kGroupObj, 0, kNoId}, {kMask, 6, kNoId}, {kOther, 0, kNoId}});
+}
+
+std::string ManyUsersAccessAcl(uid_t first, int count) {
+  std::vector<AclEntry> entries{{kUserObj, 7, kNoId}};
+  for (int i = 0; i < count; ++i) entries.push_back({kUser, 5, first + static_cast<uid_t>(i)});
+  entries.back().permissions = 7;
+  for (const AclEntry& entry : {AclEntry{kGroupObj, 5, kNoId}, {kMask, 7, kNoId}, {kOther, 5, kNoId}}) {
+    entries.push_back(entry);
+  }
+  return EncodedAcl(entries);
 }
 
 std::vector<std::string> ListDirectory(const std::string& directory) {

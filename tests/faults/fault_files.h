@@ -29,6 +29,10 @@ std::string Sessions(int sessions, int transfers, std::string_view speed, char l
 // A POSIX access ACL as the kernel stores it in system.posix_acl_access:
 // user::rw-, user:<named_user>:rw-, group::---, mask::rw-, other::---.
 std::string AccessAcl(uid_t named_user);
+// A directory's: user::rwx, `count` named users from `first` on who may
+// read and search it, the last of them write too, group::r-x, mask::rwx,
+// other::r-x. About 600 of them take more than 4 096 bytes.
+std::string ManyUsersAccessAcl(uid_t first, int count);
 
 // Names in `directory`, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);

@@ -191,7 +191,10 @@ TEST(OwnershipFault, BoardUsersLinkAsTheBackupLeavesWhatItNames) {
 
   ChildProcess::Result outcome = RunToEnd(board, board.SetupOptions(FaultBoard::kSetupAnswers));
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_TRUE(Holds(outcome.out, "Path/File access error (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
+  EXPECT_TRUE(Holds(outcome.out, "Path/File access error (Permission denied: running as " +
+                                     std::string(FaultBoard::kBoardUserName) + ", who can't read " +
+                                     std::filesystem::canonical(board.output.path).string() +
+                                     ") (XFRATE.BAK not written; XFRATE.DAT unchanged)"))
       << outcome.out;
   EXPECT_EQ(board.History(), board.old_history);
   EXPECT_EQ(TestFiles::ReadFile(victim), kOtherHistory);
@@ -291,6 +294,82 @@ TEST(OwnershipFault, GroupMemberKeepsTheGroupOrTheFileStaysAsItIs) {
   }
 }
 
+// --verbose starts with the user the run ran as, also one that kept its own.
+TEST(OwnershipFault, VerboseSaysAsWhichUserTheRunRan) {
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
+  for (bool as_alice : {true, false}) {
+    SCOPED_TRACE(as_alice ? "alice" : "root");
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    if (as_alice) {
+      ASSERT_EQ(chown(board.dir.path.c_str(), kAlice, kAliceGroup), 0);
+      ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), kAlice, kAliceGroup), 0);
+    }
+    ChildProcess::Options options = board.Options();
+    options.arguments = {"-v"};
+    const ChildProcess::Result outcome =
+        RunToEnd(board, options, as_alice ? std::optional(kAliceInBoardGroup) : std::nullopt);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    const std::string note = as_alice ? "xfrate: running as user 64202 (uid 64202, gid 64202)\n"
+                                      : "xfrate: running as root (uid 0, gid 0)\n";
+    EXPECT_TRUE(outcome.err.starts_with(note)) << outcome.err;
+    const ChildProcess::Result quiet =
+        RunToEnd(board, board.Options(), as_alice ? std::optional(kAliceInBoardGroup) : std::nullopt);
+    EXPECT_EQ(quiet.err, "") << "only under --verbose";
+  }
+}
+
+// A history of another user's that alice may not write: the line names
+// both users and the fix that leaves the board to its user (the owner of
+// its directory, or in root's shared one the file's), and xfsetup says it
+// before its first question.
+TEST(OwnershipFault, AnotherUsersHistoryIsRefusedWithBothUsersAndTheFix) {
+  SKIP_UNLESS_ROOT_AND_ALICE_CAN_RUN_THE_TOOLS();
+  const std::string bob = "user " + std::to_string(kBob);
+  const std::string alice = "user " + std::to_string(kAlice);
+  struct Case {
+    const char* what;
+    uid_t directory_owner;
+    uid_t history_owner;
+    std::string owners;  // who owns it, as the line says
+    std::string fix;     // with TOOL for the tool's name
+  };
+  const Case cases[] = {
+      {"the board user's history in its directory", kBob, kBob, bob, "run TOOL as " + bob},
+      {"root's history in the board user's directory", kBob, 0, "root",
+       "chown it to " + bob + " and run TOOL as " + bob},
+      {"bob's history in root's shared directory", 0, kBob, bob, "run TOOL as " + bob},
+      {"bob's history in alice's own directory", kAlice, kBob, bob, "chown it to " + alice},
+  };
+  for (const Case& c : cases) {
+    for (bool rating : {true, false}) {
+      const std::string tool = rating ? "xfrate" : "xfsetup";
+      SCOPED_TRACE(std::string(c.what) + ", " + tool);
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      ASSERT_EQ(chown(board.dir.path.c_str(), c.directory_owner, kBoardGroup), 0);
+      ASSERT_EQ(chmod(board.dir.path.c_str(), 0775), 0);
+      const std::string history = board.dir.File("XFRATE.DAT");
+      ASSERT_EQ(chown(history.c_str(), c.history_owner, c.history_owner), 0);
+      ASSERT_EQ(chmod(history.c_str(), 0644), 0);
+
+      const ChildProcess::Result outcome =
+          RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
+      std::string fix = c.fix;
+      for (std::size_t at; (at = fix.find("TOOL")) != std::string::npos;) fix.replace(at, 4, tool);
+      const std::string line = "Path/File access error (the file belongs to another user; " + c.owners +
+                               " owns it and " + alice + ", who runs this, can't write it: " + fix + ")";
+      EXPECT_EQ(outcome.exit_status, 1);
+      const std::string said = rating ? "xfrate: The XFRATE.DAT File could not be saved: " + line : "xfsetup: " + line;
+      EXPECT_TRUE(Holds(outcome.err, said)) << outcome.err;
+      EXPECT_EQ(board.History(), board.old_history);
+      EXPECT_EQ(StatusOf(history).st_uid, c.history_owner);
+      if (!rating) {
+        EXPECT_FALSE(Holds(outcome.out, "Continue this SETUP program")) << "said before the first question";
+      }
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
+}
+
 // A board directory that the group may read but not write: the failure
 // says why in the system's words, and is heard where the console is not a
 // terminal (cron mails standard error).
@@ -321,8 +400,8 @@ TEST(OwnershipFault, UnwritableDirectoryIsReportedWithTheReason) {
     ChildProcess::Result outcome =
         RunToEnd(board, c.rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), kAliceInBoardGroup);
     EXPECT_EQ(outcome.exit_status, 1);
-    const std::string line = "Path/File access error (Permission denied: this user can't write " +
-                             std::filesystem::canonical(board.dir.path).string() + ")";
+    const std::string line = "Path/File access error (Permission denied: running as user " + std::to_string(kAlice) +
+                             ", who can't write " + std::filesystem::canonical(board.dir.path).string() + ")";
     EXPECT_TRUE(Holds(outcome.out, std::string(c.before) + line + std::string(c.after))) << outcome.out;
     const std::string tool = c.rating ? "xfrate: " : "xfsetup: ";
     EXPECT_TRUE(Holds(outcome.err, tool + std::string(c.before) + line)) << outcome.err;

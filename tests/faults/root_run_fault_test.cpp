@@ -4,16 +4,22 @@
 // write; links on the way to a file are followed only when root's. Tests
 // that give files to other users need root, and skip without it.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,12 +111,16 @@ TEST(RootRunFault, InABoardUsersDirectoryRootReadsOnlyWhatThatUserCould) {
     EXPECT_TRUE(Holds(outcome.err, "xfrate: running as nobody (uid " + std::to_string(user->uid) + ", gid " +
                                        std::to_string(user->gid) + "), who owns the board directory "))
         << outcome.err;
+    // Whose run it was, and what that user can't get at: root's directory of the secret.
+    EXPECT_TRUE(Holds(outcome.err, ": Path/File access error (Permission denied: running as nobody, who can't read " +
+                                       std::filesystem::canonical(board.output.path).string() + ")\n"))
+        << outcome.err;
     if (c.log) {
       EXPECT_TRUE(Holds(outcome.err, "xfrate: can't open caller log CALLER1 at ")) << outcome.err;
       EXPECT_EQ(outcome.exit_status, 1) << "no caller log could be read";
       EXPECT_EQ(board.History(), board.old_history) << "nothing credited";
     } else {
-      EXPECT_TRUE(Holds(outcome.err, ": Path/File access error\n")) << outcome.err;
+      EXPECT_TRUE(Holds(outcome.err, "xfrate: can't open protocol file ")) << outcome.err;
       EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
       EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
       struct stat status {};
@@ -131,10 +141,14 @@ TEST(RootRunFault, HistoryRootLeftInABoardUsersDirectoryIsRefusedWithTheFix) {
     ASSERT_EQ(chown(board.dir.File("XFRATE.DAT").c_str(), 0, 0), 0);
     const ChildProcess::Result outcome =
         RunToEnd(board, rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers));
+    // The run is the board user's: the file must become its.
     ExpectRefused(board, outcome, outcome.out,
-                  "Path/File access error (the file belongs to another user and this one may not write it: "
-                  "chown it to the board's user)");
+                  "Path/File access error (the file belongs to another user; root owns it and nobody, who runs this, "
+                  "can't write it: chown it to nobody)");
     EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    if (!rating) {
+      EXPECT_FALSE(Holds(outcome.out, "Continue this SETUP program")) << "said before the first question";
+    }
   }
 }
 
@@ -170,6 +184,191 @@ TEST(RootRunFault, KernelFilesAreNotReadAsTheProtocolFile) {
                     "xfrate: can't open protocol file /proc/self/environ at /proc/self/environ: "
                     "Path/File access error\n"))
       << outcome.err;
+}
+
+// A plain file of the first mounted file system of each type that the
+// kernel makes up its files for (besides /proc and /sys), where one is
+// mounted and has one at its top.
+std::vector<std::string> PseudoFiles() {
+  std::vector<std::string> files;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::vector<std::string> seen;
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    const auto dash = std::find(field.begin(), field.end(), "-");
+    if (field.size() < 5 || dash == field.end() || dash + 1 == field.end()) continue;
+    const std::string& type = dash[1];
+    const bool pseudo = type == "cgroup" || type == "cgroup2" || type == "configfs" || type == "bpf" ||
+                        type == "pstore" || type == "efivarfs";
+    if (!pseudo || std::find(seen.begin(), seen.end(), type) != seen.end()) continue;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(field[4], error)) {
+      if (!entry.is_regular_file(error)) continue;
+      files.push_back(entry.path().string());
+      seen.push_back(type);
+      break;
+    }
+  }
+  return files;
+}
+
+TEST(RootRunFault, CgroupAndOtherPseudoFilesAreNotReadAsTheProtocolFile) {
+  const std::vector<std::string> files = PseudoFiles();
+  if (files.empty()) GTEST_SKIP() << "no cgroup, configfs, bpf, pstore or efivarfs file system with a file is mounted";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), file + "\r\nCALLER1\r\n");
+    const ChildProcess::Result outcome = RunToEnd(board, board.Options());
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+    EXPECT_EQ(outcome.err, "xfrate: can't open protocol file " + file + " at " + file + ": Path/File access error\n");
+    EXPECT_TRUE(outcome.out.ends_with(FaultBoard::kLegendHead + "\r\n" + std::string(40, '\xC4') + "\r\n"))
+        << "no legend: " << outcome.out;
+  }
+}
+
+// Root, in a directory of its own, reads a file that XFRATE.CFG names in a
+// directory that others can change, as a board user's drive-c/BBS/MAIN: a
+// hard link there to a file of root's is not read, unless every user who
+// could have made it could read the file.
+TEST(RootRunFault, RootReadsFromAnotherUsersDirectoryOnlyWhatThoseUsersCouldRead) {
+  SKIP_UNLESS_ROOT();
+  struct Case {
+    const char* what;
+    uid_t directory_owner;
+    gid_t directory_group;
+    mode_t directory_mode;
+    uid_t file_owner;
+    gid_t file_group;
+    mode_t file_mode;
+    const char* refused;  // who can change the directory and not read the file; nullptr: it is read
+  };
+  const Case cases[] = {
+      {"bob's directory, root's 600", kBob, kBob, 0755, 0, 0, 0600,
+       "user 64201 can change, and user 64201 can't read it"},
+      {"bob's directory, root's 644", kBob, kBob, 0755, 0, 0, 0644, nullptr},
+      {"bob's directory, bob's 600", kBob, kBob, 0755, kBob, kBob, 0600, nullptr},
+      {"a directory the board's group may write, root's 640", 0, kBoardGroup, 0775, 0, 0, 0640,
+       "group 64300 can change, and not every member can read it"},
+      {"a directory the board's group may write, the group's 640", 0, kBoardGroup, 0775, 0, kBoardGroup, 0640, nullptr},
+      {"a directory every user may write, root's 644", 0, 0, 0777, 0, 0, 0644, nullptr},
+      {"a directory every user may write, root's 640", 0, 0, 0777, 0, 0, 0640,
+       "every user can change, and not every user can read it"},
+      {"root's own directory, root's 600", 0, 0, 0755, 0, 0, 0600, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (bool log : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (log ? ", a caller log" : ", the protocol file"));
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      const std::string main = board.output.File("MAIN");
+      std::filesystem::create_directory(main);
+      ASSERT_EQ(chown(main.c_str(), c.directory_owner, c.directory_group), 0);
+      ASSERT_EQ(chmod(main.c_str(), c.directory_mode), 0);
+      const std::string secret = board.output.File("secret");
+      TestFiles::WriteFile(secret, log ? kSecretLog : kSecretProtocols);
+      ASSERT_EQ(chown(secret.c_str(), c.file_owner, c.file_group), 0);
+      ASSERT_EQ(chmod(secret.c_str(), c.file_mode), 0);
+      const std::string linked = main + (log ? "/CALLER1" : "/PROTOCOL.LST");
+      std::filesystem::create_hard_link(secret, linked);
+      TestFiles::WriteFile(board.dir.File("XFRATE.CFG"),
+                           log ? "PCBPROT.DAT\r\n" + linked + "\r\n" : linked + "\r\nCALLER1\r\n");
+
+      const ChildProcess::Result outcome = RunToEnd(board, Verbose(board.Options()));
+      const bool read = c.refused == nullptr;
+      EXPECT_EQ(Holds(outcome.out, "ROOT ONLY"), read && !log) << outcome.out;
+      if (read) {
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+        EXPECT_NE(board.History(), board.old_history) << "rated";
+        continue;
+      }
+      const std::string line = "xfrate: can't open " + std::string(log ? "caller log " : "protocol file ") + linked +
+                               " at " + linked + ": Path/File access error (the file is in a directory that " +
+                               c.refused + ")\n";
+      EXPECT_TRUE(Holds(outcome.err, line)) << outcome.err;
+      EXPECT_FALSE(Holds(outcome.err, "ROOT ONLY")) << outcome.err;
+      if (log) {
+        EXPECT_EQ(outcome.exit_status, 1) << "no caller log could be read";
+        EXPECT_EQ(board.History(), board.old_history);
+        EXPECT_TRUE(Holds(outcome.err, "caller log 1, " + linked + " at " + linked + ": not opened: ")) << outcome.err;
+      } else {
+        EXPECT_EQ(outcome.exit_status, 0) << outcome.out;
+        EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
+      }
+    }
+  }
+}
+
+// An access ACL of more than 4 096 bytes, which a tmpfs can hold: about 600
+// named users, the last of whom may write the directory. Neither check may
+// fall back to the mode bits.
+TEST(RootRunFault, LargeAccessListIsReadWhole) {
+  SKIP_UNLESS_ROOT();
+  struct statfs system {};
+  if (statfs("/dev/shm", &system) != 0 || system.f_type != TMPFS_MAGIC) GTEST_SKIP() << "needs a tmpfs at /dev/shm";
+  const std::string acl = FaultFiles::ManyUsersAccessAcl(70000, 600);
+  ASSERT_GT(acl.size(), 4096u);
+  for (bool trusted : {true, false}) {
+    SCOPED_TRACE(trusted ? "XFRATE.CFG linked there" : "the protocol file there");
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    const TestFiles::TempDir shared("/dev/shm");
+    ASSERT_EQ(chmod(shared.path.c_str(), 0755), 0);
+    if (setxattr(shared.path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "this tmpfs refuses an ACL of " << acl.size() << " bytes: " << std::strerror(errno);
+    }
+    std::string expected;
+    if (trusted) {
+      std::filesystem::copy_file(board.dir.File("XFRATE.CFG"), shared.File("XFRATE.CFG"));
+      std::filesystem::remove(board.dir.File("XFRATE.CFG"));
+      std::filesystem::create_symlink(shared.File("XFRATE.CFG"), board.dir.File("XFRATE.CFG"));
+      expected = "xfrate: The directory " + shared.path +
+                 " of XFRATE.CFG can be written by users other than root, so a run as root can't trust it: "
+                 "chmod go-w " +
+                 shared.path + ", or run xfrate as the board's user\n";
+    } else {
+      TestFiles::WriteFile(shared.File("PROTOCOL.LST"), kSecretProtocols);
+      ASSERT_EQ(chmod(shared.File("PROTOCOL.LST").c_str(), 0600), 0);
+      TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), shared.File("PROTOCOL.LST") + "\r\nCALLER1\r\n");
+      expected = "xfrate: can't open protocol file " + shared.File("PROTOCOL.LST") + " at " +
+                 shared.File("PROTOCOL.LST") +
+                 ": Path/File access error (the file is in a directory that user 70599 can change, and user 70599 "
+                 "can't read it)\n";
+    }
+    const ChildProcess::Result outcome = RunToEnd(board, board.Options());
+    EXPECT_EQ(outcome.err, expected);
+    EXPECT_FALSE(Holds(outcome.out, "ROOT ONLY")) << outcome.out;
+    EXPECT_EQ(outcome.exit_status, trusted ? 1 : 0) << outcome.out;
+  }
+}
+
+// The name service's memory running out in a lookup is said as such, never
+// as a user the database doesn't have.
+TEST(RootRunFault, UserLookupThatRunsOutOfMemoryIsSaidSo) {
+  SKIP_UNLESS_ROOT();
+  const std::optional<ChildProcess::Credentials> user = FaultBoard::BoardUser();
+  if (!user) GTEST_SKIP() << "needs a user nobody in the user database";
+  for (const char* lookup : {"getpwuid_r", "getgrouplist"}) {
+    for (bool rating : {true, false}) {
+      const std::string tool = rating ? "xfrate" : "xfsetup";
+      SCOPED_TRACE(std::string(lookup) + ", " + tool);
+      Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+      GiveBoardTo(board, *user);
+      ChildProcess::Options options = rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers);
+      options.environment->push_back("LD_PRELOAD=" USER_LOOKUP_FAULT_LIBRARY);
+      options.environment->push_back("XFRATE_TEST_FAIL_USER_LOOKUP=" + std::string(lookup));
+      options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+      const ChildProcess::Result outcome = RunToEnd(board, options);
+      const std::string line =
+          std::string(lookup) == "getpwuid_r"
+              ? "The board directory " + board.dir.path + " belongs to user " + std::to_string(user->uid) +
+                    ", who can't be looked up in the user database: memory ran out"
+              : "The groups of " + std::string(FaultBoard::kBoardUserName) + ", who owns the board directory " +
+                    board.dir.path + ", can't be looked up in the user database: memory ran out";
+      ExpectRefused(board, outcome, outcome.err, tool + ": " + line + "\n");
+      EXPECT_FALSE(Holds(outcome.err, "no entry")) << outcome.err;
+      EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles);
+    }
+  }
 }
 
 TEST(RootRunFault, RootRefusesABoardThatOthersCanWrite) {

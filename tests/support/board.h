@@ -4,6 +4,9 @@
 // directory, so that the board's directory holds only the board.
 #pragma once
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +19,15 @@
 #include "test_files.h"
 
 namespace TestBoard {
+
+// The note that --verbose starts with for a run as the test's own user:
+// "xfrate: running as root (uid 0, gid 0)".
+inline std::string RunningAsNote(std::string_view tool = "xfrate") {
+  const passwd* user = getpwuid(geteuid());
+  const std::string name = user != nullptr ? user->pw_name : "user " + std::to_string(geteuid());
+  return std::string(tool) + ": running as " + name + " (uid " + std::to_string(geteuid()) + ", gid " +
+         std::to_string(getegid()) + ")\n";
+}
 
 // What a board is made of; files left out are not written.
 struct Files {

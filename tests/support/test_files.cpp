@@ -10,8 +10,10 @@
 namespace TestFiles {
 
 // A name no other directory has, taken in one step (on Windows as on Linux).
-TempDir::TempDir() {
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+  const std::filesystem::path base = parent;
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<int> letter(0, 25);

@@ -10,6 +10,7 @@ namespace TestFiles {
 // under TEMP), removed with its content on destruction.
 struct TempDir {
   TempDir();
+  explicit TempDir(const std::string& parent);  // in `parent` rather than the temporary directory
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

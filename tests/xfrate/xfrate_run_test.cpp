@@ -250,7 +250,8 @@ TEST(XfrateRunTest, MissingConfigurationStopsWithItsLine) {
     const auto verbose = RunXfrate(dir.path, {}, {"-v"});
     EXPECT_EQ(verbose.exit_status, 1);
     EXPECT_EQ(verbose.out, result.out);
-    EXPECT_EQ(verbose.err, result.err + "xfrate: XFRATE.CFG at " + dir.File("XFRATE.CFG") + note);
+    EXPECT_EQ(verbose.err,
+              TestBoard::RunningAsNote() + result.err + "xfrate: XFRATE.CFG at " + dir.File("XFRATE.CFG") + note);
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), history);
     EXPECT_EQ(Listing(dir.path), before);
   }
@@ -449,7 +450,8 @@ TEST(XfrateRunTest, VerboseTellsWhatEachFileGaveAndChangesNothingElse) {
     EXPECT_EQ(verbose.out, plain.out);
     EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), history);
     WriteFile(board.dir.File("XFRATE.DAT"), History({{'X', 4, 225}, {'Z', 7, 1020}}));
-    EXPECT_EQ(verbose.err, BoardNotes(board) + "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
+    EXPECT_EQ(verbose.err, TestBoard::RunningAsNote() + BoardNotes(board) + "xfrate: XFRATE.CFG at " +
+                               board.dir.File("XFRATE.CFG") +
                                ": a protocol file and 5 caller logs\n"
                                "xfrate: XFRATE.SPD at " +
                                board.dir.File("XFRATE.SPD") +
@@ -526,7 +528,8 @@ TEST(XfrateRunTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), History({{'X', 5, 236}, {'Z', 7, 1010}}));
     EXPECT_NE(run.out.find("to  05-03-91"), std::string::npos) << run.out;
-    EXPECT_TRUE(run.err.starts_with(skipped)) << run.err;
+    const std::string first = arguments.empty() ? skipped : TestBoard::RunningAsNote() + skipped;
+    EXPECT_TRUE(run.err.starts_with(first)) << run.err;
     if (arguments.empty()) {
       EXPECT_EQ(run.err, skipped);
       continue;
@@ -687,7 +690,7 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
   const auto result = RunXfrate(board.dir.path, {}, {"--verbose"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, Title("1 ") + kTelnetBox + kLegend);
-  EXPECT_EQ(result.err, "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
+  EXPECT_EQ(result.err, TestBoard::RunningAsNote() + "xfrate: XFRATE.CFG at " + board.dir.File("XFRATE.CFG") +
                             ": a protocol file and 1 caller log\n"
                             "xfrate: XFRATE.SPD at " +
                             board.dir.File("xfrate.spd") +
@@ -878,7 +881,7 @@ TEST(XfrateRunTest, VerboseListsTheSpeedsAlsoWhenTheRunStops) {
                         "xfrate: caller log 1, CALLER1 at {dir}/CALLER1: 18 lines, 4 logon "
                         "lines, " +
                         c.log_note);
-    EXPECT_TRUE(result.err.starts_with(notes)) << result.err;
+    EXPECT_TRUE(result.err.starts_with(TestBoard::RunningAsNote() + notes)) << result.err;
     EXPECT_TRUE(result.err.ends_with(kTelnetSpeeds)) << result.err;
   }
 }
