@@ -408,7 +408,7 @@ TEST(BulletinTest, AnotherUsersLinkOrFileInItsPlaceIsRefused) {
     EXPECT_EQ(no_folder.exit_status, 1);
     EXPECT_EQ(no_folder.err,
               "xfrate: The bulletin C:\\BBS\\ROOTS\\XFRATE.BLT can't be written: Path/File access error "
-              "(Permission denied: this user can't write " +
+              "(Permission denied: running as nobody, who can't write " +
                   roots + ")\n");
     EXPECT_EQ(Names(roots), std::vector<std::string>{});
     EXPECT_EQ(board.History(), HistoryFrom("03-14-25")) << "refused before the scan";
