@@ -147,6 +147,26 @@ bool MayRead(const Access& access, const Principal& who) {
                      [](const Entry& entry) { return entry.tag == kOther; });
 }
 
+bool MayUserRead(const Access& access, std::uint32_t uid, const std::vector<std::uint32_t>& groups) {
+  if (uid == access.owner) return true;
+  const auto member = [&groups](std::uint32_t gid) {
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+  };
+  bool in_a_group = false;
+  for (const Entry& entry : access.entries) {
+    if (entry.tag == kUser && entry.id == uid) return Reads(access, entry);
+  }
+  for (const Entry& entry : access.entries) {
+    const bool matches = (entry.tag == kGroupObj && member(access.group)) || (entry.tag == kGroup && member(entry.id));
+    if (!matches) continue;
+    if (Reads(access, entry)) return true;
+    in_a_group = true;
+  }
+  if (in_a_group) return false;
+  return std::any_of(access.entries.begin(), access.entries.end(),
+                     [&access](const Entry& entry) { return entry.tag == kOther && Reads(access, entry); });
+}
+
 std::string NameOf(const Principal& who) {
   switch (who.kind) {
     case Principal::Kind::kUser:

@@ -76,6 +76,11 @@ std::vector<Principal> Writers(const Access& access);
 // may be one) is kept from reading.
 bool MayRead(const Access& access, const Principal& who);
 
+// Whether the user `uid`, a member of `groups` (the primary one among
+// them), may read it: the kernel's own order of owner, named user, the
+// groups it belongs to, then others.
+bool MayUserRead(const Access& access, std::uint32_t uid, const std::vector<std::uint32_t>& groups);
+
 // "bbs", "group bbs", "every user": for a message.
 std::string NameOf(const Principal& who);
 

@@ -22,6 +22,7 @@ using Kind = AccessList::Principal::Kind;
 
 constexpr std::uint32_t kBbs = 64300;
 constexpr std::uint32_t kCarol = 64203;
+constexpr std::uint32_t kDialout = 64310;
 constexpr std::uint32_t kNoId = 0xFFFFFFFF;  // the id of an entry that names no one
 
 // The attribute's bytes, as the kernel writes them.
@@ -160,6 +161,32 @@ TEST(AccessListTest, ReadersAreCountedOnlyWhereNoGroupOfTheirsCanKeepThemOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(AccessList::MayRead(c.access, c.who), c.may_read);
+  }
+}
+
+TEST(AccessListTest, AUserWithKnownGroupsReadsAsTheKernelWouldLetIt) {
+  const std::vector<std::uint32_t> bbs_groups{kBbs, kDialout};
+  const struct {
+    const char* what;
+    AccessList::Access access;
+    bool may_read;
+  } cases[] = {
+      {"the user's own 000", AccessList::FromMode(Status(kBbs, kBbs, 0000)), true},
+      {"root's 640 of the user's group", AccessList::FromMode(Status(0, kBbs, 0640)), true},
+      {"root's 640 of a group the user is also in", AccessList::FromMode(Status(0, kDialout, 0640)), true},
+      {"root's 640 of another group", AccessList::FromMode(Status(0, 0, 0640)), false},
+      {"root's 604 of the user's group: the group's entry keeps it out", AccessList::FromMode(Status(0, kBbs, 0604)),
+       false},
+      {"root's 604 of another group", AccessList::FromMode(Status(0, 0, 0604)), true},
+      {"the user named, masked", WithAcl(0, 0, Acl(6, {{AccessList::kUser, 4, kBbs}}, 0, 0, 4)), false},
+      {"a group of the user's named", WithAcl(0, 0, Acl(6, {{AccessList::kGroup, 4, kDialout}}, 0, 4, 0)), true},
+      {"a group of the user's named, masked", WithAcl(0, 0, Acl(6, {{AccessList::kGroup, 4, kDialout}}, 0, 0, 4)),
+       false},
+      {"another user named", WithAcl(0, 0, Acl(6, {{AccessList::kUser, 0, kCarol}}, 0, 4, 4)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AccessList::MayUserRead(c.access, kBbs, bbs_groups), c.may_read);
   }
 }
 

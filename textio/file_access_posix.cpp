@@ -17,6 +17,7 @@
 #include "native_handle_posix.h"
 #include "run_failure.h"
 #include "system_failure.h"
+#include "user_database_posix.h"
 
 namespace FileAccess {
 namespace {
@@ -61,6 +62,22 @@ bool IsKernelFile(int fd) {
   }
 }
 
+// Whether `writer` may read a file of `access`: a user with its groups
+// where the user database has them.
+bool WriterMayRead(const AccessList::Access& access, const AccessList::Principal& writer) {
+  if (writer.kind == AccessList::Principal::Kind::kUser) {
+    const UserDatabase::UserLookup user = UserDatabase::LookUpUser(static_cast<uid_t>(writer.id));
+    if (user.outcome == UserDatabase::Outcome::kFound) {
+      const UserDatabase::GroupsLookup groups = UserDatabase::GroupsOf(user.user);
+      if (groups.outcome == UserDatabase::Outcome::kFound) {
+        const std::vector<std::uint32_t> ids(groups.groups.begin(), groups.groups.end());
+        return AccessList::MayUserRead(access, writer.id, ids);
+      }
+    }
+  }
+  return AccessList::MayRead(access, writer);
+}
+
 // Why a run of root's must not read the file open on `file` (status
 // `status`) in `directory`, or nothing. The kernel lets root read
 // anything, so any user who may change the directory could have made the
@@ -68,10 +85,12 @@ bool IsKernelFile(int fd) {
 // in its report or legend. The file is read only where each of those users
 // could have read it themselves. Who they are is judged conservatively, as
 // the directory's owner and access are now (any user or group that may
-// write it, whatever its search bit or sticky bit says), and a user's
-// groups are never looked up (membership changes, and a user may have
-// left a group since): a wrong refusal costs the sysop a line that names
-// the file and a chmod, a wrong read shows root's file to the callers.
+// write it, whatever its search bit or sticky bit says). A user is judged
+// with the groups the user database gives it, as the kernel would judge a
+// login of that user (a log of the host's group, 640, that the board's
+// user reads through that group); when they can't be looked up, only what
+// lets every user read counts: a wrong refusal costs the sysop a line that
+// names the file and a chmod, a wrong read shows root's file to the callers.
 std::optional<std::string> WhyDirectorysWritersCantRead(int directory, int file, const struct stat& status) {
   const UniqueHandle opened(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat directory_status {};
@@ -88,7 +107,7 @@ std::optional<std::string> WhyDirectorysWritersCantRead(int directory, int file,
   const std::optional<AccessList::Access> file_access = AccessList::AccessOf(file, status, error);
   if (!file_access) return "its access control list can't be read whole: " + SystemFailure::Reason(error);
   for (const AccessList::Principal& writer : writers) {
-    if (AccessList::MayRead(*file_access, writer)) continue;
+    if (WriterMayRead(*file_access, writer)) continue;
     const std::string who = AccessList::NameOf(writer);
     const bool everyone = writer.kind == AccessList::Principal::Kind::kEveryone;
     const bool group = writer.kind == AccessList::Principal::Kind::kGroup;

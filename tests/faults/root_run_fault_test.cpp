@@ -5,6 +5,7 @@
 // that give files to other users need root, and skip without it.
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
@@ -296,6 +297,34 @@ TEST(RootRunFault, RootReadsFromAnotherUsersDirectoryOnlyWhatThoseUsersCouldRead
         EXPECT_EQ(board.History(), FaultBoard::RaisedHistory());
       }
     }
+  }
+}
+
+// A user the database knows reads through its groups, as the kernel would
+// let a login of it: a log of root's in the user's primary group, 640, in
+// the user's directory, is read; the same log of root's group is not.
+TEST(RootRunFault, AUsersGroupsCountForWhatItCouldRead) {
+  SKIP_UNLESS_ROOT();
+  const passwd* user = getpwnam("nobody");
+  if (user == nullptr || user->pw_uid == 0 || user->pw_gid == 0) GTEST_SKIP() << "no user nobody with a group";
+  const uid_t uid = user->pw_uid;
+  const gid_t gid = user->pw_gid;
+  for (const bool own_group : {true, false}) {
+    SCOPED_TRACE(own_group ? "the user's group" : "root's group");
+    Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+    const std::string main = board.output.File("MAIN");
+    std::filesystem::create_directory(main);
+    ASSERT_EQ(chown(main.c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(main.c_str(), 0755), 0);
+    const std::string log = main + "/CALLER1";
+    TestFiles::WriteFile(log, kSecretLog);
+    ASSERT_EQ(chown(log.c_str(), 0, own_group ? gid : 0), 0);
+    ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+    TestFiles::WriteFile(board.dir.File("XFRATE.CFG"), "PCBPROT.DAT\r\n" + log + "\r\n");
+
+    const ChildProcess::Result outcome = RunToEnd(board, board.Options());
+    EXPECT_EQ(outcome.exit_status, own_group ? 0 : 1) << outcome.err;
+    EXPECT_EQ(Holds(outcome.err, "can't open caller log " + log), !own_group) << outcome.err;
   }
 }
 
