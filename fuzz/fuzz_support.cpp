@@ -47,10 +47,10 @@ struct Cursor {
 
   int Take() {
     if (reader.at_end) return kEnd;
-    // A UTF-8 byte-order mark that starts a line is never seen.
+    // The UTF-8 byte-order marks that start a line are never seen.
     if (std::exchange(reader.line_start, false) && reader.bytes.substr(reader.position).starts_with("\xEF\xBB\xBF")) {
       if (reader.position > 0) ++reader.inner_marks;
-      reader.position += 3;
+      while (reader.bytes.substr(reader.position).starts_with("\xEF\xBB\xBF")) reader.position += 3;
     }
     if (reader.position == reader.bytes.size()) {
       reader.at_end = true;

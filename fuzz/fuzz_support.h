@@ -2,10 +2,10 @@
 // with its input before opening it on a channel, and a plain, slow model of
 // the field reader's item and line rules over a byte string, that the
 // buffered reader's results are checked against: CR, LF, CR LF and LF CR
-// each end a line or an unquoted item, a byte-order mark that starts a line
-// (the file's first, or one after a line end that ended a line or an item)
-// is passed over, a UTF-16 one that starts the file fails its first read, a
-// Ctrl-Z ends the file, NUL is dropped.
+// each end a line or an unquoted item, the byte-order marks that start a
+// line (the file's first, or one after a line end that ended a line or an
+// item) are passed over, however many, a UTF-16 one that starts the file
+// fails its first read, a Ctrl-Z ends the file, NUL is dropped.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +69,7 @@ struct ModelReader {
   std::size_t position = 0;
   bool at_end = false;
   bool line_start = true;
-  std::uint64_t inner_marks = 0;  // marks passed over after the first byte
+  std::uint64_t inner_marks = 0;  // lines after the first that began with marks
 
   ReadOutcome Read(ReadKind kind);
   // The same into `outcome`, whose text keeps its room from one read to

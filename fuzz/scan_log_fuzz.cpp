@@ -54,7 +54,7 @@ struct LineByLine {
   std::uint64_t lines = 0;
   std::uint64_t skipped = 0;
   std::uint64_t first_skipped = 0;
-  std::uint64_t inner_marks = 0;  // lines that began with a mark after the file's first byte
+  std::uint64_t inner_marks = 0;  // lines after the file's first that began with marks
 
   void Skip() {
     if (skipped++ == 0) first_skipped = lines;

@@ -52,7 +52,7 @@ struct Channel {
   // The next byte taken starts a line (the file's first, or one after a
   // line end that ended a line or an item): a byte-order mark may come.
   bool line_start = false;
-  std::uint64_t inner_marks = 0;  // marks passed over after the file's first byte
+  std::uint64_t inner_marks = 0;  // lines after the file's first that began with marks
   bool utf8_marked = false;       // the file starts with a byte-order mark
   // The partner of the line end taken last, when it may still come next: it
   // is looked for only when the next byte is taken, so that a file that
@@ -207,27 +207,36 @@ std::string_view Untaken(const Channel& channel) {
   return {channel.buffer.get() + channel.pos, channel.end - channel.pos};
 }
 
-// At a line start: passes over a byte-order mark there, completing one that
-// the block ends inside from the file first.
-void PassOverMark(Channel& channel) {
+// Whether a byte-order mark comes next, completing one that the block ends
+// inside from the file first.
+bool MarkComesNext(Channel& channel) {
   while (Untaken(channel).size() < kByteOrderMark.size() && kByteOrderMark.starts_with(Untaken(channel)) &&
          Refill(channel, Untaken(channel).size())) {
   }
-  if (!Untaken(channel).starts_with(kByteOrderMark)) return;
-  if (channel.block_offset + channel.pos > 0) {
+  return Untaken(channel).starts_with(kByteOrderMark);
+}
+
+// At a line start: passes over the byte-order marks there, however many (a
+// file saved with one, then joined to another, has two).
+void PassOverMarks(Channel& channel) {
+  const std::uint64_t line_offset = channel.block_offset + channel.pos;
+  if (!MarkComesNext(channel)) return;
+  do {
+    channel.pos += kByteOrderMark.size();
+  } while (MarkComesNext(channel));
+  if (line_offset > 0) {
     ++channel.inner_marks;
   } else {
     channel.utf8_marked = true;
   }
-  channel.pos += kByteOrderMark.size();
 }
 
-// NextAvailable for a read that takes the character: a byte-order mark
-// that starts the line is passed over first.
+// NextAvailable for a read that takes the character: the byte-order marks
+// that start the line are passed over first.
 bool NextToTake(Channel& channel) {
   if (!NextAvailable(channel)) return false;
   if (!std::exchange(channel.line_start, false)) return true;
-  PassOverMark(channel);
+  PassOverMarks(channel);
   return NextAvailable(channel);
 }
 

@@ -506,23 +506,27 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
   }
 }
 
-// Logs joined with cat, each of which began with a byte-order mark: the
-// logon line behind the mark in the middle gives its speed and the to-date.
-TEST(CallerLogScannerTest, ALogonLineBehindAMarkInTheMiddleOfALogCounts) {
+// Logs joined with cat, each of which began with a byte-order mark (one
+// saved again by an editor that adds one has two): the logon line behind
+// the marks in the middle gives its speed and the to-date.
+TEST(CallerLogScannerTest, ALogonLineBehindMarksInTheMiddleOfALogCounts) {
   const std::string mark(FieldReader::kByteOrderMark);
-  const std::string joined = mark +
-                             Records({
-                                 "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
-                                 "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
-                             }) +
-                             mark +
-                             Records({
-                                 "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
-                                 "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
-                             });
-  std::vector<std::string> forms = {joined};
-  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
-    if (!variant.byte_order_mark) forms.push_back(TestFiles::Converted(joined, variant));
+  std::vector<std::string> forms;
+  for (const std::string& marks : {mark, mark + mark, mark + mark + mark}) {
+    const std::string joined = marks +
+                               Records({
+                                   "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
+                                   "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
+                               }) +
+                               marks +
+                               Records({
+                                   "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
+                                   "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
+                               });
+    forms.push_back(joined);
+    for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+      if (!variant.byte_order_mark) forms.push_back(TestFiles::Converted(joined, variant));
+    }
   }
   TestFiles::TempDir dir;
   for (const std::string& form : forms) {
@@ -541,7 +545,7 @@ TEST(CallerLogScannerTest, ALogonLineBehindAMarkInTheMiddleOfALogCounts) {
     state.log_slots[0] = dir.File("CALLER1");
     const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
     EXPECT_EQ(detailed.logon_lines, 2u);
-    EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first mark is not counted";
+    EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first marks are not counted, a line's are one";
   }
 }
 
