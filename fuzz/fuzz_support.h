@@ -26,9 +26,10 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 // the file): blocks mostly of a few bytes, so that block ends fall
 // everywhere in short inputs, sometimes up to the reader's 256 KiB. One
 // input in sixteen starts with a run of 'X' about as long as the longest
-// text a read may return, so that short inputs reach past that limit (read
-// in blocks of 256 bytes or more); `long_run_rarity` makes that rarer, for
-// a target that reads its input many times over.
+// text a read may return (every other run with a date's dashes third and
+// sixth), so that short inputs reach past that limit (read in blocks of 256
+// bytes or more); `long_run_rarity` makes that rarer, for a target that
+// reads its input many times over.
 struct LineFile {
   std::string bytes;
   std::size_t block_size = 0;
@@ -58,6 +59,7 @@ void Check(bool condition, const char* what);
 struct ReadOutcome {
   bool failed = false;
   std::string_view message;  // when failed
+  // For a line too long for a text (a failed line read), its start.
   std::string text;
 };
 

@@ -363,8 +363,8 @@ bool GatherWithoutNuls(std::string& line, const char* from, const char* to) {
 }
 
 // A line gathered across buffer refills, or one holding NUL bytes. One too
-// long for a text is passed over to its line end without being kept, and
-// then refused.
+// long for a text is passed over to its line end, only its start kept (for
+// TooLongLineStart), and then refused.
 std::string_view GatherLine(Channel& channel) {
   std::string& line = channel.line;
   line.clear();
@@ -595,6 +595,8 @@ std::string_view ReadLine(FileChannel number) {
   EndLineAt(channel, static_cast<unsigned char>(*line_end));
   return line;
 }
+
+std::string_view TooLongLineStart(FileChannel number) { return ReadingChannel(number).line; }
 
 bool AtEnd(FileChannel number) { return !NextToTake(ReadingChannel(number)); }
 

@@ -146,6 +146,11 @@ std::string ReadIntegerText(FileChannel channel);
 // over whole, to its line end, and then raises "Illegal function call", so
 // that the next read starts on the next line.
 std::string_view ReadLine(FileChannel channel);
+// Right after ReadLine raised "Illegal function call" for a line too long
+// for a text: the start of that line as the read would have returned it
+// (past its marks, without NULs), as much as a text holds. The view stays
+// valid until the next operation on the channel.
+std::string_view TooLongLineStart(FileChannel channel);
 // Whether the next read would raise "Input past end of file": for a caller
 // that goes to the end without meeting that failure. It takes what the
 // next read would take first (a line end's partner, the byte-order marks a

@@ -348,12 +348,16 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
 
   // A line too long is passed over whole, across read blocks: the next read
-  // gives the line after it.
+  // gives the line after it. What a text holds of its start is kept, past
+  // its marks and without its NULs.
   TempDir dir;
-  WriteFile(dir.File("long"), "before\n" + std::string(600 * 1024, 'z') + "\r\nafter\n");
+  std::string long_line = "05-\0"s + "06-91" + std::string(600 * 1024, 'z');
+  WriteFile(dir.File("long"), "before\n\xEF\xBB\xBF\xEF\xBB\xBF" + long_line + "\r\nafter\n");
+  std::erase(long_line, '\0');
   FieldReader::OpenForReading(kChannel, dir.File("long"));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "before");
   EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kIllegalFunctionCall);
+  EXPECT_EQ(FieldReader::TooLongLineStart(kChannel), long_line.substr(0, FieldReader::kMaxTextLength));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "after");
   EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
   FieldReader::Close(kChannel);

@@ -567,7 +567,10 @@ void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
 }
 
 // A line that the buffered pass leaves, read on its own. One too long for a
-// text has been passed over whole, and is a line skipped.
+// text has been passed over whole, and is a line skipped; one that starts
+// as a dated line does is a logon line whose speed can't be read, so its
+// caller's transfers count nowhere, and the to-date, which its end might
+// have changed, stays.
 void ScanOneLine(Scan& scan) {
   std::string_view line;
   try {
@@ -576,6 +579,7 @@ void ScanOneLine(Scan& scan) {
     if (failure.message != FailureMessage::kIllegalFunctionCall) throw;  // the end, or a read error
     ++scan.report.lines;
     scan.SkipLine(FieldReader::Offset(kLogChannel));
+    if (IsDatedLine(FieldReader::TooLongLineStart(kLogChannel))) scan.LoseSpeed();
     return;
   }
   ++scan.report.lines;

@@ -20,8 +20,10 @@
 // marks it may start with (logs joined end to end have one at each join).
 // A line that can't be taken apart (a ")" before the "(", a number too
 // large, no letter, more than 32767 bytes) is skipped; what it changed
-// before that stays, and the scan goes on with the next line. The speed
-// and the to-date carry from each log to the next.
+// before that stays, and the scan goes on with the next line. One too long
+// that starts as a dated line does leaves the speed none, as an unreadable
+// logon line does, and the to-date as it was. The speed and the to-date
+// carry from each log to the next.
 #pragma once
 
 #include <array>
