@@ -66,10 +66,11 @@ void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel 
 // and replace the very file it locked.
 void OpenForReading(FileChannel channel, const PathWalk::Target& place);
 void OpenForWriting(FileChannel channel, const PathWalk::Target& place);
-// For tests and fuzzing: a reading channel on bytes that are not a file's,
-// read by the same rules, a block of the source's size at a time. Only
-// reads: Snapshot, CopyAll and OpenForWritingLike need a file and raise
-// "Bad file mode" for it. The bytes must outlive the channel.
+// For tests, fuzzing and text read back by the reader's own rules: a
+// reading channel on bytes that are not a file's, read by the same rules, a
+// block of the source's size at a time. Only reads: Snapshot, CopyAll and
+// OpenForWritingLike need a file and raise "Bad file mode" for it. The
+// bytes must outlive the channel.
 void OpenOnSource(FileChannel channel, ByteSource source);
 void OpenOnBytes(FileChannel channel, std::string_view bytes, std::size_t block_size);
 
