@@ -418,6 +418,16 @@ void SaveHistory(const RatingTables& tables, const RunState& state) {
   }
 }
 
+std::uint64_t HistoryLinks() {
+  try {
+    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    const FieldReader::ChannelGuard history(kFileChannel);
+    return FieldReader::Snapshot(kFileChannel).links;
+  } catch (const RunFailure&) {
+    return 0;
+  }
+}
+
 bool HistoryExists() { return FileAccess::IsPlainFile(HistoryPath()); }
 
 OldHistory InspectHistory() {

@@ -65,6 +65,11 @@ void SaveHistory(const RatingTables& tables, const RunState& state);
 // UTF-8 byte-order mark, or ends with a blank.
 bool CanStoreFromDate(std::string_view from_date);
 
+// The names XFRATE.DAT has now (hard links), 0 when it can't be opened. A
+// save puts a new file in place of this name only: the others keep the
+// old history, and boards that shared it part.
+std::uint64_t HistoryLinks();
+
 // Whether XFRATE.DAT exists as a file, and so would be replaced.
 bool HistoryExists();
 

@@ -214,6 +214,8 @@ bool FailureNeedsErrorLine() {
   return !ConsoleDevice::SameFile(state.settings.handle, ConsoleDevice::StandardError());
 }
 
+bool ErrorIsTerminal() { return ConsoleDevice::IsTerminal(ConsoleDevice::StandardError()); }
+
 int Finish() {
   EnsureConfigured();
   FlushBuffer();

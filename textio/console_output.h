@@ -50,6 +50,9 @@ void Flush();
 // to be heard: standard output is not a terminal (a bulletin file, a pipe;
 // cron mails standard error) and standard error is another file.
 bool FailureNeedsErrorLine();
+// Whether standard error is a terminal: someone watches the run, so a note
+// that cron need not mail every night may be said there.
+bool ErrorIsTerminal();
 
 // The end of a run's console text: writes out what is pending and closes
 // standard output. Returns 0 when all of it was written, also when the only

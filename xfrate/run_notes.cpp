@@ -213,6 +213,13 @@ void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const L
   }
 }
 
+void NoteSharedHistory(const RunState& state) {
+  if (!state.loaded_history || state.loaded_history->links <= 1) return;
+  Warn("XFRATE.DAT has " + std::to_string(state.loaded_history->links) +
+       " names (hard links): a save replaces this name only, and the others keep the old history; boards share one "
+       "history through symbolic links");
+}
+
 bool CheckSomeLogWasRead(const ScanReport& scan) {
   const auto outcome_is = [](Outcome outcome) {
     return [outcome](const LogScanReport& log) { return log.outcome == outcome; };

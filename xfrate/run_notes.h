@@ -18,6 +18,9 @@ void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const L
 // The same for the logs alone.
 void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan);
 
+// A history of more than one name (hard links), which the save split.
+void NoteSharedHistory(const RunState& state);
+
 // Whether the scan opened at least one caller log; when it didn't, says so.
 bool CheckSomeLogWasRead(const ScanReport& scan);
 

@@ -87,6 +87,16 @@ void ShowOldHistoryNotice() {
   }
 }
 
+// A history of more than one name (hard links) keeps the old one under the
+// others, and boards that shared it part.
+void ShowSharedHistoryNote() {
+  const std::uint64_t links = HistoryLinks();
+  if (links <= 1) return;
+  ConsoleWriter::WriteLine("XFRATE.DAT has " + std::to_string(links) +
+                           " names (hard links): the new history replaces this one only,");
+  ConsoleWriter::WriteLine("and the others keep the old one; boards share a history through symbolic links");
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 void ShowLines(std::initializer_list<std::string_view> lines) {
@@ -141,6 +151,7 @@ void RunDialogue(const RunSettings& settings) {
   ShowBanner();
   ShowWhetherXfrateCanRunHere(settings.current_directory);
   ShowOldHistoryNotice();
+  ShowSharedHistoryNote();
   const SpeedColumns columns = BoardSpeedColumns();
   ShowNewHistorySpeeds(columns);
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
