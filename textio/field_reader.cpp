@@ -598,6 +598,8 @@ std::string_view ReadLine(FileChannel number) {
 
 std::string_view TooLongLineStart(FileChannel number) { return ReadingChannel(number).line; }
 
+bool AtLineStart(FileChannel number) { return ReadingChannel(number).line_start; }
+
 bool AtEnd(FileChannel number) { return !NextToTake(ReadingChannel(number)); }
 
 std::string_view BufferedLines(FileChannel number) {

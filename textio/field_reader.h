@@ -152,6 +152,10 @@ std::string_view ReadLine(FileChannel channel);
 // (past its marks, without NULs), as much as a text holds. The view stays
 // valid until the next operation on the channel.
 std::string_view TooLongLineStart(FileChannel channel);
+// Whether the next read starts a line: at the file's start, and after a
+// read that ended at a line end (not one inside double quotes). For a
+// caller that tells how the items of a file stand on its lines.
+bool AtLineStart(FileChannel channel);
 // Whether the next read would raise "Input past end of file": for a caller
 // that goes to the end without meeting that failure. It takes what the
 // next read would take first (a line end's partner, the byte-order marks a

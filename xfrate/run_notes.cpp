@@ -205,6 +205,10 @@ void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan) {
 
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
   WarnAboutUnreadLogs(state, scan);
+  if (legend.odd_items_per_line != 0) {
+    Warn(state.protocol_file_path + ": " + std::to_string(legend.odd_items_per_line) +
+         " items a line, not 7: is it from an older host?");
+  }
   if (legend.opened) return;
   if (state.protocol_file_path.empty()) {
     Warn("XFRATE.CFG names no protocol file: its first item is empty");

@@ -13,7 +13,9 @@
 
 // One warning for each configured log that couldn't be opened or was cut
 // short by a read error, or that had lines skipped; one for a protocol file
-// that couldn't be opened.
+// that couldn't be opened, or whose lines all hold another number of items
+// than an entry's seven (an older host's file, which the legend pairs
+// wrongly).
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend);
 // The same for the logs alone.
 void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan);

@@ -606,6 +606,20 @@ TEST(XfrateRunTest, AHardLinkedHistoryIsNoted) {
   EXPECT_EQ(RunXfrate(board.dir.path, {}, {"-v"}).err.find("hard links"), std::string::npos);
 }
 
+// A protocol file of an older host, four items a line, pairs the legend
+// wrongly: a warning says so, naming the file as XFRATE.CFG does, and the
+// legend stays as the items pair up.
+TEST(XfrateRunTest, AProtocolFileOfFourItemsALineIsWarnedAbout) {
+  TestBoard::Files files = NodesOfOneDay();
+  files.config.replace(0, files.config.find('\r'), "pcbprot.dat");
+  files.protocols = "X,I,128,Xmodem\r\nC,I,128,Xmodem/CRC\r\nZ,D,1024,Zmodem\r\n";
+  Board board(files);
+  const auto run = board.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, Title("1 2 3 4 ") + kBoardBox + kLegendHeadOnly + "X = Xmodem\r\n");
+  EXPECT_EQ(run.err, BoardNotes(board) + "xfrate: pcbprot.dat: 4 items a line, not 7: is it from an older host?\n");
+}
+
 // A board under a PC emulator: the emulator's modem connects every caller at
 // 57600, a dial-up node at 57600E and 28800E. Its XFRATE.SPD names those
 // three; the history was kept for them.
