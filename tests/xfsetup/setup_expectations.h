@@ -33,6 +33,10 @@ inline constexpr std::string_view kSharedHistory =
     "XFRATE.DAT has 2 names (hard links): the new history replaces this one only,\n"
     "and the others keep the old one; boards share a history through symbolic links\n";
 
+// After a date's line, for a date longer than eight characters.
+inline constexpr std::string_view kLongDateWarning =
+    "That date is longer than eight characters: the report's box will not close\n";
+
 // After the banner in a directory without XFRATE.CFG: where xfsetup runs,
 // as the system names it.
 inline std::string NotWhereXfrateRuns(const TestFiles::TempDir& dir) {

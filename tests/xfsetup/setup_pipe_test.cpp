@@ -141,6 +141,21 @@ TEST(SetupFromPipe, EmptyDateGivesA756ByteFile) {
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(""));
 }
 
+// The report's box is drawn for a date of eight characters: a longer one
+// is taken, after a warning before the question that confirms it. On the
+// console only, as the dialogue's other notes are.
+TEST(SetupFromPipe, ADateLongerThanEightCharactersIsWarnedAbout) {
+  TestFiles::TempDir dir;
+  const std::string date = "05-06-91, Monday";
+  auto result = RunSetup(dir, "Y\n\"" + date + "\"\nN\n04-16-91\nY\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Opening(dir) + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
+                            std::string(kLongDateWarning) + Confirmation(date) + "? \n" + DateRound("04-16-91") +
+                            std::string(kCompleted));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
 TEST(SetupFromPipe, LongDatesMoveTheQuestionToTheNextLine) {
   // The 38-character question fits after "You selected " and a date of up
   // to 29 characters.
