@@ -48,14 +48,16 @@ std::string WrittenForm(std::string_view date) {
 }
 
 // Whether `line`, as the date's line of a history, reads back as `date`
-// by the item rules (at a line start, where the date's line is): the one
+// by the item rules (at the start of a line after the first, where the
+// date's line is, so that what would mark a file's start is text): the one
 // test of the written form, whatever would make it read otherwise (a NUL,
 // a Ctrl-Z, a double quote where quotes would be needed).
 bool ReadsBackAs(std::string_view line, std::string_view date) {
-  const std::string bytes = std::string(line) + "\r\n";
+  const std::string bytes = "\r\n" + std::string(line) + "\r\n";
   try {
     FieldReader::OpenOnBytes(kReadBackChannel, bytes, bytes.size());
     const FieldReader::ChannelGuard read_back(kReadBackChannel);
+    FieldReader::ReadLine(kReadBackChannel);
     return FieldReader::ReadText(kReadBackChannel) == date && FieldReader::AtEnd(kReadBackChannel);
   } catch (const RunFailure&) {
     return false;

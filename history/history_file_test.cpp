@@ -249,6 +249,11 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
        "04-16-91",
        "\"\xEF\xBB\xBF"
        "04-16-91\""},
+      // What would mark a file's start as UTF-16 is text on line 27.
+      {"\xFE\xFF"
+       "04-16-91",
+       "\xFE\xFF"
+       "04-16-91"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
