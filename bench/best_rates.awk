@@ -47,9 +47,9 @@ function read_history(    r, c, line, value) {
     close(history)
 }
 
-# A byte-order mark may start any line: logs joined with cat have one where
-# each began.
-/^\357\273\277/ { sub(/^\357\273\277/, "") }
+# Byte-order marks may start any line: logs joined with cat have one where
+# each began, and one such saved again by an editor one more.
+/^\357\273\277/ { sub(/^(\357\273\277)+/, "") }
 
 index($0, "******") { next }
 

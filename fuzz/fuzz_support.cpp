@@ -48,10 +48,10 @@ struct Cursor {
 
   int Take() {
     if (reader.at_end) return kEnd;
-    // A UTF-8 byte-order mark that starts a line is never seen.
+    // The UTF-8 byte-order marks that start a line are never seen.
     if (std::exchange(reader.line_start, false) && reader.bytes.substr(reader.position).starts_with("\xEF\xBB\xBF")) {
       if (reader.position > 0) ++reader.inner_marks;
-      reader.position += 3;
+      while (reader.bytes.substr(reader.position).starts_with("\xEF\xBB\xBF")) reader.position += 3;
     }
     if (reader.position == reader.bytes.size()) {
       reader.at_end = true;
@@ -181,14 +181,14 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
 }
 
 // A line: its bytes up to the first line end, Ctrl-Z or the end, without
-// its NULs; one too long for a text is taken to its line end, then refused.
+// its NULs; one too long for a text is taken to its line end, then refused,
+// its text cut to the longest a text may be (what the reader keeps of it).
 // The text goes into `outcome`, whose room serves one line after another.
 void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
   // A failure too leaves the text's room where it is.
   const auto fail = [&](std::string_view message) {
     outcome.failed = true;
     outcome.message = message;
-    outcome.text.clear();
   };
   outcome.failed = false;
   outcome.message = {};
@@ -207,7 +207,10 @@ void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
   reader.position += static_cast<std::size_t>(stop - rest.begin());
   const int c = cursor.Take();  // the line end, or the end
   if (IsLineEnd(c)) cursor.TakePartnerOf(c);
-  if (line.size() > FieldReader::kMaxTextLength) fail(FailureMessage::kIllegalFunctionCall);
+  if (line.size() > FieldReader::kMaxTextLength) {
+    fail(FailureMessage::kIllegalFunctionCall);
+    line.resize(FieldReader::kMaxTextLength);
+  }
 }
 
 std::string scratch_file;
@@ -260,8 +263,10 @@ void LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_ru
   // Runs from 32760 to 32775 bytes: the limit of 32767 and either side of
   // it, read in blocks of 256 bytes or more: a few bytes at a time, a line
   // that long takes thousands of reads, which short inputs test already.
+  // Every other one starts as a dated line does.
   if (choice % 16 == 15 && size % long_run_rarity == 0) {
     file.bytes.assign(32760 + choice / 16, 'X');
+    if (choice / 16 % 2 == 1) file.bytes[2] = file.bytes[5] = '-';
     if (file.block_size < 256) file.block_size = 256 + size * 61 % 3840;
   }
   file.bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);

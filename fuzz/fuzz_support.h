@@ -2,10 +2,10 @@
 // with its input before opening it on a channel, and a plain, slow model of
 // the field reader's item and line rules over a byte string, that the
 // buffered reader's results are checked against: CR, LF, CR LF and LF CR
-// each end a line or an unquoted item, a byte-order mark that starts a line
-// (the file's first, or one after a line end that ended a line or an item)
-// is passed over, a UTF-16 one that starts the file fails its first read, a
-// Ctrl-Z ends the file, NUL is dropped.
+// each end a line or an unquoted item, the byte-order marks that start a
+// line (the file's first, or one after a line end that ended a line or an
+// item) are passed over, however many, a UTF-16 one that starts the file
+// fails its first read, a Ctrl-Z ends the file, NUL is dropped.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,10 @@ const std::string& WriteScratchFile(const std::uint8_t* data, std::size_t size);
 // the file): blocks mostly of a few bytes, so that block ends fall
 // everywhere in short inputs, sometimes up to the reader's 256 KiB. One
 // input in sixteen starts with a run of 'X' about as long as the longest
-// text a read may return, so that short inputs reach past that limit (read
-// in blocks of 256 bytes or more); `long_run_rarity` makes that rarer, for
-// a target that reads its input many times over.
+// text a read may return (every other run with a date's dashes third and
+// sixth), so that short inputs reach past that limit (read in blocks of 256
+// bytes or more); `long_run_rarity` makes that rarer, for a target that
+// reads its input many times over.
 struct LineFile {
   std::string bytes;
   std::size_t block_size = 0;
@@ -58,6 +59,7 @@ void Check(bool condition, const char* what);
 struct ReadOutcome {
   bool failed = false;
   std::string_view message;  // when failed
+  // For a line too long for a text (a failed line read), its start.
   std::string text;
 };
 
@@ -69,7 +71,7 @@ struct ModelReader {
   std::size_t position = 0;
   bool at_end = false;
   bool line_start = true;
-  std::uint64_t inner_marks = 0;  // marks passed over after the first byte
+  std::uint64_t inner_marks = 0;  // lines after the first that began with marks
 
   ReadOutcome Read(ReadKind kind);
   // The same into `outcome`, whose text keeps its room from one read to

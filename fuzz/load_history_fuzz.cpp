@@ -1,10 +1,11 @@
 // Arbitrary bytes as XFRATE.DAT. Loading must not crash or change the file.
 // A history loads exactly when the item rules, read by the plain model,
-// find 234 rates, a from-date and nothing after it but blank lines and at
-// most one SPEEDS line, which names the run's columns (the run takes the
-// columns of the input's first line after the date when it names some);
-// one that loads saves back in the canonical layout, which loads to the
-// same table, date and columns and saves to the same bytes again. A run
+// find 234 rates, a from-date that a save can write back and nothing after
+// it but blank lines and at most one SPEEDS line, which names the run's
+// columns (the run takes the columns of the input's first line after the
+// date when it names some); one that loads saves back in the canonical
+// layout, which loads to the same table, date and columns and saves to the
+// same bytes again. A run
 // with one speed more takes the history on exactly when its column holds
 // only zeros. The input is
 // also tried as a from-date: one that can be stored reads back as it is,
@@ -133,6 +134,9 @@ void CheckLoadedFile(std::string_view bytes) {
   Check(ReadWhole("XFRATE.DAT") == bytes, "loading changed XFRATE.DAT");
 
   const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
+  if (problem.starts_with("The XFRATE.DAT File can't be saved again")) {
+    Check(model.items_read && !CanStoreFromDate(model.from_date), "a from-date that a save writes back was refused");
+  }
   if (problem.empty()) {
     Check(model.items_read && AcceptedAfterDate(model, state.speed_columns),
           "a history with more after its date, or of other columns, was loaded");
@@ -141,7 +145,8 @@ void CheckLoadedFile(std::string_view bytes) {
   if (stray) Check(model.items_read && !model.lines_after.empty(), "blank lines after the date were refused");
   if (model.items_read && AcceptedAfterDate(model, state.speed_columns)) {
     Check(problem.empty() || problem.starts_with("The XFRATE.DAT File can't be read") ||
-              problem.starts_with("The XFRATE.DAT File is incomplete"),
+              problem.starts_with("The XFRATE.DAT File is incomplete") ||
+              (problem.starts_with("The XFRATE.DAT File can't be saved again") && !CanStoreFromDate(model.from_date)),
           "a history the model accepts was refused for what follows its date");
   }
   for (int column = 1; column <= kSpeedColumnCount; ++column) {

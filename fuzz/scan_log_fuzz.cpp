@@ -54,18 +54,20 @@ struct LineByLine {
   std::uint64_t lines = 0;
   std::uint64_t skipped = 0;
   std::uint64_t first_skipped = 0;
-  std::uint64_t inner_marks = 0;  // lines that began with a mark after the file's first byte
+  std::uint64_t inner_marks = 0;  // lines after the file's first that began with marks
 
   void Skip() {
     if (skipped++ == 0) first_skipped = lines;
   }
 };
 
+bool IsDated(std::string_view line) { return line.size() >= 6 && line[2] == '-' && line[5] == '-'; }
+
 // Whether the line kinds let `line` count or be skipped: a dated line ("-"
 // third and sixth), or one holding both of a transfer's keywords. Any other
 // line is ignored.
 bool MayCount(std::string_view line) {
-  return (line.size() >= 6 && line[2] == '-' && line[5] == '-') ||
+  return IsDated(line) ||
          (line.find("T/E=") != std::string_view::npos && line.find("Completed") != std::string_view::npos);
 }
 
@@ -84,6 +86,11 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
     ++result.lines;
     if (line.failed) {  // too long for a text
       result.Skip();
+      // One that starts as a dated line does leaves no speed, and the to-date.
+      if (IsDated(line.text)) {
+        result.state.speed_label.clear();
+        result.state.speed_unreadable = true;
+      }
       continue;
     }
     // A classification costs more than the rest of the model's work on a

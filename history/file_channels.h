@@ -6,3 +6,6 @@
 
 inline constexpr FieldReader::FileChannel kFileChannel = 1;
 inline constexpr FieldReader::FileChannel kLogChannel = 2;
+// Bytes of the tools' own, read back by the reader's rules (a from-date as
+// a save writes it): never a file, so free whatever the others hold.
+inline constexpr FieldReader::FileChannel kReadBackChannel = 3;

@@ -7,6 +7,7 @@
 #include "file_access.h"
 #include "file_channels.h"
 #include "file_lock.h"
+#include "item_line.h"
 #include "number_text.h"
 #include "quoted_excerpt.h"
 #include "refusal.h"
@@ -38,18 +39,37 @@ bool ReadsBackBare(std::string_view date) {
 // that an editor's trimming of line ends can't take it.
 bool NeedsQuotes(std::string_view date) { return !ReadsBackBare(date) || (!date.empty() && date.back() == '\t'); }
 
-// The last line of the file for `date`, or nothing when no form reads back
-// as it is. A NUL is dropped by every read and a Ctrl-Z ends the file; a
-// double quote can't stand inside quotes (items have no escape), so a date
-// holding one is written bare, which reads back for every such date that
-// the keyboard or a history can give.
-std::optional<std::string> FromDateLine(std::string_view date) {
-  if (date.find_first_of(std::string_view("\0\x1A", 2)) != std::string_view::npos) return std::nullopt;
-  if (date.find('"') == std::string_view::npos) {
-    return NeedsQuotes(date) ? InDoubleQuotes(date) : std::string(date);
-  }
-  if (!ReadsBackBare(date)) return std::nullopt;
+// The form a save writes: in double quotes where a bare date would not read
+// back; bare when it holds a double quote, which quotes can't hold (items
+// have no escape).
+std::string WrittenForm(std::string_view date) {
+  if (date.find('"') == std::string_view::npos && NeedsQuotes(date)) return InDoubleQuotes(date);
   return std::string(date);
+}
+
+// Whether `line`, as the date's line of a history, reads back as `date`
+// by the item rules (at the start of a line after the first, where the
+// date's line is, so that what would mark a file's start is text): the one
+// test of the written form, whatever would make it read otherwise (a NUL,
+// a Ctrl-Z, a double quote where quotes would be needed).
+bool ReadsBackAs(std::string_view line, std::string_view date) {
+  const std::string bytes = "\r\n" + std::string(line) + "\r\n";
+  try {
+    FieldReader::OpenOnBytes(kReadBackChannel, bytes, bytes.size());
+    const FieldReader::ChannelGuard read_back(kReadBackChannel);
+    FieldReader::ReadLine(kReadBackChannel);
+    return FieldReader::ReadText(kReadBackChannel) == date && FieldReader::AtEnd(kReadBackChannel);
+  } catch (const RunFailure&) {
+    return false;
+  }
+}
+
+// The last line of the file for `date`, or nothing when it would not read
+// back as it is.
+std::optional<std::string> FromDateLine(std::string_view date) {
+  std::string line = WrittenForm(date);
+  if (!ReadsBackAs(line, date)) return std::nullopt;
+  return line;
 }
 
 // --- where the history is --------------------------------------------------
@@ -82,6 +102,9 @@ struct Progress {
   int rates_read = 0;
   bool date_read = false;
 };
+
+// Where the from-date's item begins in the file (FieldReader::Offset).
+using DateOffset = std::uint64_t;
 
 std::string OpenProblem(const RunFailure& failure) {
   if (failure.message == FailureMessage::kFileNotFound) {
@@ -256,17 +279,50 @@ void CheckHistoryColumns(const SpeedColumns& history, const BestTable& best, Run
 
 // Reads the history open on the file channel, its own columns into
 // `history_columns`; throws a Refusal telling why it can't be read.
-void ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
+DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
   Progress progress;
+  DateOffset date_offset = 0;
   try {
     ReadRates(tables, state.speed_columns, progress);
     SeedAverages(tables);
+    date_offset = FieldReader::Offset(kFileChannel);
     state.from_date = FieldReader::ReadText(kFileChannel);
     progress.date_read = true;
     history_columns = ReadPastDate(state.from_date);
   } catch (const RunFailure& failure) {
     throw Refusal{ReadProblem(failure, progress)};
   }
+  return date_offset;
+}
+
+// The line of the history that the from-date at `date_offset` stands on,
+// read again for the problem line; 0 when it can't be read again.
+int DateLine(DateOffset date_offset) {
+  try {
+    const FieldReader::ChannelGuard history = OpenHistoryForReading();
+    return LineOfItem(kFileChannel, date_offset);
+  } catch (const RunFailure&) {
+    return 0;
+  }
+}
+
+// A from-date that no save could write back so that it reads the same
+// would fail every save, every night: refused before anything is rated,
+// with where it is. What the reads let through is a date that begins with
+// a byte-order mark (which editors don't show) behind a blank, and holds a
+// double quote: said, since the sysop can't see it.
+void RefuseDateThatCantBeSaved(std::string_view from_date, DateOffset date_offset) {
+  if (CanStoreFromDate(from_date)) return;
+  const int line = DateLine(date_offset);
+  const std::string date = line > 0 ? "its from-date on line " + std::to_string(line) : "its from-date";
+  const std::string what =
+      from_date.starts_with(FieldReader::kByteOrderMark) && from_date.find('"') != std::string_view::npos
+          ? " begins with a byte-order mark, which editors don't show, and holds a double quote: no save can "
+            "write both back"
+          : " would not read back the same once saved";
+  throw Refusal{"The XFRATE.DAT File can't be saved again as it was read: " + date + what + std::string(kLeftAsItIs) +
+                ": retype " + (line > 0 ? "that line" : "it") +
+                ", or start a new history with xfsetup, which keeps this one as XFRATE.BAK"};
 }
 
 // A file over the largest history's size is none, whatever it holds.
@@ -308,16 +364,20 @@ OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
 }  // namespace
 
 void LoadHistory(RatingTables& tables, RunState& state) {
-  FieldReader::ChannelGuard history;
-  try {
-    history = OpenHistoryForReading();
-    state.loaded_history = FieldReader::Snapshot(kFileChannel);
-  } catch (const RunFailure& failure) {
-    throw Refusal{OpenProblem(failure)};
-  }
-  RefuseIfTooLarge(*state.loaded_history);
   SpeedColumns history_columns;
-  ReadOpenHistory(tables, state, history_columns);
+  DateOffset date_offset = 0;
+  {
+    FieldReader::ChannelGuard history;
+    try {
+      history = OpenHistoryForReading();
+      state.loaded_history = FieldReader::Snapshot(kFileChannel);
+    } catch (const RunFailure& failure) {
+      throw Refusal{OpenProblem(failure)};
+    }
+    RefuseIfTooLarge(*state.loaded_history);
+    date_offset = ReadOpenHistory(tables, state, history_columns);
+  }
+  RefuseDateThatCantBeSaved(state.from_date, date_offset);
   CheckHistoryColumns(history_columns, tables.best, state);
 }
 
@@ -377,6 +437,16 @@ void CheckHistorySave(const RunState& state) {
     }
   } catch (const RunFailure& failure) {
     throw NotSaved(failure);
+  }
+}
+
+std::uint64_t HistoryLinks() {
+  try {
+    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    const FieldReader::ChannelGuard history(kFileChannel);
+    return FieldReader::Snapshot(kFileChannel).links;
+  } catch (const RunFailure&) {
+    return 0;
   }
 }
 

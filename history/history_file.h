@@ -35,7 +35,9 @@ inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 // name more speeds after the history's last column where it holds only
 // zeros (their number goes to the state's columns_added, and the save
 // records them); otherwise throws a Refusal (refusal.h) whose line tells
-// the sysop what is wrong, and the tables must not be saved.
+// the sysop what is wrong, and the tables must not be saved. What loads
+// can be saved again: a from-date that no save would write back as it
+// reads (see CanStoreFromDate) is refused, with its line.
 void LoadHistory(RatingTables& tables, RunState& state);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
@@ -53,17 +55,25 @@ void CheckHistorySave(const RunState& state);
 // SPEEDS line unless the columns have the standard labels; the caller's
 // Commit of the channel returned puts it in place. The from-date is written
 // bare, or in double quotes when it holds a comma or a line end, or begins
-// or ends with a blank or a tab, or begins with a UTF-8 byte-order mark. Raises RunFailure ("Illegal function call",
-// before anything is opened) for a date that no form reads back, which
-// neither the keyboard nor a history can give (see CanStoreFromDate).
+// or ends with a blank or a tab, or begins with a UTF-8 byte-order mark.
+// Raises RunFailure ("Illegal function call", before anything is opened)
+// for a date that doesn't read back so (see CanStoreFromDate), which
+// neither the keyboard nor a loaded history can give.
 [[nodiscard]] FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date,
                                                      const SpeedColumns& columns);
 
-// Whether a written history reads back with exactly this from-date. Not for
-// a NUL or a Ctrl-Z, nor for a date with a double quote (which quotes can't
-// hold) that also holds a comma or a line end, begins with a blank, a tab or
-// a double quote or a UTF-8 byte-order mark, or ends with a blank.
+// Whether a written history reads back with exactly this from-date: its
+// line as written, read back by the reader's own rules (on channel
+// kReadBackChannel), gives it whole. Not for a NUL or a Ctrl-Z, nor for a
+// date with a double quote (which quotes can't hold) that also holds a
+// comma or a line end, begins with a blank, a tab, a double quote or a
+// UTF-8 byte-order mark, or ends with a blank.
 bool CanStoreFromDate(std::string_view from_date);
+
+// The names XFRATE.DAT has now (hard links), 0 when it can't be opened. A
+// save puts a new file in place of this name only: the others keep the
+// old history, and boards that shared it part.
+std::uint64_t HistoryLinks();
 
 // Whether XFRATE.DAT exists as a file, and so would be replaced.
 bool HistoryExists();

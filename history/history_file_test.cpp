@@ -249,6 +249,11 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
        "04-16-91",
        "\"\xEF\xBB\xBF"
        "04-16-91\""},
+      // What would mark a file's start as UTF-16 is text on line 27.
+      {"\xFE\xFF"
+       "04-16-91",
+       "\xFE\xFF"
+       "04-16-91"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
@@ -288,6 +293,53 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
     EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { SaveHistory(tables, state); }); }),
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({}, "04-16-91"));
+  }
+}
+
+// What loads can be saved again: a from-date whose written form would not
+// read back the same is refused at load, with its line, and the file stays.
+// The reads let through one kind: a date that begins with a byte-order mark,
+// kept because something stood before it on its line (a blank, a tab, a NUL,
+// the comma after the last rate), and holds a double quote. Behind marks
+// alone it loads without them, and without a double quote it is saved in
+// quotes.
+TEST(HistoryFileTest, AFromDateNoSaveCanWriteBackIsRefusedAtLoad) {
+  using namespace std::string_literals;
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string refused =
+      "The XFRATE.DAT File can't be saved again as it was read: its from-date on line 27 begins with a byte-order "
+      "mark, which editors don't show, and holds a double quote: no save can write both back (file left as it is): "
+      "retype that line, or start a new history with xfsetup, which keeps this one as XFRATE.BAK";
+  const std::string zeros = HistoryText::Rows({});
+  const std::string zero_row = zeros.substr(0, zeros.find("\r\n") + 2);
+  // The first row a number a line: the date is on line 35.
+  const std::string loose =
+      "0\r\n0\r\n0\r\n232\r\n0\r\n0\r\n0\r\n0\r\n0\r\n" + zeros.substr(zero_row.size()) + " " + mark + "05\"06\"91\r\n";
+  // The date on the last row's line, after a comma.
+  const std::string after_comma = zeros.substr(0, zeros.size() - 2) + "," + mark + "05\"06\"91\r\n";
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    std::string problem;
+    std::string date;  // as loaded
+  } cases[] = {
+      // 26 lines of zeros, then 20 ef bb bf 30 35 22 30 36 22 39 31 0d 0a.
+      {"a blank before the mark", HistoryText::WithRates({}, " " + mark + "05\"06\"91"), refused, ""},
+      {"with rates", HistoryText::WithRates({{'Z', 7, 1050}}, " " + mark + "05\"06\"91"), refused, ""},
+      {"a tab and a NUL", HistoryText::WithRates({}, "\t\0"s + mark + "\"quoted\""), refused, ""},
+      {"the date after the last rate's comma", after_comma,
+       std::string(refused).replace(refused.find("line 27"), 7, "line 26"), ""},
+      {"a line of its own elsewhere", loose, std::string(refused).replace(refused.find("line 27"), 7, "line 35"), ""},
+      {"marks alone", HistoryText::WithRates({}, mark + mark + "05\"06\"91"), "", "05\"06\"91"},
+      {"no double quote", HistoryText::WithRates({}, " " + mark + "05-06-91"), "", mark + "05-06-91"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded loaded = Load(c.bytes);
+    EXPECT_EQ(loaded.problem, c.problem);
+    if (!c.problem.empty()) continue;
+    EXPECT_EQ(loaded.state.from_date, c.date);
+    EXPECT_TRUE(CanStoreFromDate(loaded.state.from_date));
   }
 }
 

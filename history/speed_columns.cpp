@@ -2,6 +2,7 @@
 
 #include "field_reader.h"
 #include "file_channels.h"
+#include "item_line.h"
 #include "quoted_excerpt.h"
 #include "refusal.h"
 #include "run_failure.h"
@@ -80,20 +81,7 @@ int LineOf(std::uint64_t offset) {
   constexpr FieldReader::FileChannel kLineChannel = kLogChannel;
   FieldReader::OpenForReading(kLineChannel, kSpeedFileName);
   const FieldReader::ChannelGuard lines(kLineChannel);
-  int line = 1;
-  for (;;) {
-    try {
-      FieldReader::ReadLine(kLineChannel);
-    } catch (const RunFailure& failure) {
-      if (failure.message == FailureMessage::kInputPastEnd) break;
-      // A line too long for a text is passed over all the same.
-      if (failure.message != FailureMessage::kIllegalFunctionCall) throw;
-    }
-    // The item starts at or after the line end just taken (or its partner).
-    if (offset < FieldReader::Offset(kLineChannel)) break;
-    ++line;
-  }
-  return line;
+  return LineOfItem(kLineChannel, offset);
 }
 
 // "on line 3", and the pair where it is not the line's number (more pairs

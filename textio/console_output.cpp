@@ -232,6 +232,8 @@ bool FailureNeedsErrorLine() {
   return !ConsoleDevice::SameFile(state.settings.handle, ConsoleDevice::StandardError());
 }
 
+bool ErrorIsTerminal() { return ConsoleDevice::IsTerminal(ConsoleDevice::StandardError()); }
+
 int Finish() {
   EnsureConfigured();
   FlushBuffer();

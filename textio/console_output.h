@@ -63,6 +63,9 @@ std::string TakeCopy();
 // cron mails standard error) and standard error is another file, or
 // standard output takes nothing (quiet).
 bool FailureNeedsErrorLine();
+// Whether standard error is a terminal: someone watches the run, so a note
+// that cron need not mail every night may be said there.
+bool ErrorIsTerminal();
 
 // The end of a run's console text: writes out what is pending and closes
 // standard output. Returns 0 when all of it was written, also when the only

@@ -52,7 +52,7 @@ struct Channel {
   // The next byte taken starts a line (the file's first, or one after a
   // line end that ended a line or an item): a byte-order mark may come.
   bool line_start = false;
-  std::uint64_t inner_marks = 0;  // marks passed over after the file's first byte
+  std::uint64_t inner_marks = 0;  // lines after the file's first that began with marks
   bool utf8_marked = false;       // the file starts with a byte-order mark
   // The partner of the line end taken last, when it may still come next: it
   // is looked for only when the next byte is taken, so that a file that
@@ -207,27 +207,36 @@ std::string_view Untaken(const Channel& channel) {
   return {channel.buffer.get() + channel.pos, channel.end - channel.pos};
 }
 
-// At a line start: passes over a byte-order mark there, completing one that
-// the block ends inside from the file first.
-void PassOverMark(Channel& channel) {
+// Whether a byte-order mark comes next, completing one that the block ends
+// inside from the file first.
+bool MarkComesNext(Channel& channel) {
   while (Untaken(channel).size() < kByteOrderMark.size() && kByteOrderMark.starts_with(Untaken(channel)) &&
          Refill(channel, Untaken(channel).size())) {
   }
-  if (!Untaken(channel).starts_with(kByteOrderMark)) return;
-  if (channel.block_offset + channel.pos > 0) {
+  return Untaken(channel).starts_with(kByteOrderMark);
+}
+
+// At a line start: passes over the byte-order marks there, however many (a
+// file saved with one, then joined to another, has two).
+void PassOverMarks(Channel& channel) {
+  const std::uint64_t line_offset = channel.block_offset + channel.pos;
+  if (!MarkComesNext(channel)) return;
+  do {
+    channel.pos += kByteOrderMark.size();
+  } while (MarkComesNext(channel));
+  if (line_offset > 0) {
     ++channel.inner_marks;
   } else {
     channel.utf8_marked = true;
   }
-  channel.pos += kByteOrderMark.size();
 }
 
-// NextAvailable for a read that takes the character: a byte-order mark
-// that starts the line is passed over first.
+// NextAvailable for a read that takes the character: the byte-order marks
+// that start the line are passed over first.
 bool NextToTake(Channel& channel) {
   if (!NextAvailable(channel)) return false;
   if (!std::exchange(channel.line_start, false)) return true;
-  PassOverMark(channel);
+  PassOverMarks(channel);
   return NextAvailable(channel);
 }
 
@@ -354,8 +363,8 @@ bool GatherWithoutNuls(std::string& line, const char* from, const char* to) {
 }
 
 // A line gathered across buffer refills, or one holding NUL bytes. One too
-// long for a text is passed over to its line end without being kept, and
-// then refused.
+// long for a text is passed over to its line end, only its start kept (for
+// TooLongLineStart), and then refused.
 std::string_view GatherLine(Channel& channel) {
   std::string& line = channel.line;
   line.clear();
@@ -594,6 +603,10 @@ std::string_view ReadLine(FileChannel number) {
   EndLineAt(channel, static_cast<unsigned char>(*line_end));
   return line;
 }
+
+std::string_view TooLongLineStart(FileChannel number) { return ReadingChannel(number).line; }
+
+bool AtLineStart(FileChannel number) { return ReadingChannel(number).line_start; }
 
 bool AtEnd(FileChannel number) { return !NextToTake(ReadingChannel(number)); }
 

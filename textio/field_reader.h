@@ -5,10 +5,11 @@
 //
 // Reading: a CR or an LF ends a line, and the other of the two right after
 // it belongs to the same line end, so CR LF, LF CR, CR and LF each end one
-// line (and LF LF two). A UTF-8 byte-order mark that starts a line is
-// passed over: at the start of the file, and after every line end that
-// ends a line or an item (files joined end to end carry one at each join),
-// not after blanks or a comma, nor inside double quotes. A file that starts
+// line (and LF LF two). The UTF-8 byte-order marks that start a line are
+// passed over, however many: at the start of the file, and after every line
+// end that ends a line or an item (files joined end to end carry one at
+// each join, and a joined file saved again one more), not after blanks or a
+// comma, nor inside double quotes. A file that starts
 // with a UTF-16 mark (either byte order) makes the first read raise "UTF-16
 // text", and every read after it "Input past end of file". A Ctrl-Z or the
 // physical end ends the file; NUL bytes are dropped. Reads on a channel
@@ -65,10 +66,11 @@ void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel 
 // and replace the very file it locked.
 void OpenForReading(FileChannel channel, const PathWalk::Target& place);
 void OpenForWriting(FileChannel channel, const PathWalk::Target& place);
-// For tests and fuzzing: a reading channel on bytes that are not a file's,
-// read by the same rules, a block of the source's size at a time. Only
-// reads: Snapshot, CopyAll and OpenForWritingLike need a file and raise
-// "Bad file mode" for it. The bytes must outlive the channel.
+// For tests, fuzzing and text read back by the reader's own rules: a
+// reading channel on bytes that are not a file's, read by the same rules, a
+// block of the source's size at a time. Only reads: Snapshot, CopyAll and
+// OpenForWritingLike need a file and raise "Bad file mode" for it. The
+// bytes must outlive the channel.
 void OpenOnSource(FileChannel channel, ByteSource source);
 void OpenOnBytes(FileChannel channel, std::string_view bytes, std::size_t block_size);
 
@@ -155,9 +157,18 @@ std::string ReadIntegerText(FileChannel channel);
 // over whole, to its line end, and then raises "Illegal function call", so
 // that the next read starts on the next line.
 std::string_view ReadLine(FileChannel channel);
+// Right after ReadLine raised "Illegal function call" for a line too long
+// for a text: the start of that line as the read would have returned it
+// (past its marks, without NULs), as much as a text holds. The view stays
+// valid until the next operation on the channel.
+std::string_view TooLongLineStart(FileChannel channel);
+// Whether the next read starts a line: at the file's start, and after a
+// read that ended at a line end (not one inside double quotes). For a
+// caller that tells how the items of a file stand on its lines.
+bool AtLineStart(FileChannel channel);
 // Whether the next read would raise "Input past end of file": for a caller
 // that goes to the end without meeting that failure. It takes what the
-// next read would take first (a line end's partner, the byte-order mark a
+// next read would take first (a line end's partner, the byte-order marks a
 // line starts with), and raises what it would for a failed read.
 bool AtEnd(FileChannel channel);
 
@@ -167,7 +178,7 @@ bool AtEnd(FileChannel channel);
 // after a read that ended inside a line) up to the first NUL, and without a
 // last line end whose partner may still come from the file: possibly none.
 // TakeBufferedLine splits lines off its front, passing over the byte-order
-// mark a line may start with; SkipBuffered then marks the bytes taken
+// marks a line may start with; SkipBuffered then marks the bytes taken
 // (whole lines) as read. A line that only ReadLine can take apart (one that
 // is too long or doesn't end in the view) is left to ReadLine, so the lines
 // are exactly ReadLine's. The view stays valid until the next operation on
@@ -178,10 +189,10 @@ void SkipBuffered(FileChannel channel, std::size_t count);
 // line end, where its partner may still come): for a caller that must find
 // a place in the file again.
 std::uint64_t Offset(FileChannel channel);
-// The byte-order marks after the file's first byte that the reads on the
-// channel passed over. Those of TakeBufferedLine are the caller's to count:
-// a line it takes starts after the front of the view exactly when it
-// passed one.
+// The lines after the file's first that the reads on the channel found
+// beginning with byte-order marks (one or more) and passed over them. Those
+// of TakeBufferedLine are the caller's to count: a line it takes starts
+// after the front of the view exactly when it passed some.
 std::uint64_t InnerMarksPassed(FileChannel channel);
 // Whether the file starts with a UTF-8 byte-order mark, so that its text is
 // UTF-8 rather than code page 437: known once the first read was made.
@@ -209,12 +220,17 @@ inline bool SplitBufferedLine(std::string_view& ahead, const char* line_end, std
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8's
 
+// `text` (a line start) without the byte-order marks it starts with.
+inline std::string_view PastMarks(std::string_view text) {
+  while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 // Takes the next line from the front of `ahead` (a line start) into `line`,
-// without the byte-order mark it may start with and without its line end;
+// without the byte-order marks it may start with and without its line end;
 // false, changing nothing, when the next line is one for ReadLine.
 inline bool TakeBufferedLine(std::string_view& ahead, std::string_view& line) {
-  std::string_view rest = ahead;
-  if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
+  std::string_view rest = PastMarks(ahead);
   if (!SplitBufferedLine(rest, ByteSearch::FindEither(rest.data(), rest.data() + rest.size(), '\r', '\n'), line)) {
     return false;
   }

@@ -154,11 +154,16 @@ const ReadCase kLineCases[] = {
     {"a\r\n\xEF\xBB\xBF"
      "b",
      {"a", "b"}},
+    // However many: a joined file saved again by an editor that adds one.
     {"a\n\xEF\xBB\xBF\xEF\xBB\xBF"
-     "b\r",
-     {"a",
-      "\xEF\xBB\xBF"
-      "b"}},
+     "b\r\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB"
+     "c",
+     {"a", "b",
+      "\xEF\xBB"
+      "c"}},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF"
+     "one",
+     {"one"}},
     {"a\r\xEF\xBB\xBF\n\xEF\xBB\xBF", {"a", ""}},
 };
 
@@ -234,6 +239,17 @@ TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
        "8 \r\n\xEF\xBB\xBF"
        "9 10\n",
        {"7", "8", "9", "10"}},
+      {ReadTextItem,
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a\r\n\xEF\xBB\xBF\xEF\xBB\xBF\"q\"\n \xEF\xBB\xBF\xEF\xBB\xBF"
+       "b",
+       {"a", "q",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "b"}},
+      {ReadIntegerItem,
+       "7\n\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
+       "8",
+       {"7", "8"}},
       {ReadIntegerItem,
        "7,\xEF\xBB\xBF"
        "8",
@@ -246,6 +262,22 @@ TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
     EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
     EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd) << testing::PrintToString(c.bytes);
   }
+}
+
+// What the scanner's notes count: lines after the first that began with
+// marks, however many each.
+TEST(FieldReaderTest, InnerMarksPassedCountsTheLinesThatBeganWithMarks) {
+  TempDir dir;
+  WriteFile(dir.File("joined"),
+            "\xEF\xBB\xBF\xEF\xBB\xBF"
+            "a\n\xEF\xBB\xBF"
+            "b\n\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
+            "c\nd \xEF\xBB\xBF\n");
+  FieldReader::OpenForReading(kChannel, dir.File("joined"));
+  for (std::string_view line : {"a", "b", "c", "d \xEF\xBB\xBF"}) EXPECT_EQ(FieldReader::ReadLine(kChannel), line);
+  EXPECT_EQ(FieldReader::InnerMarksPassed(kChannel), 2u);
+  EXPECT_TRUE(FieldReader::StartsWithUtf8Mark(kChannel));
+  FieldReader::Close(kChannel);
 }
 
 TEST(FieldReaderTest, UnicodeMarksAtTheStart) {
@@ -316,12 +348,16 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
 
   // A line too long is passed over whole, across read blocks: the next read
-  // gives the line after it.
+  // gives the line after it. What a text holds of its start is kept, past
+  // its marks and without its NULs.
   TempDir dir;
-  WriteFile(dir.File("long"), "before\n" + std::string(600 * 1024, 'z') + "\r\nafter\n");
+  std::string long_line = "05-\0"s + "06-91" + std::string(600 * 1024, 'z');
+  WriteFile(dir.File("long"), "before\n\xEF\xBB\xBF\xEF\xBB\xBF" + long_line + "\r\nafter\n");
+  std::erase(long_line, '\0');
   FieldReader::OpenForReading(kChannel, dir.File("long"));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "before");
   EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kIllegalFunctionCall);
+  EXPECT_EQ(FieldReader::TooLongLineStart(kChannel), long_line.substr(0, FieldReader::kMaxTextLength));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "after");
   EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
   FieldReader::Close(kChannel);
@@ -466,6 +502,11 @@ TEST(FieldReaderTest, ByteOrderMarkAcrossABlockEndIsPassedOver) {
     EXPECT_TRUE(ReadUntilFailure(bytes, ReadWholeLine).values == lines);
     EXPECT_TRUE(ReadUntilFailure(bytes, BufferedLineReader()).values == lines);
     EXPECT_EQ(ReadUntilFailure(bytes, ReadTextItem).values.back(), "after");
+    // So are the marks after it.
+    std::string marks = bytes;
+    marks.insert(line_end_at + 1, "\xEF\xBB\xBF\xEF\xBB\xBF");
+    EXPECT_TRUE(ReadUntilFailure(marks, ReadWholeLine).values == lines);
+    EXPECT_TRUE(ReadUntilFailure(marks, BufferedLineReader()).values == lines);
     // The start of a mark that the file ends inside is text.
     EXPECT_EQ(ReadUntilFailure(bytes.substr(0, line_end_at + 3), ReadWholeLine).values.back(), "\xEF\xBB");
   }

@@ -290,6 +290,7 @@ FileSnapshot FromStatus(const FileStatus& status) {
   snapshot.file_number = status.file_number;
   snapshot.size = status.size;
   snapshot.modified_ns = status.modified_ns;
+  snapshot.links = status.links;
   return snapshot;
 }
 

@@ -1,7 +1,7 @@
 // What a file was when it was read: enough to tell later whether the file
 // in its place is still the same one with the same bytes. The caller keeps
-// it, reads whether there was a file and its size, and hands it back to the
-// replacement (file_replace.h), which alone compares it.
+// it, reads whether there was a file, its size and its names, and hands it
+// back to the replacement (file_replace.h), which alone compares it.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,9 @@
 struct FileSnapshot {
   bool exists = false;
   std::int64_t size = 0;  // in bytes
+  // Its names (hard links): a replacement takes the place of one of them
+  // only, and the others keep the old file.
+  std::uint64_t links = 1;
 
   // For the comparison: identity, time, content.
   std::uint64_t device = 0;

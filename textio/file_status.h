@@ -19,6 +19,8 @@ struct FileStatus {
   std::uint32_t permissions = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // The names the file has in the file system (hard links).
+  std::uint64_t links = 1;
 };
 
 inline bool SameFile(const FileStatus& a, const FileStatus& b) {

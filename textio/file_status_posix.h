@@ -22,5 +22,6 @@ inline FileStatus StatusFrom(const struct stat& status) {
   neutral.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
   neutral.owner = static_cast<std::uint32_t>(status.st_uid);
   neutral.group = static_cast<std::uint32_t>(status.st_gid);
+  neutral.links = static_cast<std::uint64_t>(status.st_nlink);
   return neutral;
 }

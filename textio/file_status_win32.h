@@ -32,6 +32,7 @@ inline bool StatusOf(HANDLE handle, FileStatus& status, DWORD* attributes = null
   status.file_number = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   status.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
   status.modified_ns = NanosecondsSince1970(info.ftLastWriteTime);
+  status.links = info.nNumberOfLinks;
   status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   if (status.kind == FileKind::kDirectory) status.permissions |= 0111;
   return true;

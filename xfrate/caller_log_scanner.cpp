@@ -469,17 +469,20 @@ const char* FindDashOrEquals(const char* from, const char* end) {
 
 using FieldReader::IsLineEnd;
 
-// Whether `at` is where a line's text starts, given that a line starts at
-// `front`: right after a line end, or after the byte-order mark there.
-bool StartsLineText(const char* front, const char* at) {
-  if (at == front || IsLineEnd(at[-1])) return true;
+// Where the line starts whose text (past the byte-order marks it begins
+// with) starts at `text`, given that a line starts at `front`; nullptr when
+// `text` starts no line's text.
+const char* LineStartBefore(const char* front, const char* text) {
   constexpr std::string_view kMark = FieldReader::kByteOrderMark;
-  if (static_cast<std::size_t>(at - front) < kMark.size() ||
-      std::memcmp(at - kMark.size(), kMark.data(), kMark.size()) != 0) {
-    return false;
+  const char* at = text;
+  while (at != front && !IsLineEnd(at[-1])) {
+    if (static_cast<std::size_t>(at - front) < kMark.size() ||
+        std::memcmp(at - kMark.size(), kMark.data(), kMark.size()) != 0) {
+      return nullptr;
+    }
+    at -= kMark.size();
   }
-  const char* const marked = at - kMark.size();
-  return marked == front || IsLineEnd(marked[-1]);
+  return at;
 }
 
 // Where the line starts whose third character the "-" at `dash` may be,
@@ -487,9 +490,7 @@ bool StartsLineText(const char* front, const char* at) {
 // can't be.
 const char* DateLineStart(const char* front, const char* dash) {
   if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return nullptr;
-  const char* const text = dash - 2;
-  if (text == front || IsLineEnd(text[-1])) return text;
-  return StartsLineText(front, text) ? text - FieldReader::kByteOrderMark.size() : nullptr;
+  return LineStartBefore(front, dash - 2);
 }
 
 // The start of the line that holds `at`, no earlier than `front` (a line
@@ -563,8 +564,7 @@ void ScanQuickly(std::string_view& ahead, Scan& scan) {
     }
     const bool passed_over = static_cast<std::size_t>(start - front) <= FieldReader::kMaxTextLength;
     if (passed_over) ahead.remove_prefix(static_cast<std::size_t>(start - front));
-    std::string_view rest = ahead;
-    if (rest.starts_with(FieldReader::kByteOrderMark)) rest.remove_prefix(FieldReader::kByteOrderMark.size());
+    std::string_view rest = FieldReader::PastMarks(ahead);
     // No line end stands between the line's start and `next`.
     const char* const search_from = passed_over && next != end ? next : rest.data();
     if (!FieldReader::SplitBufferedLine(rest, ByteSearch::FindEither(search_from, end, '\r', '\n'), line)) return;
@@ -591,7 +591,10 @@ void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
 }
 
 // A line that the buffered pass leaves, read on its own. One too long for a
-// text has been passed over whole, and is a line skipped.
+// text has been passed over whole, and is a line skipped; one that starts
+// as a dated line does is a logon line whose speed can't be read, so its
+// caller's transfers count nowhere, and the to-date, which its end might
+// have changed, stays.
 void ScanOneLine(Scan& scan) {
   std::string_view line;
   try {
@@ -600,6 +603,7 @@ void ScanOneLine(Scan& scan) {
     if (failure.message != FailureMessage::kIllegalFunctionCall) throw;  // the end, or a read error
     ++scan.report.lines;
     scan.SkipLine(FieldReader::Offset(kLogChannel));
+    if (IsDatedLine(FieldReader::TooLongLineStart(kLogChannel))) scan.LoseSpeed();
     return;
   }
   ++scan.report.lines;

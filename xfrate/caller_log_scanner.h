@@ -17,11 +17,13 @@
 //     "Completed using ";
 //   - anything else: ignored.
 // Positions count from the line's first character after the byte-order
-// mark it may start with (logs joined end to end have one at each join).
+// marks it may start with (logs joined end to end have one at each join).
 // A line that can't be taken apart (a ")" before the "(", a number too
 // large, no letter, more than 32767 bytes) is skipped; what it changed
-// before that stays, and the scan goes on with the next line. The speed
-// and the to-date carry from each log to the next.
+// before that stays, and the scan goes on with the next line. One too long
+// that starts as a dated line does leaves the speed none, as an unreadable
+// logon line does, and the to-date as it was. The speed and the to-date
+// carry from each log to the next.
 #pragma once
 
 #include <array>
@@ -59,7 +61,7 @@ struct LogScanReport {
   std::uint64_t no_row = 0;                  // of those, letters outside A to Z
   std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
-  std::uint64_t inner_marks = 0;             // lines after the first that began with a byte-order mark
+  std::uint64_t inner_marks = 0;             // lines after the first that began with byte-order marks
   // The dates of the first and the last logon line (their first eight
   // characters, as for the to-date), and the latest of those that are
   // MM-DD-YY dates (logon_date.h); how many are not.

@@ -307,6 +307,12 @@ ScanResult ClassifyOneByOne(const std::string& path) {
       if (failure.message != FailureMessage::kIllegalFunctionCall) break;
       ++result.lines;  // a line too long, passed over
       skip();
+      // One that starts as a dated line does leaves no speed.
+      const std::string_view start = FieldReader::TooLongLineStart(2);
+      if (start.size() >= 6 && start[2] == '-' && start[5] == '-') {
+        result.state.speed_label.clear();
+        result.state.speed_unreadable = true;
+      }
       continue;
     }
     if (!ClassifyLine(line, result.tables, result.state)) skip();
@@ -428,6 +434,16 @@ TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
   // What the bad logon changed stays: it is the last dated line here.
   TestFiles::WriteFile(path, log + bad);
   EXPECT_EQ(Scan(path).state.to_date, "04-22-91");
+  // A logon line too long for a text, whose end can't be known, changes
+  // no to-date, but leaves no speed, behind its marks too.
+  for (const std::string marks : {"", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+    TestFiles::WriteFile(
+        path, log + marks + Record("04-22-91 (09:10) (1) JO BAKER (2400) WACO, TX") + std::string(40000, '~') + "\r\n");
+    const ScanResult long_logon = Scan(path);
+    EXPECT_EQ(long_logon.state.to_date, whole.state.to_date);
+    EXPECT_TRUE(long_logon.state.speed_unreadable);
+    EXPECT_EQ(long_logon.skipped, 1u);
+  }
 }
 
 std::string Records(const std::vector<std::string_view>& lines) {
@@ -441,11 +457,13 @@ std::string Records(const std::vector<std::string_view>& lines) {
 // before, until a logon line gives a speed again; a dated line without one
 // keeps none. Within a log and from one log to the next, in both passes.
 TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
-  const std::string_view bad_logons[] = {
+  const std::string bad_logons[] = {
       "05-02-91 (20:11) (1) BOB :) (2400) LAREDO, TX",
       "05-02-91 (20:11) (1) BOB (2400 LAREDO, TX",
       "05-02-91 (20:11) (1) BOB VOSS (99999E9999) LAREDO, TX",
       "05-02-91 (20:11) (1) BOB VOSS (2.5%) LAREDO, TX",
+      // Too long for a text (line noise after it): its speed is not read.
+      "05-02-91 (20:11) (1) BOB VOSS (2400) LAREDO, TX" + std::string(40000, '~'),
   };
   const std::string before = Records({
       "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
@@ -462,8 +480,8 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
       "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
   });
   TestFiles::TempDir dir;
-  for (std::string_view bad : bad_logons) {
-    SCOPED_TRACE(bad);
+  for (const std::string& bad : bad_logons) {
+    SCOPED_TRACE(bad.substr(0, 62));
     const std::string bob = Records({bad});
     TestFiles::WriteFile(dir.File("CALLER1"), before + bob + after);
     LogScanReport report;
@@ -496,7 +514,8 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
       EXPECT_TRUE(tables.best.rate == whole.tables.best.rate && tables.totals.value == whole.tables.totals.value &&
                   tables.counts.value == whole.tables.counts.value);
       if (detail != ScanDetail::kEverything) continue;
-      EXPECT_EQ(logs[0].logon_lines, 2u);
+      // One too long sets no to-date: it is no logon line of the notes.
+      EXPECT_EQ(logs[0].logon_lines, bad.size() > FieldReader::kMaxTextLength ? 1u : 2u);
       EXPECT_EQ(logs[0].after_unreadable_logon, 0u);
       EXPECT_EQ(logs[1].after_unreadable_logon, 2u);
       EXPECT_EQ(logs[1].many_errors, 1u);
@@ -506,23 +525,27 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
   }
 }
 
-// Logs joined with cat, each of which began with a byte-order mark: the
-// logon line behind the mark in the middle gives its speed and the to-date.
-TEST(CallerLogScannerTest, ALogonLineBehindAMarkInTheMiddleOfALogCounts) {
+// Logs joined with cat, each of which began with a byte-order mark (one
+// saved again by an editor that adds one has two): the logon line behind
+// the marks in the middle gives its speed and the to-date.
+TEST(CallerLogScannerTest, ALogonLineBehindMarksInTheMiddleOfALogCounts) {
   const std::string mark(FieldReader::kByteOrderMark);
-  const std::string joined = mark +
-                             Records({
-                                 "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
-                                 "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
-                             }) +
-                             mark +
-                             Records({
-                                 "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
-                                 "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
-                             });
-  std::vector<std::string> forms = {joined};
-  for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
-    if (!variant.byte_order_mark) forms.push_back(TestFiles::Converted(joined, variant));
+  std::vector<std::string> forms;
+  for (const std::string& marks : {mark, mark + mark, mark + mark + mark}) {
+    const std::string joined = marks +
+                               Records({
+                                   "05-02-91 (19:04) (1) NELL OSTRANDER (9600E) YUMA, AZ",
+                                   "      (D) CACTI.ZIP     Completed using Z  T/E=0  CPS=1010",
+                               }) +
+                               marks +
+                               Records({
+                                   "05-03-91 (07:55) (1) RUTH ABERNATHY (2400E) MESA, AZ",
+                                   "      (D) ADOBE.ZIP     Completed using X  T/E=0  CPS=236",
+                               });
+    forms.push_back(joined);
+    for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
+      if (!variant.byte_order_mark) forms.push_back(TestFiles::Converted(joined, variant));
+    }
   }
   TestFiles::TempDir dir;
   for (const std::string& form : forms) {
@@ -541,7 +564,7 @@ TEST(CallerLogScannerTest, ALogonLineBehindAMarkInTheMiddleOfALogCounts) {
     state.log_slots[0] = dir.File("CALLER1");
     const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
     EXPECT_EQ(detailed.logon_lines, 2u);
-    EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first mark is not counted";
+    EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first marks are not counted, a line's are one";
   }
 }
 

@@ -14,10 +14,42 @@ namespace {
 
 constexpr int kItemsPerEntry = 7;
 
-void PrintEntries(LegendReport& report) {
+// How many items each line of the file holds, as the items go by.
+struct LineItems {
+  int on_line = 0;  // of the line being read
+  bool line_has_text = false;
+  int every_line = 0;  // what every line so far held; 0 before the first
+  bool mixed = false;
+
+  void Count(const std::string& item) {
+    ++on_line;
+    line_has_text = line_has_text || !item.empty();
+    if (FieldReader::AtLineStart(kFileChannel)) EndLine();
+  }
+  // A blank line (one empty item) is no line of entries.
+  void EndLine() {
+    if (on_line > 1 || line_has_text) {
+      if (every_line == 0) every_line = on_line;
+      mixed = mixed || every_line != on_line;
+    }
+    on_line = 0;
+    line_has_text = false;
+  }
+  // At the end of the file: a count that pairs the legend wrongly, or 0.
+  int OddCount() {
+    if (on_line > 0) EndLine();
+    if (mixed || every_line == 1 || every_line % kItemsPerEntry == 0) return 0;
+    return every_line;
+  }
+};
+
+void PrintEntries(LegendReport& report, LineItems& line_items) {
   std::array<std::string, kItemsPerEntry> items;
   for (;;) {
-    for (std::string& item : items) item = FieldReader::ReadText(kFileChannel);
+    for (std::string& item : items) {
+      item = FieldReader::ReadText(kFileChannel);
+      line_items.Count(item);
+    }
     // The report is code page 437 text; a file marked as UTF-8 is shown as
     // the characters it holds, as far as the code page has them.
     if (FieldReader::StartsWithUtf8Mark(kFileChannel)) {
@@ -50,16 +82,20 @@ LegendReport PrintProtocolLegend(const RunState& state) {
   ConsoleWriter::WriteLine("Protocol  Letters and their Descriptions");
   ConsoleWriter::WriteLine(std::string(40, '\xC4'));
   LegendReport report;
+  LineItems line_items;
   try {
     FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
     const FieldReader::ChannelGuard protocols(kFileChannel);
     report.opened = true;
-    PrintEntries(report);
+    PrintEntries(report, line_items);
   } catch (const RunFailure& failure) {
     // The end of the protocol file (or no file at all) is the end of the run.
     if (!report.opened) {
       report.failure = failure.message;
       report.open_failure = Explained(failure);
+    }
+    if (report.opened && failure.message == FailureMessage::kInputPastEnd) {
+      report.odd_items_per_line = line_items.OddCount();
     }
   }
   return report;

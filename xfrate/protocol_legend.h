@@ -17,6 +17,11 @@ struct LegendReport {
   std::string_view failure;  // why the file couldn't be opened
   std::string open_failure;  // the same with its detail and reason, as a line tells it
   int entries = 0;
+  // The items that every line of a file read to its end held, where that
+  // pairs the legend wrongly (older hosts wrote four a line); 0 when the
+  // lines held different numbers (entries may span lines), or seven, one,
+  // or whole entries. Blank lines don't count.
+  int odd_items_per_line = 0;
 };
 
 // Prints the legend head and one line per whole entry, until the file can't

@@ -210,6 +210,9 @@ int RunRatingTool(const RunOptions& options) {
 
   // Notes that would split the box on a terminal wait until here.
   WarnAboutUnreadFiles(state, scan, legend);
+  // Not a fault (a snapshot made with hard links stays as it was): said to
+  // a sysop who watches, and cron mails nothing for it.
+  if (options.verbose || ConsoleOutput::ErrorIsTerminal()) NoteSharedHistory(state);
   const bool some_log_read = CheckSomeLogWasRead(scan);
   if (options.verbose) PrintFileStatistics(state, files, scan, legend);
   if (not_saved) return EndRun(not_saved->exit_status);

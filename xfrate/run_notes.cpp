@@ -227,12 +227,23 @@ void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan) {
 
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
   WarnAboutUnreadLogs(state, scan);
+  if (legend.odd_items_per_line != 0) {
+    Warn(state.protocol_file_path + ": " + std::to_string(legend.odd_items_per_line) +
+         " items a line, not 7: is it from an older host?");
+  }
   if (legend.opened) return;
   if (state.protocol_file_path.empty()) {
     Warn("XFRATE.CFG names no protocol file: its first item is empty");
   } else {
     Warn("can't open protocol file " + NameAndPath(state.protocol_file_path) + ": " + legend.open_failure);
   }
+}
+
+void NoteSharedHistory(const RunState& state) {
+  if (!state.loaded_history || state.loaded_history->links <= 1) return;
+  Warn("XFRATE.DAT has " + std::to_string(state.loaded_history->links) +
+       " names (hard links): a save replaces this name only, and the others keep the old history; boards share one "
+       "history through symbolic links");
 }
 
 bool CheckSomeLogWasRead(const ScanReport& scan) {

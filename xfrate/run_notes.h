@@ -13,10 +13,15 @@
 
 // One warning for each configured log that couldn't be opened or was cut
 // short by a read error, or that had lines skipped; one for a protocol file
-// that couldn't be opened.
+// that couldn't be opened, or whose lines all hold another number of items
+// than an entry's seven (an older host's file, which the legend pairs
+// wrongly).
 void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend);
 // The same for the logs alone.
 void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan);
+
+// A history of more than one name (hard links), which the save split.
+void NoteSharedHistory(const RunState& state);
 
 // Whether the scan opened at least one caller log; when it didn't, says so.
 bool CheckSomeLogWasRead(const ScanReport& scan);

@@ -99,6 +99,25 @@ void ShowOldHistoryNotice() {
   }
 }
 
+// A history of more than one name (hard links) keeps the old one under the
+// others, and boards that shared it part.
+void ShowSharedHistoryNote() {
+  const std::uint64_t links = HistoryLinks();
+  if (links <= 1) return;
+  ConsoleWriter::WriteLine("XFRATE.DAT has " + std::to_string(links) +
+                           " names (hard links): the new history replaces this one only,");
+  ConsoleWriter::WriteLine("and the others keep the old one; boards share a history through symbolic links");
+}
+
+// The report's head has room for a from-date of eight characters (MM-DD-YY);
+// a longer one pushes the box's right border out.
+constexpr std::size_t kDateInTheBox = 8;
+
+void ShowLongDateWarning(std::string_view from_date) {
+  if (from_date.size() <= kDateInTheBox) return;
+  ConsoleWriter::WriteLine("That date is longer than eight characters: the report's box will not close");
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 void ShowLines(std::initializer_list<std::string_view> lines) {
@@ -154,6 +173,7 @@ void RunDialogue(const RunSettings& settings) {
   ShowWhetherXfrateCanRunHere(settings.current_directory);
   RefuseAnotherUsersHistory();
   ShowOldHistoryNotice();
+  ShowSharedHistoryNote();
   const SpeedColumns columns = BoardSpeedColumns();
   ShowNewHistorySpeeds(columns);
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
@@ -161,6 +181,7 @@ void RunDialogue(const RunSettings& settings) {
   do {
     ShowDateExplanation();
     from_date = PromptForText("Enter the 1st date processed (MM-DD-YY) ");
+    ShowLongDateWarning(from_date);
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
   WriteInitialHistory(from_date, columns, settings.lock_wait);

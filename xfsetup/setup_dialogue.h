@@ -2,8 +2,10 @@
 // for the date of the first caller log, then writes a fresh history file
 // XFRATE.DAT of zero rates that carries that date and, when XFRATE.SPD
 // names the board's own speed columns, those columns. Before it asks, it
-// says whether xfrate can run in the directory and which speeds the new
-// history is for.
+// says whether xfrate can run in the directory, what becomes of an old
+// history (and of its other names, when it has hard links) and which speeds
+// the new history is for; before the date is confirmed, that one longer
+// than eight characters won't fit the report's box.
 #pragma once
 
 #include <optional>

@@ -594,6 +594,60 @@ TEST(XfrateRunTest, FailureLinesAreShownOnce) {
   EXPECT_EQ(ReadFile(board.dir.File("report.txt")), Title("1 2 3 4 ") + line + "\r\n");
 }
 
+// Two boards whose XFRATE.DAT are one file under two names (hard links)
+// part at the first save, as every replaced file does: said under -v and
+// to a sysop at a terminal, and, since a snapshot made with hard links
+// rightly stays as it was, not to cron.
+TEST(XfrateRunTest, AHardLinkedHistoryIsNoted) {
+  const std::string note =
+      "xfrate: XFRATE.DAT has 2 names (hard links): a save replaces this name only, and the others keep the old "
+      "history; boards share one history through symbolic links\n";
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{{}, {"-v"}}) {
+    SCOPED_TRACE(arguments.empty() ? "plain" : "-v");
+    Board board(NodesOfOneDay());
+    std::filesystem::create_hard_link(board.dir.File("XFRATE.DAT"), board.dir.File("BOARD2.DAT"));
+    const auto run = RunXfrate(board.dir.path, {}, arguments);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
+    if (arguments.empty()) {
+      EXPECT_EQ(run.err, BoardNotes(board));
+    } else {
+      EXPECT_TRUE(run.err.starts_with(BoardNotes(board) + note)) << run.err;
+    }
+    EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
+    EXPECT_EQ(ReadFile(board.dir.File("BOARD2.DAT")), board.old_history);
+  }
+
+  Board board(NodesOfOneDay());
+  std::filesystem::create_hard_link(board.dir.File("XFRATE.DAT"), board.dir.File("BOARD2.DAT"));
+  PtySession::Options terminal;
+  terminal.program = XFRATE_BINARY;
+  terminal.directory = board.dir.path;
+  terminal.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437", "TERM=vt100"});
+  PtySession::Session session(terminal);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.exit_status, 0);
+  std::string shown_note = note;
+  shown_note.insert(shown_note.size() - 1, "\r");
+  EXPECT_NE(session.output.find(shown_note), std::string::npos) << session.output;
+  // Once the names have parted, there is nothing more to say.
+  EXPECT_EQ(RunXfrate(board.dir.path, {}, {"-v"}).err.find("hard links"), std::string::npos);
+}
+
+// A protocol file of an older host, four items a line, pairs the legend
+// wrongly: a warning says so, naming the file as XFRATE.CFG does, and the
+// legend stays as the items pair up.
+TEST(XfrateRunTest, AProtocolFileOfFourItemsALineIsWarnedAbout) {
+  TestBoard::Files files = NodesOfOneDay();
+  files.config.replace(0, files.config.find('\r'), "pcbprot.dat");
+  files.protocols = "X,I,128,Xmodem\r\nC,I,128,Xmodem/CRC\r\nZ,D,1024,Zmodem\r\n";
+  Board board(files);
+  const auto run = board.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, Title("1 2 3 4 ") + kBoardBox + kLegendHeadOnly + "X = Xmodem\r\n");
+  EXPECT_EQ(run.err, BoardNotes(board) + "xfrate: pcbprot.dat: 4 items a line, not 7: is it from an older host?\n");
+}
+
 // A board under a PC emulator: the emulator's modem connects every caller at
 // 57600, a dial-up node at 57600E and 28800E. Its XFRATE.SPD names those
 // three; the history was kept for them.

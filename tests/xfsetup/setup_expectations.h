@@ -28,6 +28,15 @@ inline constexpr std::string_view kKeepsOldHistory =
 inline constexpr std::string_view kKeepsOldBackup =
     "XFRATE.DAT holds no rates yet: it will be replaced; XFRATE.BAK stays as it is\n";
 
+// After those, when XFRATE.DAT has a second name (a hard link).
+inline constexpr std::string_view kSharedHistory =
+    "XFRATE.DAT has 2 names (hard links): the new history replaces this one only,\n"
+    "and the others keep the old one; boards share a history through symbolic links\n";
+
+// After a date's line, for a date longer than eight characters.
+inline constexpr std::string_view kLongDateWarning =
+    "That date is longer than eight characters: the report's box will not close\n";
+
 // After the banner in a directory without XFRATE.CFG: where xfsetup runs,
 // as the system names it.
 inline std::string NotWhereXfrateRuns(const TestFiles::TempDir& dir) {

@@ -141,6 +141,21 @@ TEST(SetupFromPipe, EmptyDateGivesA756ByteFile) {
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory(""));
 }
 
+// The report's box is drawn for a date of eight characters: a longer one
+// is taken, after a warning before the question that confirms it. On the
+// console only, as the dialogue's other notes are.
+TEST(SetupFromPipe, ADateLongerThanEightCharactersIsWarnedAbout) {
+  TestFiles::TempDir dir;
+  const std::string date = "05-06-91, Monday";
+  auto result = RunSetup(dir, "Y\n\"" + date + "\"\nN\n04-16-91\nY\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Opening(dir) + std::string(kExplanation) + std::string(kDatePrompt) + "\n" +
+                            std::string(kLongDateWarning) + Confirmation(date) + "? \n" + DateRound("04-16-91") +
+                            std::string(kCompleted));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+}
+
 TEST(SetupFromPipe, LongDatesMoveTheQuestionToTheNextLine) {
   // The 38-character question fits after "You selected " and a date of up
   // to 29 characters.
@@ -337,6 +352,23 @@ std::string ZerosOnOneLine() {
 // A sysop who mistyped the date sets up again at once: the backup keeps the
 // rates of the history before the first setup, not the first one's zeros.
 // Only a history read whole with every rate zero goes without a backup.
+// A history of two names (hard links): the new one takes the place of this
+// name only, which is said before the first question; the other name keeps
+// the old history.
+TEST(SetupFromPipe, AHardLinkedHistoryIsNotedBeforeTheFirstQuestion) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+  std::filesystem::create_hard_link(dir.File("XFRATE.DAT"), dir.File("BOARD2.DAT"));
+  auto result = RunSetup(dir, "Y\n04-16-91\nY\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Introduction(dir, std::string(kKeepsOldHistory) + std::string(kSharedHistory)) +
+                            std::string(kGoOnPrompt) + "\n" + DateRound("04-16-91") + std::string(kCompleted));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), kOldHistory);
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("BOARD2.DAT")), kOldHistory);
+}
+
 TEST(SetupFromPipe, ASecondSetupKeepsTheBackupOfTheRates) {
   TestFiles::TempDir dir;
   const std::string rated = HistoryText::WithRates({{'Z', 7, 1071}}, "03-01-91");

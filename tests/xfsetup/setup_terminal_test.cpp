@@ -129,6 +129,8 @@ TEST(SetupOnTerminal, RedoFromStartAndTheLoopOnNo) {
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), InitialHistory("04-16-91"));
 }
 
+// Longer than the eight characters the report's box is drawn for, too:
+// said below the typed date.
 TEST(SetupOnTerminal, FortyCharacterDateMovesTheQuestion) {
   TestFiles::TempDir dir;
   std::string date = "Tuesday, 16 April 1991 - first log kept";  // quoted below: it holds a comma
@@ -136,7 +138,8 @@ TEST(SetupOnTerminal, FortyCharacterDateMovesTheQuestion) {
   Session session(TerminalRun(dir));
   Answer(session, kGoOnPrompt, "Y\r");
   Answer(session, kDatePrompt, "\"" + date + "\"\r");
-  ASSERT_TRUE(session.WaitFor("\r\n\r\nYou selected " + date + "\r\n as the beginning date. Correct (Y/N) \r\n? "));
+  ASSERT_TRUE(session.WaitFor("\"\r\n" + Shown(kLongDateWarning) + "\r\nYou selected " + date +
+                              "\r\n as the beginning date. Correct (Y/N) \r\n? "));
   session.Send("Y\r");
   ExpectEndedWith(session, 0);
   // Stored in double quotes, so that xfrate reads the comma as part of it.
@@ -176,11 +179,13 @@ TEST(SetupOnTerminal, EditsOfAWrappedLineShowOnScreen) {
   Answer(session, kDatePrompt, "abcdefghijklmnopqrstuvwxyz\x01" "0123\x1b[F\x7f\x7f\x7f\x7fXY" + eighteen_left + "!\r");
   ASSERT_TRUE(session.WaitFor("Correct (Y/N) \r\n? "));
   std::vector<std::string> rows = RowsFrom(ScreenAfter(session, 50), "Enter the 1st date processed");
-  ASSERT_GE(rows.size(), 4u);
+  ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[0], "Enter the 1st date processed (MM-DD-YY) ? 0123abcd");
   EXPECT_EQ(rows[1], "ef!ghijklmnopqrstuvXY");
-  EXPECT_EQ(rows[2], "");
-  EXPECT_EQ(rows[3], "You selected 0123abcdef!ghijklmnopqrstuvXY as the");
+  // A date that long is warned about, across two rows of 50 columns.
+  EXPECT_EQ(rows[2] + rows[3] + "\n", kLongDateWarning);
+  EXPECT_EQ(rows[4], "");
+  EXPECT_EQ(rows[5], "You selected 0123abcdef!ghijklmnopqrstuvXY as the");
 
   // A line cleared from its second row, then one that fills the prompt's row
   // exactly: the next line follows right below it.
