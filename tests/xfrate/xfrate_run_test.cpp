@@ -612,7 +612,10 @@ TEST(XfrateRunTest, AHardLinkedHistoryIsNoted) {
     if (arguments.empty()) {
       EXPECT_EQ(run.err, BoardNotes(board));
     } else {
-      EXPECT_TRUE(run.err.starts_with(BoardNotes(board) + note)) << run.err;
+      // -v says first whose run it was.
+      ASSERT_TRUE(run.err.starts_with("xfrate: running as ")) << run.err;
+      const std::string after_user = run.err.substr(run.err.find('\n') + 1);
+      EXPECT_TRUE(after_user.starts_with(BoardNotes(board) + note)) << run.err;
     }
     EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")), kBoardHistoryAfter);
     EXPECT_EQ(ReadFile(board.dir.File("BOARD2.DAT")), board.old_history);
