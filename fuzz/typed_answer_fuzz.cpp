@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "history_file.h"
-#include "line_editor.h"
+#include "line_editing.h"
 #include "setup_dialogue.h"
 
 using FuzzSupport::Check;

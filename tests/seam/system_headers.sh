@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when code outside the platform files includes a system header or
 # uses a name that only one system has: the operating system is called only
-# from textio's NAME_posix.* and NAME_win32.* files, so that a second
-# platform means adding its files and nothing else. The tests (tests/ and
+# from the seam's NAME_posix.* and NAME_win32.* files in system/, so that a
+# second platform means adding its files there and nothing else. The tests (tests/ and
 # the *_test.cpp and *_test.h beside the code), fuzz targets and
 # benchmarks exercise their system on purpose and may include what they
 # need.
@@ -19,7 +19,7 @@ status=0
 for file in $(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./fuzz -o -path ./bench \) -prune \
                 -o \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print | sort); do
   case "$file" in
-    ./textio/*_posix.* | ./textio/*_win32.* | *_test.cpp | *_test.h) continue ;;
+    ./system/*_posix.* | ./system/*_win32.* | *_test.cpp | *_test.h) continue ;;
   esac
   if grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($headers)>" "$file" | sed "s|^|$file: system header: |" |
     grep .; then
@@ -30,5 +30,5 @@ for file in $(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -pa
     status=1
   fi
 done
-[ "$status" -eq 0 ] && echo "system headers and names only in the platform files"
+[ "$status" -eq 0 ] && echo "system headers and names only in the platform files of system/"
 exit "$status"

@@ -70,7 +70,7 @@ struct Running {
 Running Start(const Options& options, const std::string& output_stem);
 // Waits for the child and collects its outcome and output.
 Result Finish(const Running& running);
-// Waits until the child stops itself at a test hook (see textio/test_hook.h,
+// Waits until the child stops itself at a test hook (see system/test_hook.h,
 // XFRATE_TEST_STOP). False when it ended instead; Finish then reports how.
 bool WaitUntilStopped(Running& running);
 // Lets a stopped child go on.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cleanup_registry.h"
+#include "console_device_win32.h"
 #include "console_keys_win32.h"
-#include "console_output.h"
 
 namespace Terminal {
 namespace {
@@ -46,7 +46,8 @@ struct InputBuffer {
 };
 InputBuffer g_input;
 
-bool WantsUtf8() { return ConsoleOutput::Current().charset == ConsoleOutput::Charset::kUtf8; }
+// Keys come in the console's character set, as a terminal types them.
+bool WantsUtf8() { return ConsoleDevice::TextIsUtf8(); }
 
 // A key the console reports that types something: one going down, or the
 // release of Alt after a character typed by its code on the keypad, which

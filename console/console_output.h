@@ -1,18 +1,20 @@
 // Where console text goes and how it is encoded: UTF-8 with LF line ends for
 // a modern terminal, or raw code page 437 with CR LF for a bulletin file that
 // the board shows its callers. XFRATE_CHARSET picks ("utf-8" or "cp437");
-// unset, the locale decides.
+// unset, the locale decides. The encoding's rules are console_encoding.h's;
+// this is their state for the run and the writes to the console device.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console_encoding.h"
 #include "native_handle.h"
 
 namespace ConsoleOutput {
 
-enum class Charset { kUtf8, kCp437 };
+using Charset = ConsoleEncoding::Charset;
 
 struct Settings {
   Charset charset = Charset::kCp437;

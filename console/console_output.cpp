@@ -1,22 +1,16 @@
 #include "console_output.h"
 
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "console_device.h"
-#include "cp437.h"
+#include "console_encoding.h"
 
 namespace ConsoleOutput {
 namespace {
 
-// Every control sequence the tools send to a terminal.
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";  // cursor home, erase display
-constexpr std::string_view kBell = "\a";
-constexpr std::string_view kLineEndUtf8 = "\n";
-constexpr std::string_view kLineEndCp437 = "\r\n";
+using ConsoleEncoding::kLineEndCp437;
 
 constexpr const char* kCharsetVariable = "XFRATE_CHARSET";
 
@@ -30,8 +24,7 @@ struct OutputState {
   // failure's system error code), its reader went away, or it was closed by Finish.
   bool stopped = false;
   int error = 0;
-  std::size_t used = 0;
-  char buffer[8192];
+  ConsoleEncoding::Buffer<8192> pending;
 };
 OutputState state;
 
@@ -43,10 +36,10 @@ std::string copy;
 // it is no better than a cut one. A reader that went away (`| head`) is no
 // failure: what it didn't want is simply not sent.
 void FlushBuffer() {
-  const std::size_t used = state.used;
-  state.used = 0;
+  const std::size_t used = state.pending.used;
+  state.pending.used = 0;
   if (state.stopped || used == 0 || state.settings.quiet) return;
-  const int error = ConsoleDevice::WriteAll(state.settings.handle, state.buffer, used);
+  const int error = ConsoleDevice::WriteAll(state.settings.handle, state.pending.bytes, used);
   if (error == 0) return;
   state.stopped = true;
   if (!ConsoleDevice::ReaderWentAway(error)) state.error = error;
@@ -73,35 +66,13 @@ void EnsureConfigured() {
   Adopt(DetectSettings(std::nullopt));
 }
 
-void Append(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (state.used == sizeof state.buffer) FlushBuffer();
-    std::size_t room = sizeof state.buffer - state.used;
-    std::size_t n = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(state.buffer + state.used, bytes.data(), n);
-    state.used += n;
-    bytes.remove_prefix(n);
-  }
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `name` is lower case.
-bool NameIs(std::string_view value, std::string_view name) {
-  if (value.size() != name.size()) return false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (AsciiLower(value[i]) != name[i]) return false;
-  }
-  return true;
-}
+void Append(std::string_view bytes) { ConsoleEncoding::Append(state.pending, bytes, FlushBuffer); }
 
 Charset CharsetFromLocale() { return ConsoleDevice::LocaleUsesUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
-const char* CharsetName(Charset charset) { return charset == Charset::kUtf8 ? "utf-8" : "cp437"; }
-
 void WarnUnknownCharset(std::string_view value, Charset fallback) {
   std::string message = SettingWarning(kCharsetVariable, value, "is not a known character set (use utf-8 or cp437)",
-                                       CharsetName(fallback)) +
+                                       ConsoleEncoding::CharsetName(fallback)) +
                         "\n";
   // Standard error: nowhere to report its failure.
   ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), message.data(), message.size());
@@ -126,10 +97,8 @@ Settings DetectSettings(const std::optional<std::string>& charset_setting) {
   settings.handle = ConsoleDevice::StandardOutput();
   settings.terminal = ConsoleDevice::IsTerminal(settings.handle);
   const std::string_view value = charset_setting ? std::string_view(*charset_setting) : std::string_view();
-  if (NameIs(value, "utf-8") || NameIs(value, "utf8")) {
-    settings.charset = Charset::kUtf8;
-  } else if (NameIs(value, "cp437")) {
-    settings.charset = Charset::kCp437;
+  if (const std::optional<Charset> named = ConsoleEncoding::CharsetNamed(value)) {
+    settings.charset = *named;
   } else {
     // Unset or empty: the locale decides.
     settings.charset = CharsetFromLocale();
@@ -152,34 +121,25 @@ const Settings& Current() {
 void WriteText(std::string_view cp437_text) {
   EnsureConfigured();
   if (copying) copy.append(cp437_text);
-  if (state.settings.charset == Charset::kCp437) {
-    Append(cp437_text);
-    return;
-  }
-  for (char c : cp437_text) {
-    std::string_view form = Cp437::ToUtf8(static_cast<unsigned char>(c));
-    if (sizeof state.buffer - state.used < form.size()) FlushBuffer();
-    std::memcpy(state.buffer + state.used, form.data(), form.size());
-    state.used += form.size();
-  }
+  ConsoleEncoding::AppendText(state.pending, cp437_text, state.settings.charset, FlushBuffer);
 }
 
 void WriteLineEnd() {
   EnsureConfigured();
   if (copying) copy.append(kLineEndCp437);
-  Append(state.settings.charset == Charset::kUtf8 ? kLineEndUtf8 : kLineEndCp437);
+  Append(ConsoleEncoding::LineEnd(state.settings.charset));
   if (state.settings.terminal) FlushBuffer();
 }
 
 void WriteClearScreen() {
   EnsureConfigured();
-  if (state.settings.terminal) Append(kClearScreen);
+  if (state.settings.terminal) Append(ConsoleEncoding::kClearScreen);
 }
 
 // The bell answers a key the operator just typed, so it goes out at once.
 void WriteBell() {
   EnsureConfigured();
-  Append(kBell);
+  Append(ConsoleEncoding::kBell);
   FlushBuffer();
 }
 
@@ -193,22 +153,14 @@ void WriteRaw(std::string_view bytes) {
 void WriteErrorLine(std::string_view cp437_text) {
   EnsureConfigured();
   FlushBuffer();
-  char line[1024];
-  std::size_t used = 0;
-  auto put = [&](std::string_view bytes) {
-    if (sizeof line - used < bytes.size()) {
-      ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), line, used);
-      used = 0;
-    }
-    std::memcpy(line + used, bytes.data(), bytes.size());
-    used += bytes.size();
+  ConsoleEncoding::Buffer<1024> line;
+  auto flush = [&line] {
+    ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), line.bytes, line.used);
+    line.used = 0;
   };
-  for (char c : cp437_text) {
-    put(state.settings.charset == Charset::kUtf8 ? Cp437::ToUtf8(static_cast<unsigned char>(c))
-                                                 : std::string_view(&c, 1));
-  }
-  put("\n");
-  ConsoleDevice::WriteAll(ConsoleDevice::StandardError(), line, used);
+  ConsoleEncoding::AppendText(line, cp437_text, state.settings.charset, flush);
+  ConsoleEncoding::Append(line, "\n", flush);
+  flush();
 }
 
 void Flush() {

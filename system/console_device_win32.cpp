@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "console_device_win32.h"
+
 namespace ConsoleDevice {
 namespace {
 
@@ -11,6 +13,7 @@ namespace {
 // character set the console layer writes in (code page 437 unless it chose
 // UTF-8). Redirected, the bytes go as they are.
 bool g_text_is_utf8 = false;
+bool g_text_charset_chosen = false;
 
 constexpr UINT kCp437 = 437;
 constexpr std::size_t kChunk = 1024;  // bytes per conversion; as many UTF-16 units at most
@@ -104,7 +107,12 @@ bool FileIdentity(HANDLE handle, FILE_ID_INFO& identity) {
 NativeHandle StandardOutput() { return reinterpret_cast<NativeHandle>(GetStdHandle(STD_OUTPUT_HANDLE)); }
 NativeHandle StandardError() { return reinterpret_cast<NativeHandle>(GetStdHandle(STD_ERROR_HANDLE)); }
 
-void UseTextCharset(bool utf8) { g_text_is_utf8 = utf8; }
+void UseTextCharset(bool utf8) {
+  g_text_is_utf8 = utf8;
+  g_text_charset_chosen = true;
+}
+
+bool TextIsUtf8() { return g_text_charset_chosen ? g_text_is_utf8 : LocaleUsesUtf8(); }
 
 int WriteAll(NativeHandle handle, const char* bytes, std::size_t size) {
   if (size == 0) return 0;

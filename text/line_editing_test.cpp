@@ -1,4 +1,4 @@
-#include "line_editor.h"
+#include "line_editing.h"
 
 #include <gtest/gtest.h>
 

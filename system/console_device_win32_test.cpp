@@ -121,9 +121,9 @@ TEST(ConsoleDeviceWin32, ClosingOutputKeepsAnErrorStreamOnTheSameHandle) {
 }
 
 TEST(ConsoleDeviceWin32, ProgramNameHasNoExtension) {
-  // This program is textio's tests, its file name "textio..._tests.exe".
+  // This program is the seam's tests, its file name "system_tests.exe".
   const std::string name = ConsoleDevice::ProgramName();
-  EXPECT_TRUE(name.starts_with("textio") && name.ends_with("_tests")) << name;
+  EXPECT_EQ(name, "system_tests");
 }
 
 // On a console (the tests' run under a pseudo-terminal; skipped elsewhere).

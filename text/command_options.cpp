@@ -1,28 +1,10 @@
-#include "command_line.h"
+#include "command_options.h"
 
-#include <cstdio>
-
-#include "standard_streams.h"
+#include <string>
+#include <string_view>
 
 namespace CommandLine {
 namespace {
-
-constexpr int kExitFailure = 1;
-
-std::string UsageLine(const Tool& tool) { return std::string(tool.name) + " " + std::string(tool.options); }
-
-Request PrintOnly(const Tool& tool, const std::string& text) {
-  if (StandardStreams::WriteOut(text)) return {};
-  std::fprintf(stderr, "%.*s: standard output could not be written\n", static_cast<int>(tool.name.size()),
-               tool.name.data());
-  return {.exit_status = kExitFailure};
-}
-
-Request UsageError(const Tool& tool, const std::string& complaint) {
-  std::fprintf(stderr, "%.*s: %s (usage: %s)\n", static_cast<int>(tool.name.size()), tool.name.data(),
-               complaint.c_str(), UsageLine(tool).c_str());
-  return {.exit_status = kExitUsage};
-}
 
 std::string Unexpected(std::string_view argument) { return "unexpected argument '" + std::string(argument) + "'"; }
 
@@ -110,17 +92,20 @@ void ReadArgument(Reading& reading) {
 
 }  // namespace
 
-Request Read(const Tool& tool, int argc, const char* const* argv) {
-  if (argc <= 1) return {.run = true};
+std::string UsageLine(const Tool& tool) { return std::string(tool.name) + " " + std::string(tool.options); }
+
+Parsed Parse(const Tool& tool, int argc, const char* const* argv) {
+  if (argc <= 1) return {};
   const std::string_view first = argv[1];
   if (argc == 2) {
-    if (first == "--help") return PrintOnly(tool, "Usage: " + UsageLine(tool) + "\n" + std::string(tool.help));
-    if (first == "--version") return PrintOnly(tool, tool.version + "\n");
+    if (first == "--help")
+      return {.answer = Answer::kPrint, .text = "Usage: " + UsageLine(tool) + "\n" + std::string(tool.help)};
+    if (first == "--version") return {.answer = Answer::kPrint, .text = tool.version + "\n"};
   }
   Reading reading{.tool = tool, .argc = argc, .argv = argv};
   while (reading.problem.empty() && reading.next < argc) ReadArgument(reading);
-  if (!reading.problem.empty()) return UsageError(tool, reading.problem);
-  return reading.request;
+  if (!reading.problem.empty()) return {.answer = Answer::kUsageError, .text = reading.problem};
+  return {.request = reading.request};
 }
 
 }  // namespace CommandLine
