@@ -15,7 +15,6 @@
 #include "protocol_legend.h"
 #include "rating_report.h"
 #include "rating_tables.h"
-#include "refusal.h"
 #include "run_failure.h"
 #include "run_notes.h"
 #include "speed_columns.h"
@@ -41,11 +40,11 @@ void LockHistory(const RunOptions& options) {
       return;
     }
   } catch (const RunFailure& failure) {
-    throw Refusal{"The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)"};
+    throw Refused("The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)");
   }
-  throw Refusal{"The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
+  throw Refused("The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
                 std::to_string(FileLock::WaitSeconds(options.settings.lock_wait)) +
-                " s (XFRATE_LOCK_WAIT) (file left as it is)"};
+                " s (XFRATE_LOCK_WAIT) (file left as it is)");
 }
 
 // A report or legend that did not reach standard output whole fails the
@@ -78,11 +77,12 @@ void QuietConsole() {
 
 // A bulletin that can't be replaced stops the run before anything is
 // scanned for it.
-std::optional<Refusal> BulletinRefusal(const RunOptions& options, const RunState& state) {
+std::optional<RunFailure> BulletinRefusal(const RunOptions& options, const RunState& state) {
   if (!options.bulletin) return std::nullopt;
   try {
     CheckBulletin(*options.bulletin, state);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     return refusal;
   }
   return std::nullopt;
@@ -99,7 +99,8 @@ int PublishBulletin(const RunOptions& options, const RunState& state) {
     } else {
       WriteBulletin(*options.bulletin, state, report);
     }
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     Warn(refusal.line);
     return refusal.exit_status;
   }
@@ -136,7 +137,7 @@ int RunRatingTool(const RunOptions& options) {
   ConsoleWriter::ClearScreen();
   // After the clear, which would take it off a terminal's screen.
   if (options.dry_run) Warn("a dry run: no lock is taken and no file is written");
-  if (const std::optional<Refusal>& refusal = options.identity.refusal) {
+  if (const std::optional<RunFailure>& refusal = options.identity.refusal) {
     ReportFailure(refusal->line);
     return EndRun(refusal->exit_status);
   }
@@ -147,20 +148,22 @@ int RunRatingTool(const RunOptions& options) {
   try {
     files.log_slots = ReadConfiguration(state);
   } catch (const RunFailure& failure) {
-    ReportFailure(failure.message == FailureMessage::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
-                                                                : std::string(kMissingConfigLine));
-    if (options.verbose) PrintMissingConfiguration(failure.message);
+    ReportFailure(failure.code == FailureCode::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
+                                                          : std::string(kMissingConfigLine));
+    if (options.verbose) PrintMissingConfiguration(failure);
     return EndRun(kRunFailed);
   }
   try {
     RefuseUtf16ProtocolFile(state);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     ReportFailure(refusal.line);
     return EndRun(refusal.exit_status);
   }
   try {
     ReadSpeedColumns(state.speed_columns);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     ReportFailure(refusal.line);
     if (options.verbose) {
       state.speed_columns = StandardSpeedColumns();
@@ -168,7 +171,7 @@ int RunRatingTool(const RunOptions& options) {
     }
     return EndRun(refusal.exit_status);
   }
-  if (const std::optional<Refusal> refusal = BulletinRefusal(options, state)) {
+  if (const std::optional<RunFailure> refusal = BulletinRefusal(options, state)) {
     ReportFailure(refusal->line);
     return EndRun(refusal->exit_status);
   }
@@ -180,7 +183,8 @@ int RunRatingTool(const RunOptions& options) {
   try {
     if (!options.dry_run) LockHistory(options);
     LoadHistory(tables, state);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     ReportFailure(refusal.line);
     FileLock::Release();
     if (options.verbose) PrintNotesOfStoppedRun(state, files, StoppedAt::kHistory);
@@ -192,16 +196,18 @@ int RunRatingTool(const RunOptions& options) {
       ScanCallerLogs(tables, state, options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
   try {
     RefuseUtf16Log(state, scan);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     ReportFailure(refusal.line);
     return EndRun(refusal.exit_status);
   }
   PrintRatingReport(tables, state);
   // A history not saved fails the run, which still ends with its legend.
-  std::optional<Refusal> not_saved;
+  std::optional<RunFailure> not_saved;
   try {
     SaveHistoryUnlessDry(tables, state, options);
-  } catch (const Refusal& refusal) {
+  } catch (const RunFailure& refusal) {
+    if (!IsRefusal(refusal)) throw;
     not_saved = refusal;
   }
   FileLock::Release();

@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "console_output.h"
 #include "memory_reserve.h"
+#include "run_failure.h"
 #include "setup_dialogue.h"
 #include "speed_columns.h"
 #include "system_failure.h"
@@ -56,7 +57,7 @@ int Run(int argc, char** argv) {
   // or failing console (xfsetup | head) loses the dialogue's text, but the
   // confirmed history is still written.
   const ToolStart::Start start = ToolStart::Begin("xfsetup", {kSpeedFileName});
-  if (const std::optional<Refusal>& refusal = start.identity.refusal) {
+  if (const std::optional<RunFailure>& refusal = start.identity.refusal) {
     ConsoleOutput::WriteErrorLine("xfsetup: " + refusal->line);
     return refusal->exit_status;
   }
