@@ -5,7 +5,7 @@
 // code says which condition it is, and each caller decides by it what the
 // failure means where it happens; the message is only ever shown. Memory
 // that runs out stays the library's std::bad_alloc, which the tools' run
-// wrapper answers (memory_reserve.h).
+// wrapper answers (tool_start.h).
 #pragma once
 
 #include <string>

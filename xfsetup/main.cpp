@@ -6,7 +6,6 @@
 
 #include "command_line.h"
 #include "console_output.h"
-#include "memory_reserve.h"
 #include "run_failure.h"
 #include "setup_dialogue.h"
 #include "speed_columns.h"
@@ -66,9 +65,18 @@ int Run(int argc, char** argv) {
   return status;
 }
 
+// Memory may run out from the first step on (the version line), in the
+// dialogue and in its own failure report: it ends with the failure report,
+// and the console's text is checked as after any run.
+int ReportOutOfMemoryAndCheckOutput() {
+  const int status = ReportOutOfMemory();
+  CheckOutput();
+  return status;
+}
+
 }  // namespace
 
-// Memory may run out from the first step on (the version line), and where
-// the dialogue can't catch it (in its own failure report): either way it
-// ends with the failure report.
-int main(int argc, char** argv) { return MemoryReserve::RunTool(Run, ReportOutOfMemory, argc, argv); }
+int main(int argc, char** argv) {
+  return ToolStart::RunTool({.name = "xfsetup", .run = Run, .report_out_of_memory = ReportOutOfMemoryAndCheckOutput},
+                            argc, argv);
+}

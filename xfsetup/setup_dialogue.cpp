@@ -1,7 +1,6 @@
 #include "setup_dialogue.h"
 
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "terminal.h"
+#include "test_hook.h"
 
 namespace {
 
@@ -259,6 +259,7 @@ std::string PromptForText(std::string_view prompt) {
       const std::string shown = std::string(prompt) + "? ";  // at the start of a line
       ConsoleWriter::WriteField(shown);
       ConsoleWriter::Flush();
+      TestHook::StopAt("prompt");
       typed = LineEditor::ReadLine(shown);
     }
     if (typed.outcome == LineEditor::LineOutcome::kBreak) throw BreakFailure();
@@ -310,8 +311,6 @@ int RunSetupTool(const RunSettings& settings) {
     RunDialogue(settings);
     ConsoleWriter::Flush();
     return kExitSuccess;
-  } catch (const std::bad_alloc&) {
-    return ReportOutOfMemory();
   } catch (const RunFailure& failure) {
     if (failure.code == FailureCode::kBreak) {
       // "*Break*" stands after the typed text; the report's message line is
