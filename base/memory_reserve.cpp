@@ -28,12 +28,4 @@ bool Install() {
   return true;
 }
 
-int RunTool(int (*tool)(int argc, char** argv), int (*report_out_of_memory)(), int argc, char** argv) {
-  try {
-    return tool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    return report_out_of_memory();
-  }
-}
-
 }  // namespace MemoryReserve

@@ -29,7 +29,7 @@ LineResult ReadUneditedLine(bool utf8) {
     g_after_carriage_return = false;
     if (byte < 0 || byte == kEndOfFileMark) {
       g_input_ended = true;
-      if (!any) RaiseFailure(FailureMessage::kInputPastEnd);
+      if (!any) RaiseFailure(FailureCode::kInputPastEnd);
       break;
     }
     any = true;
@@ -182,7 +182,7 @@ LineResult EditOnTerminal(std::string_view prompt, bool utf8) {
       continue;
     }
     // The terminal has gone away (a hang-up without the signal).
-    if (byte < 0) RaiseFailure(FailureMessage::kInputPastEnd);
+    if (byte < 0) RaiseFailure(FailureCode::kInputPastEnd);
     keys.clear();
     Feed(decoder, static_cast<unsigned char>(byte), keys);
     for (const Key& key : keys) {

@@ -6,7 +6,8 @@
 // asks for a run, Begin: the run's settings read, the DOS drives mapped, the
 // console's character set chosen (a setting it can't use is said before any
 // other line), failed writes kept from ending the run, and, for a run of
-// root's, the board user's identity taken.
+// root's, the board user's identity taken. Around it all, RunTool: the one
+// place where what ends a run by an exception is answered.
 #pragma once
 
 #include <initializer_list>
@@ -31,5 +32,22 @@ struct Start {
 };
 
 Start Begin(std::string_view tool, std::initializer_list<std::string_view> trusted_files);
+
+struct Tool {
+  std::string_view name;  // "xfrate": how its lines on standard error begin
+  int (*run)(int argc, char** argv);
+  // The answer to memory that ran out: whatever was being written keeps its
+  // old content, and the line says so. Returns the exit status.
+  int (*report_out_of_memory)();
+};
+
+// A tool's whole work, for main to return: the status `tool.run` returns;
+// report_out_of_memory's when memory runs out anywhere in it; and for
+// anything else that ends it by an exception (a fault of the tool's own),
+// once the cleanup a terminating signal would run has run (the pending
+// temporaries removed, the terminal put back), the line
+// "NAME: internal error: WHAT" on standard error and the status 1. Nothing
+// reaches std::terminate.
+int RunTool(const Tool& tool, int argc, char** argv);
 
 }  // namespace ToolStart

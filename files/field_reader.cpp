@@ -79,35 +79,35 @@ std::array<Channel, kMaxChannel + 1> channels;
 // --- channels -------------------------------------------------------------
 
 Channel& ChannelFor(FileChannel number) {
-  if (number < 1 || number > kMaxChannel) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (number < 1 || number > kMaxChannel) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   return channels[static_cast<std::size_t>(number)];
 }
 
 Channel& FreeChannelFor(FileChannel number, std::string_view name) {
-  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
+  if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   Channel& channel = ChannelFor(number);
-  if (channel.mode != Mode::kFree) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  if (channel.mode != Mode::kFree) RaiseFailure(FailureCode::kFileAlreadyOpen);
   return channel;
 }
 
 Channel& ReadingChannel(FileChannel number) {
   Channel& channel = ChannelFor(number);
-  if (channel.mode == Mode::kFree) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  if (channel.mode == Mode::kWriting) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (channel.mode == Mode::kFree) RaiseFailure(FailureCode::kBadFileNameOrNumber);
+  if (channel.mode == Mode::kWriting) RaiseFailure(FailureCode::kInputPastEnd);
   return channel;
 }
 
 // A reading channel on a file, for what needs more than its bytes.
 Channel& ReadingFileChannel(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  if (!channel.file) RaiseFailure(FailureMessage::kBadFileMode);
+  if (!channel.file) RaiseFailure(FailureCode::kBadFileMode);
   return channel;
 }
 
 Channel& WritingChannel(FileChannel number) {
   Channel& channel = ChannelFor(number);
-  if (channel.mode == Mode::kFree) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  if (channel.mode == Mode::kReading) RaiseFailure(FailureMessage::kBadFileMode);
+  if (channel.mode == Mode::kFree) RaiseFailure(FailureCode::kBadFileNameOrNumber);
+  if (channel.mode == Mode::kReading) RaiseFailure(FailureCode::kBadFileMode);
   return channel;
 }
 
@@ -169,7 +169,7 @@ bool Refill(Channel& channel, std::size_t kept = 0) {
       StartsWithUtf16Mark(std::string_view(data, kept + static_cast<std::size_t>(count)))) {
     channel.exhausted = true;
     channel.end = 0;
-    RaiseFailure(FailureMessage::kUtf16Text);
+    RaiseFailure(FailureCode::kUtf16Text);
   }
   // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
   // before it, which the line reads need; a NUL first (rare) leaves the
@@ -270,7 +270,7 @@ int TakePastBlanks(Channel& channel) {
 }
 
 void Gather(std::string& text, int c) {
-  if (text.size() >= kMaxTextLength) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  if (text.size() >= kMaxTextLength) RaiseFailure(FailureCode::kIllegalFunctionCall);
   text.push_back(static_cast<char>(c));
 }
 
@@ -381,7 +381,7 @@ std::string_view GatherLine(Channel& channel) {
     EndLineAt(channel, static_cast<unsigned char>(*line_end));
     break;
   }
-  if (too_long) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  if (too_long) RaiseFailure(FailureCode::kIllegalFunctionCall);
   return line;
 }
 
@@ -445,7 +445,7 @@ void OpenForReading(FileChannel channel, std::string_view name) {
 
 void OpenOnSource(FileChannel number, ByteSource source) {
   Channel& channel = ChannelFor(number);
-  if (channel.mode != Mode::kFree) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  if (channel.mode != Mode::kFree) RaiseFailure(FailureCode::kFileAlreadyOpen);
   if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
   Release(channel);
   channel.mode = Mode::kReading;
@@ -478,7 +478,7 @@ namespace {
 // The replacement of the file found at `target`, with the attributes of
 // `model` when it is one.
 void OpenReplacement(Channel& channel, FileReplace::Target target, NativeHandle model) {
-  if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureMessage::kFileAlreadyOpen);
+  if (target.exists && OpenOnAnyChannel(target.status)) RaiseFailure(FailureCode::kFileAlreadyOpen);
   const std::uint64_t device = target.exists ? target.status.device : 0;
   const std::uint64_t file_number = target.exists ? target.status.file_number : 0;
   FileReplace::Replacement replacement = FileReplace::Begin(std::move(target), model);
@@ -525,7 +525,7 @@ FileSnapshot Snapshot(FileChannel number) {
   // replacement would go.
   const PathWalk::Target target = PathWalk::Again(channel.place);
   if (!target.exists || target.status.device != channel.device || target.status.file_number != channel.file_number) {
-    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+    RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   }
   return FileReplace::SnapshotOf(channel.file.handle);
 }
@@ -576,7 +576,7 @@ void AbandonAll() {
 std::string ReadText(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   int first = TakePastBlanks(channel);
-  if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (first == kEnd) RaiseFailure(FailureCode::kInputPastEnd);
   if (first == '"') return ReadQuotedItem(channel);
   return TrimUnquotedItem(GatherItem(channel, first, ItemKind::kText));
 }
@@ -584,13 +584,13 @@ std::string ReadText(FileChannel number) {
 std::string ReadIntegerText(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   int first = TakePastBlanks(channel);
-  if (first == kEnd) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (first == kEnd) RaiseFailure(FailureCode::kInputPastEnd);
   return GatherItem(channel, first, ItemKind::kInteger);
 }
 
 std::string_view ReadLine(FileChannel number) {
   Channel& channel = ReadingChannel(number);
-  if (!NextToTake(channel)) RaiseFailure(FailureMessage::kInputPastEnd);
+  if (!NextToTake(channel)) RaiseFailure(FailureCode::kInputPastEnd);
   // Common case: the whole line is in the buffer, without NUL bytes.
   const char* const data = channel.buffer.get();
   const char* const line_end = ByteSearch::FindEither(data + channel.pos, data + channel.end, '\r', '\n');

@@ -82,7 +82,7 @@ TEST(FieldReaderPosixTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
       FieldReader::WriteText(kChannel, std::string(200000, 'n'));
       FieldReader::Close(kChannel);
     } catch (const RunFailure& failure) {
-      status = failure.message == FailureMessage::kDiskFull ? 0 : 2;
+      status = failure.code == FailureCode::kDiskFull ? 0 : 2;
     }
     _exit(status);
   }
@@ -125,7 +125,7 @@ TEST(FieldReaderPosixTest, OnlyPlainFilesAreRead) {
       FieldReader::Close(kChannel);
       ADD_FAILURE() << name << " was opened";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, FailureMessage::kPathFileAccess) << name;
+      EXPECT_EQ(failure.code, FailureCode::kPathFileAccess) << name;
     }
   }
 }

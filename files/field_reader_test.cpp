@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,7 @@ constexpr FieldReader::FileChannel kWriteChannel = 2;
 
 struct Reading {
   std::vector<std::string> values;
-  std::string failure;  // the message that ended the reading
+  std::optional<FailureCode> failure;  // what ended the reading
 };
 
 // Reads `bytes` from a real file with `read` until it raises, the way the
@@ -40,7 +41,7 @@ Reading ReadUntilFailure(std::string_view bytes, const std::function<std::string
   try {
     for (int guard = 0; guard < 100000; ++guard) reading.values.push_back(read());
   } catch (const RunFailure& failure) {
-    reading.failure = failure.message;
+    reading.failure = failure.code;
   }
   FieldReader::Close(kChannel);
   return reading;
@@ -53,18 +54,18 @@ std::string ReadWholeLine() { return std::string(FieldReader::ReadLine(kChannel)
 struct ReadCase {
   std::string bytes;
   std::vector<std::string> values;
-  std::string_view failure = FailureMessage::kInputPastEnd;
+  FailureCode failure = FailureCode::kInputPastEnd;
 };
 
 using namespace std::string_literals;
 
-std::string_view FailureOf(const std::function<void()>& action) {
+std::optional<FailureCode> FailureOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const RunFailure& failure) {
-    return failure.message;
+    return failure.code;
   }
-  return "no failure";
+  return std::nullopt;
 }
 
 TEST(FieldReaderTest, TextItems) {
@@ -260,7 +261,7 @@ TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
   for (const auto& c : cases) {
     Reading reading = ReadUntilFailure(c.bytes, c.read);
     EXPECT_EQ(reading.values, c.values) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(reading.failure, FailureMessage::kInputPastEnd) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(reading.failure, FailureCode::kInputPastEnd) << testing::PrintToString(c.bytes);
   }
 }
 
@@ -287,7 +288,7 @@ TEST(FieldReaderTest, UnicodeMarksAtTheStart) {
     for (const auto& read : {ReadTextItem, ReadIntegerItem, ReadWholeLine}) {
       const Reading reading = ReadUntilFailure(bytes, read);
       EXPECT_TRUE(reading.values.empty()) << testing::PrintToString(reading.values);
-      EXPECT_EQ(reading.failure, FailureMessage::kUtf16Text);
+      EXPECT_EQ(reading.failure, FailureCode::kUtf16Text);
     }
   }
   // Only a mark at the start says what the file is.
@@ -345,7 +346,7 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   bytes += expected.back() + "\r\n";
   Reading reading = ReadUntilFailure(bytes + std::string(FieldReader::kMaxTextLength + 1, 'y') + "\r\n", ReadWholeLine);
   EXPECT_EQ(reading.values, expected);
-  EXPECT_EQ(reading.failure, FailureMessage::kIllegalFunctionCall);
+  EXPECT_EQ(reading.failure, FailureCode::kIllegalFunctionCall);
 
   // A line too long is passed over whole, across read blocks: the next read
   // gives the line after it. What a text holds of its start is kept, past
@@ -356,10 +357,10 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   std::erase(long_line, '\0');
   FieldReader::OpenForReading(kChannel, dir.File("long"));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "before");
-  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kIllegalFunctionCall);
+  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureCode::kIllegalFunctionCall);
   EXPECT_EQ(FieldReader::TooLongLineStart(kChannel), long_line.substr(0, FieldReader::kMaxTextLength));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "after");
-  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
+  EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureCode::kInputPastEnd);
   FieldReader::Close(kChannel);
 
   // NULs don't count towards the limit.
@@ -526,7 +527,7 @@ TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
     FieldReader::ReadLine(kChannel);
     ADD_FAILURE() << "read after the end";
   } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.message, FailureMessage::kInputPastEnd);
+    EXPECT_EQ(failure.code, FailureCode::kInputPastEnd);
   }
   FieldReader::Close(kChannel);
 }
@@ -556,30 +557,30 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
   const std::string present = dir.File("present");
   struct Case {
     std::function<void()> action;
-    std::string_view failure;
+    FailureCode failure;
   };
   const Case cases[] = {
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureMessage::kFileNotFound},
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureMessage::kPathNotFound},
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
-      {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureMessage::kBadFileNameOrNumber},
-      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureMessage::kPathNotFound},
-      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureMessage::kPathFileAccess},
-      {[&] { FieldReader::ReadLine(kChannel); }, FailureMessage::kBadFileNameOrNumber},
-      {[&] { FieldReader::WriteText(kChannel, "x"); }, FailureMessage::kBadFileNameOrNumber},
-      {[&] { FieldReader::OpenForReading(0, present); }, FailureMessage::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureCode::kFileNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureCode::kPathNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureCode::kPathFileAccess},
+      {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureCode::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureCode::kPathNotFound},
+      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureCode::kPathFileAccess},
+      {[&] { FieldReader::ReadLine(kChannel); }, FailureCode::kBadFileNameOrNumber},
+      {[&] { FieldReader::WriteText(kChannel, "x"); }, FailureCode::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForReading(0, present); }, FailureCode::kBadFileNameOrNumber},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOf(c.action), c.failure);
 
   FieldReader::OpenForReading(kChannel, present);
-  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForReading(kChannel, present); }), FailureMessage::kFileAlreadyOpen);
-  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForWriting(2, present); }), FailureMessage::kFileAlreadyOpen);
-  EXPECT_EQ(FailureOf([&] { FieldReader::WriteText(kChannel, "x"); }), FailureMessage::kBadFileMode);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForReading(kChannel, present); }), FailureCode::kFileAlreadyOpen);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForWriting(2, present); }), FailureCode::kFileAlreadyOpen);
+  EXPECT_EQ(FailureOf([&] { FieldReader::WriteText(kChannel, "x"); }), FailureCode::kBadFileMode);
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "x");  // the first file stays open and untouched
   FieldReader::Close(kChannel);
 
   FieldReader::OpenForWriting(kChannel, dir.File("written"));
-  EXPECT_EQ(FailureOf([&] { FieldReader::ReadLine(kChannel); }), FailureMessage::kInputPastEnd);
+  EXPECT_EQ(FailureOf([&] { FieldReader::ReadLine(kChannel); }), FailureCode::kInputPastEnd);
   FieldReader::CloseAll();
   FieldReader::Close(kChannel);  // a free channel is left alone
 }
@@ -627,13 +628,13 @@ TEST(FieldReaderTest, GuardsCloseReadingAndAbandonUncommittedWritingOnEveryWayOu
     FieldReader::ChannelGuard writing(kWriteChannel);
     FieldReader::WriteText(kWriteChannel, FieldReader::ReadLine(kChannel));
     if (commit) writing.Commit();
-    RaiseFailure(FailureMessage::kDiskFull);
+    RaiseFailure(FailureCode::kDiskFull);
   };
-  EXPECT_EQ(FailureOf([&] { write_from_source(false); }), FailureMessage::kDiskFull);
+  EXPECT_EQ(FailureOf([&] { write_from_source(false); }), FailureCode::kDiskFull);
   EXPECT_EQ(ReadFile(history), "old\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 2);  // no temporary left
   // Both channels are free again, and a committed file stays written.
-  EXPECT_EQ(FailureOf([&] { write_from_source(true); }), FailureMessage::kDiskFull);
+  EXPECT_EQ(FailureOf([&] { write_from_source(true); }), FailureCode::kDiskFull);
   EXPECT_EQ(ReadFile(history), "read");
 }
 
@@ -678,7 +679,7 @@ TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
         FieldReader::Close(kChannel);
         ADD_FAILURE() << "replaced";
       } catch (const RunFailure& failure) {
-        EXPECT_EQ(failure.message, FailureMessage::kPermissionDenied);
+        EXPECT_EQ(failure.code, FailureCode::kPermissionDenied);
         EXPECT_EQ(failure.detail, FailureDetail::kChangedMeanwhile);
       }
       EXPECT_EQ(TestFiles::FileExists(history) ? ReadFile(history) : "<none>", before);
@@ -698,7 +699,7 @@ Reading ReadLinesFromMemory(std::string_view bytes, std::size_t block_size) {
   try {
     for (int guard = 0; guard < 1000; ++guard) reading.values.push_back(ReadWholeLine());
   } catch (const RunFailure& failure) {
-    reading.failure = failure.message;
+    reading.failure = failure.code;
   }
   return reading;
 }
@@ -750,7 +751,7 @@ TEST(FieldReaderTest, AtEndIsWhereTheNextReadMeetsTheEnd) {
       while (!FieldReader::AtEnd(kChannel)) lines.push_back(ReadWholeLine());
       EXPECT_TRUE(FieldReader::AtEnd(kChannel));
       EXPECT_EQ(lines, expected.values);
-      EXPECT_EQ(FailureOf(ReadWholeLine), FailureMessage::kInputPastEnd);
+      EXPECT_EQ(FailureOf(ReadWholeLine), FailureCode::kInputPastEnd);
     }
   }
 }
@@ -768,7 +769,7 @@ TEST(FieldReaderTest, FailedReadFromASourceEndsTheReading) {
   const FieldReader::ChannelGuard held(kChannel);
   EXPECT_EQ(ReadWholeLine(), "first");
   EXPECT_EQ(FailureOf(ReadWholeLine), SystemFailure::ForTransfer(EIO, false));
-  EXPECT_EQ(FailureOf(ReadWholeLine), FailureMessage::kInputPastEnd);
+  EXPECT_EQ(FailureOf(ReadWholeLine), FailureCode::kInputPastEnd);
   // What needs a file is refused for bytes that have none.
-  EXPECT_EQ(FailureOf([] { FieldReader::Snapshot(kChannel); }), FailureMessage::kBadFileMode);
+  EXPECT_EQ(FailureOf([] { FieldReader::Snapshot(kChannel); }), FailureCode::kBadFileMode);
 }

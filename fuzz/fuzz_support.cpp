@@ -82,10 +82,10 @@ struct Cursor {
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 
-ReadOutcome Failure(std::string_view message) {
+ReadOutcome Failed(FailureCode code) {
   ReadOutcome outcome;
   outcome.failed = true;
-  outcome.message = message;
+  outcome.code = code;
   return outcome;
 }
 
@@ -105,7 +105,7 @@ ReadOutcome ReadQuoted(Cursor& cursor) {
       break;
     }
     if (c == 0) continue;
-    if (!Gather(text, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+    if (!Gather(text, c)) return Failed(FailureCode::kIllegalFunctionCall);
   }
   if (closed) {
     int c = cursor.SkipBlanks();
@@ -134,7 +134,7 @@ std::string TrimUnquoted(const std::string& gathered) {
 
 ReadOutcome ReadText(Cursor& cursor) {
   int c = cursor.SkipBlanks();
-  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  if (c == kEnd) return Failed(FailureCode::kInputPastEnd);
   if (c == '"') return ReadQuoted(cursor);
   std::string gathered;
   for (; c != kEnd; c = cursor.Take()) {
@@ -144,7 +144,7 @@ ReadOutcome ReadText(Cursor& cursor) {
       break;
     }
     if (c == 0) continue;
-    if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+    if (!Gather(gathered, c)) return Failed(FailureCode::kIllegalFunctionCall);
   }
   ReadOutcome outcome;
   outcome.text = TrimUnquoted(gathered);
@@ -155,7 +155,7 @@ ReadOutcome ReadText(Cursor& cursor) {
 // with a comma or a line end after them, belong to its end.
 ReadOutcome ReadIntegerText(Cursor& cursor) {
   int c = cursor.SkipBlanks();
-  if (c == kEnd) return Failure(FailureMessage::kInputPastEnd);
+  if (c == kEnd) return Failed(FailureCode::kInputPastEnd);
   std::string gathered;
   for (; c != kEnd; c = cursor.Take()) {
     if (c == ',') break;
@@ -173,7 +173,7 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
       break;
     }
     if (c == 0) continue;
-    if (!Gather(gathered, c)) return Failure(FailureMessage::kIllegalFunctionCall);
+    if (!Gather(gathered, c)) return Failed(FailureCode::kIllegalFunctionCall);
   }
   ReadOutcome outcome;
   outcome.text = std::move(gathered);
@@ -186,15 +186,14 @@ ReadOutcome ReadIntegerText(Cursor& cursor) {
 // The text goes into `outcome`, whose room serves one line after another.
 void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
   // A failure too leaves the text's room where it is.
-  const auto fail = [&](std::string_view message) {
+  const auto fail = [&](FailureCode code) {
     outcome.failed = true;
-    outcome.message = message;
+    outcome.code = code;
   };
   outcome.failed = false;
-  outcome.message = {};
   outcome.text.clear();
   if (cursor.Take() == kEnd) {
-    fail(FailureMessage::kInputPastEnd);
+    fail(FailureCode::kInputPastEnd);
     return;
   }
   cursor.GiveBack();  // the line's first byte, past a byte-order mark
@@ -208,7 +207,7 @@ void ReadLine(Cursor& cursor, ReadOutcome& outcome) {
   const int c = cursor.Take();  // the line end, or the end
   if (IsLineEnd(c)) cursor.TakePartnerOf(c);
   if (line.size() > FieldReader::kMaxTextLength) {
-    fail(FailureMessage::kIllegalFunctionCall);
+    fail(FailureCode::kIllegalFunctionCall);
     line.resize(FieldReader::kMaxTextLength);
   }
 }
@@ -328,7 +327,7 @@ void ModelReader::Read(ReadKind kind, ReadOutcome& outcome) {
   // A file saved as UTF-16 gives its first read a failure, and nothing after.
   if (position == 0 && !at_end && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
     at_end = true;
-    outcome = Failure(FailureMessage::kUtf16Text);
+    outcome = Failed(FailureCode::kUtf16Text);
     return;
   }
   Cursor cursor{*this};
@@ -360,18 +359,18 @@ ReadOutcome ReadChannel(int channel, ReadKind kind) {
         break;
     }
   } catch (const RunFailure& failure) {
-    outcome = Failure(failure.message);
+    outcome = Failed(failure.code);
   }
   return outcome;
 }
 
 bool SameOutcome(const ReadOutcome& a, const ReadOutcome& b) {
-  if (a.failed || b.failed) return a.failed == b.failed && a.message == b.message;
+  if (a.failed || b.failed) return a.failed == b.failed && a.code == b.code;
   return a.text == b.text;
 }
 
 std::string Describe(const ReadOutcome& outcome) {
-  if (outcome.failed) return "failure \"" + std::string(outcome.message) + "\"";
+  if (outcome.failed) return "failure \"" + std::string(MessageOf(outcome.code)) + "\"";
   std::string text = "text of " + std::to_string(outcome.text.size()) + " bytes: \"";
   for (char c : outcome.text.substr(0, 120)) {
     auto byte = static_cast<unsigned char>(c);

@@ -58,7 +58,7 @@ void Check(bool condition, const char* what);
 // The outcome of one read, by either reader.
 struct ReadOutcome {
   bool failed = false;
-  std::string_view message;  // when failed
+  FailureCode code = FailureCode::kInputPastEnd;  // when failed
   // For a line too long for a text (a failed line read), its start.
   std::string text;
 };

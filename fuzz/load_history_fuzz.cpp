@@ -22,7 +22,7 @@
 #include "fuzz_support.h"
 #include "history_file.h"
 #include "rating_tables.h"
-#include "refusal.h"
+#include "run_failure.h"
 
 using FuzzSupport::Check;
 using FuzzSupport::ModelReader;
@@ -69,7 +69,7 @@ ModelHistory ReadModelHistory(std::string_view bytes) {
   for (;;) {
     FuzzSupport::ReadOutcome line = reader.Read(ReadKind::kLine);
     if (line.failed) {
-      history.read_to_end = line.message == FailureMessage::kInputPastEnd;
+      history.read_to_end = line.code == FailureCode::kInputPastEnd;
       return history;
     }
     if (line.text.find_first_not_of(" \t\r\n") != std::string::npos) history.lines_after.push_back(line.text);

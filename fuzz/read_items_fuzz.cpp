@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    FuzzSupport::Describe(expected).c_str(), FuzzSupport::Describe(actual).c_str());
       Check(false, "item read differs from the model");
     }
-    if (actual.failed && actual.message == FailureMessage::kInputPastEnd) {
+    if (actual.failed && actual.code == FailureCode::kInputPastEnd) {
       for (ReadKind again : {ReadKind::kText, ReadKind::kIntegerText, ReadKind::kLine}) {
         FuzzSupport::ReadOutcome after = FuzzSupport::ReadChannel(1, again);
-        Check(after.failed && after.message == FailureMessage::kInputPastEnd,
+        Check(after.failed && after.code == FailureCode::kInputPastEnd,
               "a read after the end did not fail with Input past end of file");
       }
       Check(FieldReader::InnerMarksPassed(1) == model.inner_marks, "the marks passed over differ from the model's");
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     // Where reading resumes after an over-long text is the reader's own choice.
-    if (actual.failed && actual.message == FailureMessage::kIllegalFunctionCall) break;
+    if (actual.failed && actual.code == FailureCode::kIllegalFunctionCall) break;
   }
   FieldReader::Close(1);
   return 0;

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    FuzzSupport::Describe(expected).c_str(), FuzzSupport::Describe(actual).c_str());
       Check(false, "line read differs from the model");
     }
-    if (actual.failed && actual.message == FailureMessage::kIllegalFunctionCall) continue;  // read on after it
+    if (actual.failed && actual.code == FailureCode::kIllegalFunctionCall) continue;  // read on after it
     if (actual.failed) {
-      if (actual.message == FailureMessage::kInputPastEnd) {
+      if (actual.code == FailureCode::kInputPastEnd) {
         FuzzSupport::ReadOutcome after = FuzzSupport::ReadChannel(1, ReadKind::kLine);
-        Check(after.failed && after.message == FailureMessage::kInputPastEnd,
+        Check(after.failed && after.code == FailureCode::kInputPastEnd,
               "a read after the end did not fail with Input past end of file");
       }
       break;

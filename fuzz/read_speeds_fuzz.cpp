@@ -16,7 +16,7 @@
 
 #include "field_reader.h"
 #include "fuzz_support.h"
-#include "refusal.h"
+#include "run_failure.h"
 #include "speed_columns.h"
 
 using FuzzSupport::Check;
@@ -72,8 +72,8 @@ ModelFile ModelPairs(std::string_view bytes) {
     const int line = ModelLine(bytes, reader.position);
     FuzzSupport::ReadOutcome label = reader.Read(ReadKind::kText);
     if (label.failed) {
-      if (label.message == FailureMessage::kUtf16Text) return refused({});  // the file, not a line, is at fault
-      if (label.message != FailureMessage::kInputPastEnd) return refused({line});
+      if (label.code == FailureCode::kUtf16Text) return refused({});  // the file, not a line, is at fault
+      if (label.code != FailureCode::kInputPastEnd) return refused({line});
       if (pairs.empty()) return refused({});
       return {pairs, {}};
     }
@@ -87,7 +87,7 @@ ModelFile ModelPairs(std::string_view bytes) {
     }
     const int cap_line = ModelLine(bytes, reader.position);
     FuzzSupport::ReadOutcome cap_item = reader.Read(ReadKind::kText);
-    if (cap_item.failed) return refused({cap_item.message == FailureMessage::kInputPastEnd ? line : cap_line});
+    if (cap_item.failed) return refused({cap_item.code == FailureCode::kInputPastEnd ? line : cap_line});
     const std::optional<std::int32_t> cap = ModelCap(Trimmed(cap_item.text));
     if (!cap) return refused({line});
     pairs.push_back({std::string(text), *cap});

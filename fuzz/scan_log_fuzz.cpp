@@ -82,7 +82,7 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
   bool classified_one_that_cannot_count = false;
   for (;;) {
     model.Read(FuzzSupport::ReadKind::kLine, line);
-    if (line.failed && line.message == FailureMessage::kInputPastEnd) break;
+    if (line.failed && line.code == FailureCode::kInputPastEnd) break;
     ++result.lines;
     if (line.failed) {  // too long for a text
       result.Skip();
@@ -122,12 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LogScanReport log = ScanOneLog(open, tables, state, ScanDetail::kProblems);
   // A log saved as UTF-16 is refused before any line counts.
   if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
-    Check(log.outcome == LogScanReport::Outcome::kNotOpened && log.failure == FailureMessage::kUtf16Text,
+    Check(log.outcome == LogScanReport::Outcome::kNotOpened && log.failure == FailureCode::kUtf16Text,
           "a UTF-16 log was scanned");
     Check(SameTables(tables, RatingTables{}), "a UTF-16 log changed the tables");
     return 0;
   }
-  Check(log.outcome == LogScanReport::Outcome::kScanned && log.failure.empty(), "the log was not scanned");
+  Check(log.outcome == LogScanReport::Outcome::kScanned && !log.failure, "the log was not scanned");
 
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
     const std::int32_t cap = CapForColumn(state.speed_columns, column);

@@ -10,7 +10,6 @@
 #include "item_line.h"
 #include "number_text.h"
 #include "quoted_excerpt.h"
-#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -107,7 +106,7 @@ struct Progress {
 using DateOffset = std::uint64_t;
 
 std::string OpenProblem(const RunFailure& failure) {
-  if (failure.message == FailureMessage::kFileNotFound) {
+  if (failure.code == FailureCode::kFileNotFound) {
     return "The XFRATE.DAT File was not found in current path; xfsetup creates it";
   }
   return "The XFRATE.DAT File can't be opened: " + Explained(failure);
@@ -120,9 +119,9 @@ std::string RateNumber(int rates_read) {
 std::string ReadProblem(const RunFailure& failure, const Progress& progress) {
   const bool at_date = progress.rates_read == kStoredRates;
   std::string problem;
-  if (failure.message == FailureMessage::kUtf16Text) {
+  if (failure.code == FailureCode::kUtf16Text) {
     problem = Utf16Refusal("The XFRATE.DAT File");
-  } else if (failure.message == FailureMessage::kInputPastEnd) {
+  } else if (failure.code == FailureCode::kInputPastEnd) {
     problem = at_date ? "The XFRATE.DAT File is incomplete: its from-date is missing"
                       : "The XFRATE.DAT File is incomplete: it ends after " + std::to_string(progress.rates_read) +
                             " of its " + std::to_string(kStoredRates) + " rates";
@@ -153,8 +152,8 @@ void SeedAverages(RatingTables& tables) {
 std::int32_t ReadRate(const Progress& progress) {
   const std::string text = FieldReader::ReadIntegerText(kFileChannel);
   if (!NumberText::StartsWithNumber(text)) {
-    throw Refusal{"The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) +
-                  ": it holds no number there" + std::string(kLeftAsItIs)};
+    throw Refused("The XFRATE.DAT File can't be read at " + RateNumber(progress.rates_read) +
+                  ": it holds no number there" + std::string(kLeftAsItIs));
   }
   return NumberText::RoundHalfEven(NumberText::ParseValue(text));
 }
@@ -215,22 +214,22 @@ SpeedColumns ReadPastDate(std::string_view from_date) {
     try {
       line = FieldReader::ReadLine(kFileChannel);
     } catch (const RunFailure& failure) {
-      if (failure.message == FailureMessage::kInputPastEnd) return columns;
+      if (failure.code == FailureCode::kInputPastEnd) return columns;
       throw;
     }
     switch (ClassifyLineAfterDate(line)) {
       case LineAfterDate::kBlank:
         break;
       case LineAfterDate::kSpeeds: {
-        if (!speeds_line.empty()) throw Refusal{StrayProblem(line, speeds_line, from_date)};
+        if (!speeds_line.empty()) throw Refused(StrayProblem(line, speeds_line, from_date));
         std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(line);
-        if (!named) throw Refusal{BadSpeedsLineProblem(line)};
+        if (!named) throw Refused(BadSpeedsLineProblem(line));
         columns = *named;
         speeds_line = line;
         break;
       }
       case LineAfterDate::kOther:
-        throw Refusal{StrayProblem(line, speeds_line, from_date)};
+        throw Refused(StrayProblem(line, speeds_line, from_date));
     }
   }
 }
@@ -263,22 +262,22 @@ int FirstAddedColumnWithRates(const BestTable& best, const SpeedColumns& history
 // The history's columns against the run's: the same speeds, or the run's
 // columns name more speeds after the history's last column, where it holds
 // only zeros (speeds the board took up later), which the save then records.
-// Throws a Refusal when the history can't be used.
+// Throws a refusal when the history can't be used.
 void CheckHistoryColumns(const SpeedColumns& history, const BestTable& best, RunState& state) {
   const SpeedColumns& run = state.speed_columns;
   if (SameLabels(history, run)) return;
-  if (!ExtendsLabels(run, history)) throw Refusal{MismatchProblem(history, run)};
+  if (!ExtendsLabels(run, history)) throw Refused(MismatchProblem(history, run));
   if (const int column = FirstAddedColumnWithRates(best, history, run); column != 0) {
     const std::string label = run.column[static_cast<std::size_t>(column - 1)].label;
-    throw Refusal{MismatchProblem(
+    throw Refused(MismatchProblem(
         history, run,
-        ", and the history holds rates in column " + std::to_string(column) + ", which is for " + label + " now")};
+        ", and the history holds rates in column " + std::to_string(column) + ", which is for " + label + " now"));
   }
   state.columns_added = ColumnsInUse(run) - ColumnsInUse(history);
 }
 
 // Reads the history open on the file channel, its own columns into
-// `history_columns`; throws a Refusal telling why it can't be read.
+// `history_columns`; throws a refusal telling why it can't be read.
 DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& history_columns) {
   Progress progress;
   DateOffset date_offset = 0;
@@ -290,7 +289,8 @@ DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& 
     progress.date_read = true;
     history_columns = ReadPastDate(state.from_date);
   } catch (const RunFailure& failure) {
-    throw Refusal{ReadProblem(failure, progress)};
+    if (IsRefusal(failure)) throw;  // what the file holds, said already
+    throw Refused(ReadProblem(failure, progress));
   }
   return date_offset;
 }
@@ -320,16 +320,16 @@ void RefuseDateThatCantBeSaved(std::string_view from_date, DateOffset date_offse
           ? " begins with a byte-order mark, which editors don't show, and holds a double quote: no save can "
             "write both back"
           : " would not read back the same once saved";
-  throw Refusal{"The XFRATE.DAT File can't be saved again as it was read: " + date + what + std::string(kLeftAsItIs) +
+  throw Refused("The XFRATE.DAT File can't be saved again as it was read: " + date + what + std::string(kLeftAsItIs) +
                 ": retype " + (line > 0 ? "that line" : "it") +
-                ", or start a new history with xfsetup, which keeps this one as XFRATE.BAK"};
+                ", or start a new history with xfsetup, which keeps this one as XFRATE.BAK");
 }
 
 // A file over the largest history's size is none, whatever it holds.
 void RefuseIfTooLarge(const FileSnapshot& snapshot) {
   if (snapshot.size <= kLargestHistory) return;
-  throw Refusal{"The XFRATE.DAT File is not a history: it is " + std::to_string(snapshot.size) +
-                " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs)};
+  throw Refused("The XFRATE.DAT File is not a history: it is " + std::to_string(snapshot.size) +
+                " bytes long, and a history is never over 1 MiB" + std::string(kLeftAsItIs));
 }
 
 // --- the backup -----------------------------------------------------------
@@ -346,7 +346,7 @@ bool HoldsARate(const BestTable& best) {
 }
 
 // What the file open on the file channel, of which `snapshot` was taken,
-// holds as an old history. Throws a Refusal for one too large to be one.
+// holds as an old history. Throws a refusal for one too large to be one.
 OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
   RefuseIfTooLarge(snapshot);
   RatingTables tables;
@@ -355,7 +355,7 @@ OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
   // Whatever its columns: a history of zeros holds nothing to keep.
   try {
     ReadOpenHistory(tables, state, history_columns);
-  } catch (const Refusal&) {
+  } catch (const RunFailure&) {
     return OldHistory::kMayHoldRates;
   }
   return HoldsARate(tables.best) ? OldHistory::kMayHoldRates : OldHistory::kNoRates;
@@ -372,7 +372,7 @@ void LoadHistory(RatingTables& tables, RunState& state) {
       history = OpenHistoryForReading();
       state.loaded_history = FieldReader::Snapshot(kFileChannel);
     } catch (const RunFailure& failure) {
-      throw Refusal{OpenProblem(failure)};
+      throw Refused(OpenProblem(failure));
     }
     RefuseIfTooLarge(*state.loaded_history);
     date_offset = ReadOpenHistory(tables, state, history_columns);
@@ -385,7 +385,7 @@ bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_dat
 
 FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
-  if (!date_line) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  if (!date_line) RaiseFailure(FailureCode::kIllegalFunctionCall);
   FieldReader::ChannelGuard history = OpenHistoryForWriting();
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
@@ -407,13 +407,13 @@ FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view f
 
 namespace {
 
-Refusal NotSaved(const RunFailure& failure) {
+RunFailure NotSaved(const RunFailure& failure) {
   if (failure.detail == FailureDetail::kChangedMeanwhile) {
-    return Refusal{
+    return Refused(
         "The XFRATE.DAT File was replaced or changed by another program during this run; "
-        "this run's rates were not saved, and it keeps the newer content"};
+        "this run's rates were not saved, and it keeps the newer content");
   }
-  return Refusal{"The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content"};
+  return Refused("The XFRATE.DAT File could not be saved: " + Explained(failure) + "; it keeps its previous content");
 }
 
 }  // namespace
@@ -430,10 +430,10 @@ void SaveHistory(const RatingTables& tables, const RunState& state) {
 
 void CheckHistorySave(const RunState& state) {
   try {
-    if (!FromDateLine(state.from_date)) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+    if (!FromDateLine(state.from_date)) RaiseFailure(FailureCode::kIllegalFunctionCall);
     FieldReader::CheckReplaceable(kHistoryFileName);
     if (state.loaded_history && !FieldReader::StillInPlace(kHistoryFileName, *state.loaded_history)) {
-      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
   } catch (const RunFailure& failure) {
     throw NotSaved(failure);
@@ -458,7 +458,10 @@ OldHistory InspectHistory() {
     FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
     const FieldReader::ChannelGuard history(kFileChannel);
     return ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
-  } catch (const RunFailure&) {
+  } catch (const RunFailure& failure) {
+    // A file far too large to be a history is refused before anything is
+    // asked.
+    if (IsRefusal(failure)) throw;
     // Not readable here: the backup will say why, or keep it.
     return OldHistory::kMayHoldRates;
   }

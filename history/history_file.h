@@ -34,7 +34,7 @@ inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 // was read and its columns are the run's (by their labels), or the run's
 // name more speeds after the history's last column where it holds only
 // zeros (their number goes to the state's columns_added, and the save
-// records them); otherwise throws a Refusal (refusal.h) whose line tells
+// records them); otherwise throws a refusal (run_failure.h) whose line tells
 // the sysop what is wrong, and the tables must not be saved. What loads
 // can be saved again: a from-date that no save would write back as it
 // reads (see CanStoreFromDate) is refused, with its line.
@@ -43,9 +43,9 @@ void LoadHistory(RatingTables& tables, RunState& state);
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
-// file in place stays, and a Refusal says why it was not saved.
+// file in place stays, and a refusal says why it was not saved.
 void SaveHistory(const RatingTables& tables, const RunState& state);
-// Throws the Refusal that SaveHistory would, as far as the checks before
+// Throws the refusal that SaveHistory would, as far as the checks before
 // its writing can tell (a from-date that can't be written, a file this user
 // can't replace, one that another program replaced since the load), and
 // writes nothing: for a dry run.
@@ -84,7 +84,7 @@ enum class OldHistory {
   kNoRates,       // a history read whole whose rates are all zero: nothing to keep
   kMayHoldRates,  // rates, or a file that isn't read as a history: it may be data
 };
-// Reads XFRATE.DAT on channel 1, which it leaves free. Throws a Refusal for
+// Reads XFRATE.DAT on channel 1, which it leaves free. Throws a refusal for
 // an XFRATE.DAT over kLargestHistory, which is no history.
 OldHistory InspectHistory();
 
@@ -97,7 +97,7 @@ struct Backup {
 // history of zero rates, which would take the place of a backup that holds
 // some; nothing to do when there is no XFRATE.DAT. Uses channels 1 and 2
 // and leaves both free. Raises RunFailure when the copy can't be made, and
-// throws a Refusal for a file too large to be a history; XFRATE.BAK then
+// throws a refusal for a file too large to be a history; XFRATE.BAK then
 // stays as it was. The new history replaces only what `replaced` is
 // (FieldReader::ReplaceOnlyIf).
 Backup BackUpHistory();

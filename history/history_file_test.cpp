@@ -9,7 +9,7 @@
 
 #include "field_reader.h"
 #include "history_text.h"
-#include "refusal.h"
+#include "run_failure.h"
 #include "test_files.h"
 
 namespace {

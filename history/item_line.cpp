@@ -8,9 +8,9 @@ int LineOfItem(FieldReader::FileChannel channel, std::uint64_t offset) {
     try {
       FieldReader::ReadLine(channel);
     } catch (const RunFailure& failure) {
-      if (failure.message == FailureMessage::kInputPastEnd) break;
+      if (failure.code == FailureCode::kInputPastEnd) break;
       // A line too long for a text is passed over all the same.
-      if (failure.message != FailureMessage::kIllegalFunctionCall) throw;
+      if (failure.code != FailureCode::kIllegalFunctionCall) throw;
     }
     // The item starts at or after the line end just taken (or its partner).
     if (offset < FieldReader::Offset(channel)) break;

@@ -4,7 +4,6 @@
 #include "file_channels.h"
 #include "item_line.h"
 #include "quoted_excerpt.h"
-#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -100,9 +99,9 @@ std::optional<Item> NextItem(int pair) {
   try {
     return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
   } catch (const RunFailure& failure) {
-    if (failure.message == FailureMessage::kInputPastEnd) return std::nullopt;
-    if (failure.message == FailureMessage::kUtf16Text) throw Refusal{Utf16Refusal("The XFRATE.SPD File")};
-    throw Refusal{Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message))};
+    if (failure.code == FailureCode::kInputPastEnd) return std::nullopt;
+    if (failure.code == FailureCode::kUtf16Text) throw Refused(Utf16Refusal("The XFRATE.SPD File"));
+    throw Refused(Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message)));
   }
 }
 
@@ -126,17 +125,17 @@ std::string Twice(const PairsRead& read, int earlier, const Item& label, int pai
 // The label of pair `pair`, after the pairs before it.
 void CheckLabel(const PairsRead& read, int pair, const Item& label) {
   if (pair > kSpeedColumnCount) {
-    throw Refusal{Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
+    throw Refused(Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
                           std::to_string(pair) + ", on line " + std::to_string(LineOf(label.offset)) + ", is " +
-                          QuotedExcerpt(label.text))};
+                          QuotedExcerpt(label.text)));
   }
   if (!IsSpeedLabel(label.text)) {
-    throw Refusal{Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
+    throw Refused(Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
                           " (a speed is written as the logs show it: 1 to 999999, then E for an"
-                          " error-correcting link)")};
+                          " error-correcting link)"));
   }
   if (const int earlier = SpeedColumnForLabel(read.columns, label.text); earlier != 0) {
-    throw Refusal{Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair))};
+    throw Refused(Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair)));
   }
 }
 
@@ -145,23 +144,23 @@ void CheckLabel(const PairsRead& read, int pair, const Item& label) {
 std::int32_t ReadCap(int pair, const Item& label) {
   const std::optional<Item> item = NextItem(pair);
   if (!item) {
-    throw Refusal{Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
-                          ": its cap is missing (write it after a comma, as in " + label.text + ",9999)")};
+    throw Refused(Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
+                          ": its cap is missing (write it after a comma, as in " + label.text + ",9999)"));
   }
   const std::optional<std::int32_t> cap = CapValue(item->text);
   if (!cap) {
     const int label_line = LineOf(label.offset);
     const int cap_line = LineOf(item->offset);
-    throw Refusal{Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
+    throw Refused(Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
                           QuotedExcerpt(item->text) +
                           (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
-                          " (a cap is a whole number from 1 to 9999)")};
+                          " (a cap is a whole number from 1 to 9999)"));
   }
   return *cap;
 }
 
 // The pairs of the open file, into `read`, which starts with no column in
-// use. Throws a Refusal for the first problem.
+// use. Throws a refusal for the first problem.
 void ReadPairs(PairsRead& read) {
   for (std::optional<Item> label; (label = NextItem(read.count + 1));) {
     if (label->text.empty()) continue;  // a blank line
@@ -174,7 +173,7 @@ void ReadPairs(PairsRead& read) {
     read.count = pair;
   }
   if (read.count == 0) {
-    throw Refusal{Problem("names no speed: write one speed and its cap a line, as in 57600,6000")};
+    throw Refused(Problem("names no speed: write one speed and its cap a line, as in 57600,6000"));
   }
 }
 
@@ -273,8 +272,8 @@ void ReadSpeedColumns(SpeedColumns& columns) {
   try {
     FieldReader::OpenForReading(kFileChannel, kSpeedFileName);
   } catch (const RunFailure& failure) {
-    if (failure.message == FailureMessage::kFileNotFound) return;
-    throw Refusal{Problem("can't be opened: " + std::string(failure.message))};
+    if (failure.code == FailureCode::kFileNotFound) return;
+    throw Refused(Problem("can't be opened: " + std::string(failure.message)));
   }
   const FieldReader::ChannelGuard speeds(kFileChannel);
   PairsRead read;
@@ -282,8 +281,9 @@ void ReadSpeedColumns(SpeedColumns& columns) {
   try {
     ReadPairs(read);
   } catch (const RunFailure& failure) {
+    if (IsRefusal(failure)) throw;  // the first problem, said already
     // Reading the file again for a problem's line failed.
-    throw Refusal{Problem("can't be read: " + std::string(failure.message))};
+    throw Refused(Problem("can't be read: " + std::string(failure.message)));
   }
   columns = read.columns;
 }

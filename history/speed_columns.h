@@ -76,7 +76,7 @@ bool IsSpeedsLine(std::string_view line);
 std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line);
 
 // Reads XFRATE.SPD on channel 1 into `columns` when the file exists; without
-// it `columns` is left as it is. Throws a Refusal (refusal.h) whose line
+// it `columns` is left as it is. Throws a refusal (run_failure.h) whose line
 // tells the sysop what is wrong with the file and on which line (the columns
 // are then unusable); finding the line reads the file once more, on channel 2.
 void ReadSpeedColumns(SpeedColumns& columns);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "field_reader.h"
-#include "refusal.h"
+#include "run_failure.h"
 #include "test_files.h"
 
 namespace {

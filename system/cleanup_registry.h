@@ -25,6 +25,12 @@ void Install();
 int Add(Action action);
 void Remove(int slot);
 
+// Runs every action registered at this moment, as a terminating signal
+// would, but leaves the process to end on its own: for a run that stops
+// for a fault of its own (tool_start.h), right before it exits. The
+// actions stay registered.
+void RunAll();
+
 // The signals the handler takes, for a caller that must keep them out
 // while it changes what an action reads.
 std::span<const int> Signals();

@@ -27,11 +27,15 @@ Slot g_slots[kSlotCount];
 struct sigaction g_previous[kSignalCount];
 volatile sig_atomic_t g_installed[kSignalCount];
 
-void RunActionsAndPassOn(int signal_number) {
-  const int saved_errno = errno;
+void RunActions() {
   for (Slot& slot : g_slots) {
     if (slot.in_use) slot.action();
   }
+}
+
+void RunActionsAndPassOn(int signal_number) {
+  const int saved_errno = errno;
+  RunActions();
   for (int i = 0; i < kSignalCount; ++i) {
     if (kSignals[i] != signal_number || !g_installed[i]) continue;
     sigaction(signal_number, &g_previous[i], nullptr);
@@ -72,6 +76,12 @@ int Add(Action action) {
 
 void Remove(int slot) {
   if (slot >= 0 && slot < kSlotCount) g_slots[slot].in_use = 0;
+}
+
+// Blocked as in the handler, so that a signal meanwhile runs none twice at once.
+void RunAll() {
+  const SignalsBlocked blocked;
+  RunActions();
 }
 
 std::span<const int> Signals() { return kSignals; }

@@ -38,6 +38,12 @@ void WaitWhile(const std::atomic<bool>& flag) {
   while (flag.load()) Sleep(1);
 }
 
+void RunActions() {
+  for (std::atomic<Action>& slot : g_slots) {
+    if (const Action action = slot.load()) action();
+  }
+}
+
 // Runs every registered action, one event at a time and never while a
 // guard lives, then hands the event on: to a handler installed before this
 // one, else to Windows' own, which ends the process (with
@@ -46,9 +52,7 @@ BOOL WINAPI RunActionsAndPassOn(DWORD event) {
   if (!Handled(event)) return FALSE;
   while (g_handling.exchange(true)) Sleep(1);
   while (g_guards.load() > 0) Sleep(1);
-  for (std::atomic<Action>& slot : g_slots) {
-    if (const Action action = slot.load()) action();
-  }
+  RunActions();
   g_handling.store(false);
   return FALSE;
 }
@@ -73,6 +77,12 @@ int Add(Action action) {
 
 void Remove(int slot) {
   if (slot >= 0 && slot < kSlotCount) g_slots[slot].store(nullptr);
+}
+
+// Under a guard, so that a handler meanwhile waits for it.
+void RunAll() {
+  const SignalsBlocked held;
+  RunActions();
 }
 
 std::span<const int> Signals() { return kEvents; }

@@ -33,12 +33,12 @@ const std::string& DriveRoot(char drive) {
 bool DriveIsMapped(char drive) { return !DriveRoot(drive).empty(); }
 
 NameParts Split(std::string_view name) {
-  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
+  if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureCode::kBadFileName);
   NameParts parts;
   parts.drive = DriveOf(name);
   if (parts.drive != 0) {
-    if (!DriveIsReachable(parts.drive)) RaiseFailure(FailureMessage::kPathNotFound);
+    if (!DriveIsReachable(parts.drive)) RaiseFailure(FailureCode::kPathNotFound);
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
   } else {
     parts.from_root = name.front() == '/' || name.front() == '\\';

@@ -59,18 +59,18 @@ TEST(DosPathTest, RelativeNamesStartInTheCurrentDirectory) {
 TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
   const struct {
     std::string name;
-    std::string_view failure;
+    FailureCode failure;
   } cases[] = {
-      {"", FailureMessage::kBadFileNameOrNumber},
-      {"Q:\\PCB\\CALLER1", FailureMessage::kPathNotFound},
-      {std::string("A\0B", 3), FailureMessage::kBadFileName},
+      {"", FailureCode::kBadFileNameOrNumber},
+      {"Q:\\PCB\\CALLER1", FailureCode::kPathNotFound},
+      {std::string("A\0B", 3), FailureCode::kBadFileName},
   };
   for (const auto& c : cases) {
     try {
       DosPath::MapToLocal(c.name);
       ADD_FAILURE() << c.name << " was mapped";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, c.failure) << c.name;
+      EXPECT_EQ(failure.code, c.failure) << c.name;
     }
   }
   EXPECT_EQ(DosPath::DriveVariable('q'), "XFRATE_DRIVE_Q");

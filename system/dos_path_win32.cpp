@@ -13,8 +13,8 @@ namespace {
 constexpr UINT kBoardCodePage = 437;
 
 void CheckName(std::string_view name) {
-  if (name.empty()) RaiseFailure(FailureMessage::kBadFileNameOrNumber);
-  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureMessage::kBadFileName);
+  if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
+  if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureCode::kBadFileName);
 }
 
 }  // namespace

@@ -174,18 +174,18 @@ OpenFile OpenForReading(const PathWalk::Target& place, Sharing /*sharing*/) {
   if (!file) {
     // The directory is there: it was found.
     const int error = errno;
-    if (error == ENOENT) RaiseFailure(FailureMessage::kFileNotFound);
+    if (error == ENOENT) RaiseFailure(FailureCode::kFileNotFound);
     if (SystemFailure::IsAccessRefused(error)) SystemFailure::RaiseForOpen(error, place.path, false, "it");
     RaiseFailure(SystemFailure::ForOpen(error, place.path, false));
   }
   const int fd = Fd(file);
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || IsKernelFile(fd)) {
-    RaiseFailure(FailureMessage::kPathFileAccess);
+    RaiseFailure(FailureCode::kPathFileAccess);
   }
   if (geteuid() == 0) {
     if (std::optional<std::string> why = WhyDirectorysWritersCantRead(Fd(place.directory), fd, status)) {
-      throw RunFailure{FailureMessage::kPathFileAccess, {}, std::move(*why)};
+      throw Failure(FailureCode::kPathFileAccess, {}, std::move(*why));
     }
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

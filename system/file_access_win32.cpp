@@ -34,14 +34,14 @@ OpenFile OpenForReading(const PathWalk::Target& place, Sharing sharing) {
     const int error = LastError();
     // The directory is there: it was found. A directory can't be opened
     // so, which Windows says as a denied access.
-    RaiseFailure(static_cast<DWORD>(error) == ERROR_FILE_NOT_FOUND ? FailureMessage::kFileNotFound
+    RaiseFailure(static_cast<DWORD>(error) == ERROR_FILE_NOT_FOUND ? FailureCode::kFileNotFound
                                                                    : SystemFailure::ForOpen(error, place.path, false));
   }
   // Only plain files: a device (CON, NUL, COM1) or a pipe would block or
   // never end.
   FileStatus status;
   if (!StatusOf(Win32Handle(file), status) || status.kind != FileKind::kPlain) {
-    RaiseFailure(FailureMessage::kPathFileAccess);
+    RaiseFailure(FailureCode::kPathFileAccess);
   }
   return {std::move(file), status};
 }

@@ -51,19 +51,19 @@ TEST(FileAccessWin32Test, ReadsOnlyPlainFilesThatAreThere) {
   CreateDirectoryW(L"PCB", nullptr);
   const struct {
     const char* name;
-    std::string_view failure;
+    FailureCode failure;
   } cases[] = {
-      {"PCB", FailureMessage::kPathFileAccess},  // a directory
-      {"NUL", FailureMessage::kPathFileAccess},  // a device never ends
-      {"CALLER9", FailureMessage::kFileNotFound},
-      {"NOWHERE\\CALLER1", FailureMessage::kPathNotFound},
+      {"PCB", FailureCode::kPathFileAccess},  // a directory
+      {"NUL", FailureCode::kPathFileAccess},  // a device never ends
+      {"CALLER9", FailureCode::kFileNotFound},
+      {"NOWHERE\\CALLER1", FailureCode::kPathNotFound},
   };
   for (const auto& c : cases) {
     try {
       FileAccess::OpenForReading(PathWalk::Find(c.name), FileAccess::Sharing::kShared);
       ADD_FAILURE() << c.name << " was opened";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, c.failure) << c.name << ": " << Explained(failure);
+      EXPECT_EQ(failure.code, c.failure) << c.name << ": " << Explained(failure);
     }
   }
 }

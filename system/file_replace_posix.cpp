@@ -147,12 +147,12 @@ void CreateTemporary(Replacement& replacement) {
     }
     if (errno != EEXIST) RaiseRefusedInDirectory(errno, target);
   }
-  RaiseFailure(FailureMessage::kTooManyFiles);
+  RaiseFailure(FailureCode::kTooManyFiles);
 }
 
-[[noreturn]] void Fail(Replacement& replacement, std::string_view message, std::string_view detail = {}) {
+[[noreturn]] void Fail(Replacement& replacement, FailureCode code, std::string_view detail = {}) {
   Discard(replacement);
-  RaiseFailure(message, detail);
+  RaiseFailure(code, detail);
 }
 
 // --- what the replacement keeps -------------------------------------------
@@ -215,7 +215,7 @@ void CopyExtendedAttributes(Replacement& replacement, int old_fd) {
       bool copied =
           ReadSized(value, [&](char* data, std::size_t size) { return GetValue(source, name, data, size); }) &&
           fsetxattr(Fd(replacement.file), name, value.data(), value.size(), 0) == 0;
-      if (!copied && is_acl) Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kAccessListNotKept);
+      if (!copied && is_acl) Fail(replacement, FailureCode::kPathFileAccess, FailureDetail::kAccessListNotKept);
     }
   }
   if (!had_acl) fremovexattr(Fd(replacement.file), kAccessAcl);
@@ -238,8 +238,7 @@ void KeepOwnership(Replacement& replacement, const FileStatus& old) {
   const auto owner = static_cast<uid_t>(old.owner);
   const auto group = static_cast<gid_t>(old.group);
   if (fchown(fd, owner, group) == 0 || fchown(fd, static_cast<uid_t>(-1), group) == 0) return;
-  if ((old.permissions & S_IRWXG) != 0)
-    Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
+  if ((old.permissions & S_IRWXG) != 0) Fail(replacement, FailureCode::kPathFileAccess, FailureDetail::kGroupNotKept);
 }
 
 // What `old_fd` and `old` (the old file, or the model) have, in this order:
@@ -276,9 +275,9 @@ std::string FixForAnotherUsersFile(uid_t owner, uid_t runs, uid_t holder) {
   const uid_t runs = geteuid();
   struct stat directory {};
   const uid_t holder = fstat(Fd(target.directory), &directory) == 0 ? directory.st_uid : 0;
-  throw RunFailure{FailureMessage::kPathFileAccess, FailureDetail::kAnotherUsersFile,
-                   UserDatabase::NameOfUser(owner) + " owns it and " + UserDatabase::NameOfUser(runs) +
-                       ", who runs this, can't write it: " + FixForAnotherUsersFile(owner, runs, holder)};
+  throw Failure(FailureCode::kPathFileAccess, FailureDetail::kAnotherUsersFile,
+                UserDatabase::NameOfUser(owner) + " owns it and " + UserDatabase::NameOfUser(runs) +
+                    ", who runs this, can't write it: " + FixForAnotherUsersFile(owner, runs, holder));
 }
 
 // --- identity and content -------------------------------------------------
@@ -354,9 +353,9 @@ void CheckReplaceable(const Target& target) {
   if (!target.exists) return;
   const FileStatus& status = target.status;
   // A directory, a device or a FIFO is never replaced by a file.
-  if (status.kind != FileKind::kPlain) RaiseFailure(FailureMessage::kPathFileAccess);
+  if (status.kind != FileKind::kPlain) RaiseFailure(FailureCode::kPathFileAccess);
   if ((status.permissions & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
+    RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kReadOnly);
   }
   if (faccessat(Fd(target.directory), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
     // Such as a file root left in a board directory, once root's run takes
@@ -365,7 +364,7 @@ void CheckReplaceable(const Target& target) {
     SystemFailure::RaiseForOpen(errno, target.path, true, target.path);
   }
   if ((status.permissions & S_IRWXG) != 0 && !MayGiveGroup(static_cast<gid_t>(status.group))) {
-    RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kGroupNotKept);
+    RaiseFailure(FailureCode::kPathFileAccess, FailureDetail::kGroupNotKept);
   }
 }
 
@@ -385,7 +384,7 @@ Replacement Begin(Target target, NativeHandle model_file) {
         openat(Fd(place.directory), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     replacement.expected = old ? SnapshotOf(old.handle) : FromStatus(status);
     if (!SameFile(replacement.expected, status)) {
-      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
   }
   RemoveStaleTemporaries(Fd(place.directory), place.name);
@@ -417,7 +416,7 @@ void Commit(Replacement& replacement) {
   {
     const CleanupRegistry::SignalsBlocked blocked;
     if (!StillInPlace(target, replacement.expected)) {
-      Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      Fail(replacement, FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
     if (renameat(Fd(target.directory), replacement.temporary.c_str(), Fd(target.directory), target.name.c_str()) != 0) {
       const int error = errno;

@@ -171,12 +171,12 @@ void CreateTemporary(Replacement& replacement) {
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
       RaiseRefusedInDirectory(static_cast<int>(error), target);
   }
-  RaiseFailure(FailureMessage::kTooManyFiles);
+  RaiseFailure(FailureCode::kTooManyFiles);
 }
 
-[[noreturn]] void Fail(Replacement& replacement, std::string_view message, std::string_view detail = {}) {
+[[noreturn]] void Fail(Replacement& replacement, FailureCode code, std::string_view detail = {}) {
   Discard(replacement);
-  RaiseFailure(message, detail);
+  RaiseFailure(code, detail);
 }
 
 // The model's access list on the temporary, which then keeps it in place
@@ -187,12 +187,12 @@ void TakeModelsAccess(Replacement& replacement, HANDLE model) {
   while (!GetKernelObjectSecurity(model, DACL_SECURITY_INFORMATION, descriptor.data(),
                                   static_cast<DWORD>(descriptor.size()), &needed)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= descriptor.size()) {
-      Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kAccessListNotKept);
+      Fail(replacement, FailureCode::kPathFileAccess, FailureDetail::kAccessListNotKept);
     }
     descriptor.resize(needed);
   }
   if (!SetKernelObjectSecurity(Win32Handle(replacement.file), DACL_SECURITY_INFORMATION, descriptor.data())) {
-    Fail(replacement, FailureMessage::kPathFileAccess, FailureDetail::kAccessListNotKept);
+    Fail(replacement, FailureCode::kPathFileAccess, FailureDetail::kAccessListNotKept);
   }
   replacement.modelled = true;
 }
@@ -331,8 +331,8 @@ void CheckReplaceable(const Target& target) {
   if (!target.exists) return;
   const FileStatus& status = target.status;
   // A directory or a device is never replaced by a file.
-  if (status.kind != FileKind::kPlain) RaiseFailure(FailureMessage::kPathFileAccess);
-  if ((status.permissions & 0222) == 0) RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kReadOnly);
+  if (status.kind != FileKind::kPlain) RaiseFailure(FailureCode::kPathFileAccess);
+  if ((status.permissions & 0222) == 0) RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kReadOnly);
   // Replacing takes the right to delete the old file; asking for no data
   // access keeps the run's own reading handles out of the way. Another
   // program that holds the file open is in the way only while it does: the
@@ -355,7 +355,7 @@ Replacement Begin(Target target, NativeHandle model) {
     old = OpenTarget(place, GENERIC_READ);
     replacement.expected = old ? SnapshotOf(old.handle) : FromStatus(place.status);
     if (!SameFile(replacement.expected, place.status)) {
-      RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+      RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
   }
   RemoveStaleTemporaries(Win32Handle(place.directory), place.name);
@@ -382,12 +382,12 @@ void Commit(Replacement& replacement) {
     {
       const CleanupRegistry::SignalsBlocked blocked;
       if (!StillInPlace(target, replacement.expected)) {
-        Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+        Fail(replacement, FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
       }
       const DWORD error = PutInPlace(replacement);
       if (error == 0) break;
       if (error == ERROR_ALREADY_EXISTS)
-        Fail(replacement, FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+        Fail(replacement, FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
       if (!HeldByAnotherProgram(error) || waited_ms >= replacement.held_wait_ms) {
         Discard(replacement);
         RaiseRefusedInDirectory(static_cast<int>(error), target);

@@ -52,7 +52,7 @@ UniqueHandle OpenDirectory(const char* path) { return UniqueHandle(open(path, O_
 
 UniqueHandle OpenRootOrRaise() {
   UniqueHandle root = OpenDirectory("/");
-  if (!root) RaiseFailure(FailureMessage::kPathNotFound);
+  if (!root) RaiseFailure(FailureCode::kPathNotFound);
   return root;
 }
 
@@ -97,8 +97,8 @@ bool MayFollow(const struct stat& link) { return link.st_uid == geteuid() || lin
 std::string LinkText(int link_fd) {
   std::vector<char> text(PATH_MAX);
   ssize_t size = readlinkat(link_fd, "", text.data(), text.size());
-  if (size < 0) RaiseFailure(FailureMessage::kPathNotFound);
-  if (static_cast<std::size_t>(size) >= text.size()) RaiseFailure(FailureMessage::kBadFileName);
+  if (size < 0) RaiseFailure(FailureCode::kPathNotFound);
+  if (static_cast<std::size_t>(size) >= text.size()) RaiseFailure(FailureCode::kBadFileName);
   return std::string(text.data(), static_cast<std::size_t>(size));
 }
 
@@ -106,8 +106,8 @@ std::string LinkText(int link_fd) {
 // pending, from the root when its text is absolute; false when it has none
 // (a link to "." or "/").
 bool FollowLink(const UniqueHandle& link, const struct stat& status, UniqueHandle& at, Pending& pending, int& links) {
-  if (!MayFollow(status)) RaiseFailure(FailureMessage::kPathFileAccess, FailureDetail::kForeignLink);
-  if (++links > kMaxLinks) RaiseFailure(FailureMessage::kPathNotFound);
+  if (!MayFollow(status)) RaiseFailure(FailureCode::kPathFileAccess, FailureDetail::kForeignLink);
+  if (++links > kMaxLinks) RaiseFailure(FailureCode::kPathNotFound);
   const std::string text = LinkText(Fd(link));
   if (StartsAtRoot(text)) at = OpenRootOrRaise();
   const std::size_t before = pending.size();
@@ -131,7 +131,7 @@ void Arrive(Target& target, UniqueHandle directory, std::string name, const stru
 
 UniqueHandle Duplicate(const UniqueHandle& fd) {
   UniqueHandle copy(fcntl(Fd(fd), F_DUPFD_CLOEXEC, 0));
-  if (!copy) RaiseFailure(FailureMessage::kTooManyFiles);
+  if (!copy) RaiseFailure(FailureCode::kTooManyFiles);
   return copy;
 }
 
@@ -157,7 +157,7 @@ Target Find(std::string_view name) {
     if (const int error = OpenEntry(Fd(at), component, entry); error != 0) {
       if (SystemFailure::IsAccessRefused(error)) RaiseRefusedDirectory(error, at, target.path);
       if (error != ENOENT) RaiseFailure(SystemFailure::ForOpen(error, target.path, false));
-      if (!last) RaiseFailure(FailureMessage::kPathNotFound);
+      if (!last) RaiseFailure(FailureCode::kPathNotFound);
       Arrive(target, std::move(at), std::move(component.text), nullptr);
       return target;
     }
@@ -171,11 +171,11 @@ Target Find(std::string_view name) {
       Arrive(target, std::move(at), std::move(component.text), &status);
       return target;
     }
-    if (!S_ISDIR(status.st_mode)) RaiseFailure(FailureMessage::kPathNotFound);
+    if (!S_ISDIR(status.st_mode)) RaiseFailure(FailureCode::kPathNotFound);
     at = std::move(entry);
   }
   // "/", ".", "..", a name ending in ".." or a link to a directory: never a file.
-  RaiseFailure(FailureMessage::kPathFileAccess);
+  RaiseFailure(FailureCode::kPathFileAccess);
 }
 
 Target Again(const Target& target) {
@@ -188,7 +188,7 @@ Target Again(const Target& target) {
     if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, again.path, false));
     return again;
   }
-  if (S_ISLNK(status.st_mode)) RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+  if (S_ISLNK(status.st_mode)) RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   again.exists = true;
   again.status = StatusFrom(status);
   return again;

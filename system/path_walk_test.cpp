@@ -69,15 +69,15 @@ TEST(PathWalkTest, NamesThatLeadToNoFileAreRefused) {
   Tree tree;
   const struct {
     std::string name;
-    std::string_view failure;
+    FailureCode failure;
   } cases[] = {
-      {"", FailureMessage::kBadFileNameOrNumber},
-      {"C:\\MISSING\\CALLER1", FailureMessage::kPathNotFound},
-      {"C:\\PCB\\CALLER1\\X", FailureMessage::kPathNotFound},  // a file on the way
-      {"C:\\LOOP\\X", FailureMessage::kPathNotFound},
-      {"D:\\CALLER1", FailureMessage::kPathNotFound},  // a drive no variable maps
-      {"C:\\PCB\\..", FailureMessage::kPathFileAccess},
-      {"/", FailureMessage::kPathFileAccess},
+      {"", FailureCode::kBadFileNameOrNumber},
+      {"C:\\MISSING\\CALLER1", FailureCode::kPathNotFound},
+      {"C:\\PCB\\CALLER1\\X", FailureCode::kPathNotFound},  // a file on the way
+      {"C:\\LOOP\\X", FailureCode::kPathNotFound},
+      {"D:\\CALLER1", FailureCode::kPathNotFound},  // a drive no variable maps
+      {"C:\\PCB\\..", FailureCode::kPathFileAccess},
+      {"/", FailureCode::kPathFileAccess},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST(PathWalkTest, NamesThatLeadToNoFileAreRefused) {
       PathWalk::Find(c.name);
       ADD_FAILURE() << "found";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, c.failure);
+      EXPECT_EQ(failure.code, c.failure);
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(PathWalkTest, AnotherUsersLinkIsNotFollowedAnywhereOnTheWay) {
       PathWalk::Find(name);
       ADD_FAILURE() << "followed";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, FailureMessage::kPathFileAccess);
+      EXPECT_EQ(failure.code, FailureCode::kPathFileAccess);
       EXPECT_EQ(failure.detail, FailureDetail::kForeignLink);
     }
   }

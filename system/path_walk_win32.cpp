@@ -49,7 +49,7 @@ std::wstring FullPath(const std::wstring& name) {
   for (;;) {
     const DWORD size = static_cast<DWORD>(full.size());
     const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
-    if (length == 0) RaiseFailure(FailureMessage::kBadFileName);
+    if (length == 0) RaiseFailure(FailureCode::kBadFileName);
     full.resize(length);
     if (length < size) break;
   }
@@ -70,12 +70,12 @@ UniqueHandle OpenDirectory(const std::wstring& path, const std::string& shown) {
                                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!directory) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) RaiseFailure(FailureMessage::kPathNotFound);
+    if (error == ERROR_FILE_NOT_FOUND) RaiseFailure(FailureCode::kPathNotFound);
     RaiseFailure(SystemFailure::ForOpen(static_cast<int>(error), shown, false));
   }
   FileStatus status;
   if (!StatusOf(Win32Handle(directory), status) || status.kind != FileKind::kDirectory) {
-    RaiseFailure(FailureMessage::kPathNotFound);
+    RaiseFailure(FailureCode::kPathNotFound);
   }
   return directory;
 }
@@ -115,13 +115,13 @@ Target Find(std::string_view name) {
   Target target;
   target.path = DosPath::MapToLocal(name);
   std::wstring path = DosPath::WideLocalName(name);
-  if (NamesOnlyADirectory(path)) RaiseFailure(FailureMessage::kPathFileAccess);
+  if (NamesOnlyADirectory(path)) RaiseFailure(FailureCode::kPathFileAccess);
   for (int links = 0; links <= kMaxLinks; ++links) {
     const std::wstring full = FullPath(path);
     const std::size_t slash = full.find_last_of(L'\\');
     // A device (\\.\COM1) or a volume's root.
     if (full.starts_with(L"\\\\.\\") || slash == std::wstring::npos || slash + 1 == full.size()) {
-      RaiseFailure(FailureMessage::kPathFileAccess);
+      RaiseFailure(FailureCode::kPathFileAccess);
     }
     const std::wstring leaf = full.substr(slash + 1);
     std::wstring parent = full.substr(0, slash);
@@ -146,9 +146,9 @@ Target Find(std::string_view name) {
     }
     UniqueHandle followed = OpenEntry(full, true);
     path = followed ? DosPath::FinalPath(Win32Handle(followed)) : std::wstring();
-    if (path.empty()) RaiseFailure(FailureMessage::kPathNotFound);  // a link to nothing
+    if (path.empty()) RaiseFailure(FailureCode::kPathNotFound);  // a link to nothing
   }
-  RaiseFailure(FailureMessage::kPathNotFound);
+  RaiseFailure(FailureCode::kPathNotFound);
 }
 
 Target Again(const Target& target) {
@@ -158,7 +158,7 @@ Target Again(const Target& target) {
   HANDLE copy = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), Win32Handle(target.directory), GetCurrentProcess(), &copy, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    RaiseFailure(FailureMessage::kTooManyFiles);
+    RaiseFailure(FailureCode::kTooManyFiles);
   }
   again.directory = OwnHandle(copy);
   const std::wstring path = DosPath::EntryPath(copy, again.name);
@@ -170,7 +170,7 @@ Target Again(const Target& target) {
   }
   FileStatus status;
   if (IsLink(entry, path, status)) {
-    RaiseFailure(FailureMessage::kPermissionDenied, FailureDetail::kChangedMeanwhile);
+    RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
   }
   again.exists = true;
   again.status = status;

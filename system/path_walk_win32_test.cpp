@@ -70,23 +70,23 @@ TEST(PathWalkWin32Test, TellsAMissingFileFromAMissingPathAndANameThatIsNoFile) {
   EXPECT_EQ(missing.name, "CALLER2");
   const struct {
     std::string name;
-    std::string_view failure;
+    FailureCode failure;
   } cases[] = {
-      {"", FailureMessage::kBadFileNameOrNumber},
-      {std::string("A\0B", 3), FailureMessage::kBadFileName},
-      {"NOWHERE\\CALLER1", FailureMessage::kPathNotFound},
-      {"PCB\\CALLER1\\CALLER2", FailureMessage::kPathNotFound},  // a file on the way
-      {".", FailureMessage::kPathFileAccess},
-      {"PCB\\..", FailureMessage::kPathFileAccess},
-      {"\\", FailureMessage::kPathFileAccess},
-      {"C:", FailureMessage::kPathFileAccess},
+      {"", FailureCode::kBadFileNameOrNumber},
+      {std::string("A\0B", 3), FailureCode::kBadFileName},
+      {"NOWHERE\\CALLER1", FailureCode::kPathNotFound},
+      {"PCB\\CALLER1\\CALLER2", FailureCode::kPathNotFound},  // a file on the way
+      {".", FailureCode::kPathFileAccess},
+      {"PCB\\..", FailureCode::kPathFileAccess},
+      {"\\", FailureCode::kPathFileAccess},
+      {"C:", FailureCode::kPathFileAccess},
   };
   for (const auto& c : cases) {
     try {
       PathWalk::Find(c.name);
       ADD_FAILURE() << c.name << " was found";
     } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.message, c.failure) << c.name << ": " << Explained(failure);
+      EXPECT_EQ(failure.code, c.failure) << c.name << ": " << Explained(failure);
     }
   }
 }

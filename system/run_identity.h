@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-#include "refusal.h"
+#include "run_failure.h"
 
 namespace RunIdentity {
 
 struct Outcome {
   std::string note;  // whose identity the run took; empty when it kept its own
   // The run must not go on: the line says why and what to change.
-  std::optional<Refusal> refusal;
+  std::optional<RunFailure> refusal;  // a refusal (Refused)
 };
 
 // Does the above for the tool named `tool` (for the refusal's advice to run

@@ -43,7 +43,7 @@ bool RootRegained(const UserDatabase::User& user) {
   return getuid() != user.uid || geteuid() != user.uid || getgid() != user.gid || getegid() != user.gid;
 }
 
-Outcome Refused(std::string line) { return {{}, Refusal{std::move(line)}}; }
+Outcome RefusedRun(std::string line) { return {{}, Refused(std::move(line))}; }
 
 // A lookup that failed: memory that ran out is said as such, and only then
 // is there nothing to change but to try again.
@@ -56,24 +56,25 @@ Outcome BecomeOwner(uid_t owner, std::string_view tool, const std::string& board
   const UserDatabase::UserLookup lookup = UserDatabase::LookUpUser(owner);
   const std::string owned = "The board directory " + board + " belongs to user " + std::to_string(owner);
   if (lookup.outcome == UserDatabase::Outcome::kNoEntry) {
-    return Refused(owned + ", who has no entry in the user database; " + AdviceToRunAs(tool));
+    return RefusedRun(owned + ", who has no entry in the user database; " + AdviceToRunAs(tool));
   }
   if (lookup.outcome != UserDatabase::Outcome::kFound) {
-    return Refused(
+    return RefusedRun(
         owned + ", who can't be looked up in the user database: " + LookupFailure(lookup.outcome, lookup.error, tool));
   }
   const UserDatabase::User& user = lookup.user;
   const UserDatabase::GroupsLookup groups = UserDatabase::GroupsOf(user);
   if (groups.outcome != UserDatabase::Outcome::kFound) {
-    return Refused("The groups of " + user.name + ", who owns the board directory " + board +
-                   ", can't be looked up in the user database: " + LookupFailure(groups.outcome, groups.error, tool));
+    return RefusedRun(
+        "The groups of " + user.name + ", who owns the board directory " + board +
+        ", can't be looked up in the user database: " + LookupFailure(groups.outcome, groups.error, tool));
   }
   if (const int error = SwitchTo(user, groups.groups); error != 0) {
-    return Refused("The identity of " + user.name + ", who owns the board directory " + board +
-                   ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool));
+    return RefusedRun("The identity of " + user.name + ", who owns the board directory " + board +
+                      ", can't be taken: " + SystemFailure::Reason(error) + "; " + AdviceToRunAs(tool));
   }
   if (RootRegained(user)) {
-    return Refused("Root's rights could not be given up for " + user.name + "; " + AdviceToRunAs(tool));
+    return RefusedRun("Root's rights could not be given up for " + user.name + "; " + AdviceToRunAs(tool));
   }
   return {UserNote(user.name, user.uid, user.gid) + ", who owns the board directory " + board + ", not as root", {}};
 }
@@ -140,9 +141,9 @@ Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_vi
   const UniqueHandle directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat board_status {};
   if (!directory || fstat(Fd(directory), &board_status) != 0) return {};
-  if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return {{}, Refusal{*refusal}};
+  if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return RefusedRun(*refusal);
   for (std::string_view name : trusted_files) {
-    if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return {{}, Refusal{*refusal}};
+    if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return RefusedRun(*refusal);
   }
   return {};
 }
@@ -155,7 +156,7 @@ Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std:
   const std::string board = current_directory.empty() ? std::string(".") : current_directory;
   struct stat status {};
   if (stat(".", &status) != 0)
-    return Refused("The current directory can't be examined: " + SystemFailure::Reason(errno));
+    return RefusedRun("The current directory can't be examined: " + SystemFailure::Reason(errno));
   if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
   return CheckTrusted(tool, trusted_files, board);
 }

@@ -14,10 +14,10 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 void RaiseForOpen(int error, const std::string& path, bool writing, const std::string& object) {
-  const std::string_view message = ForOpen(error, path, writing);
+  const FailureCode code = ForOpen(error, path, writing);
   std::string reason = Reason(error);
   if (IsAccessRefused(error)) reason += ": " + RefusedTo(writing, object);
-  throw RunFailure{message, {}, std::move(reason)};
+  throw Failure(code, {}, std::move(reason));
 }
 
 }  // namespace SystemFailure

@@ -1,4 +1,4 @@
-// Which failure message a system error stands for, for the file operations
+// Which failure a system error stands for, for the file operations
 // of the field reader and the safe replace. An error is the system's own
 // code (errno on POSIX); only the platform's implementation reads it.
 #pragma once
@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "native_handle.h"
+#include "run_failure.h"
 
 namespace SystemFailure {
 
 // An error of opening, creating, renaming or locking `path`; `writing` for an
 // open that would create or replace it.
-std::string_view ForOpen(int error, const std::string& path, bool writing);
+FailureCode ForOpen(int error, const std::string& path, bool writing);
 // An error of reading or writing an open file (0: a write that stored
 // nothing).
-std::string_view ForTransfer(int error, bool writing);
+FailureCode ForTransfer(int error, bool writing);
 
-// RunFailure with ForOpen's message and the system's reason: its text for
+// RunFailure with ForOpen's code and the system's reason: its text for
 // `error` and, for a refused access, what the run's user can't do to
 // `object` (the file, or the directory that a file is created or renamed
 // in), as RefusedTo says it.

@@ -22,64 +22,64 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string_view ForOpen(int error, const std::string& path, bool writing) {
+FailureCode ForOpen(int error, const std::string& path, bool writing) {
   switch (error) {
     case ENOENT:
-      return IsDirectory(DirectoryOf(path)) ? FailureMessage::kFileNotFound : FailureMessage::kPathNotFound;
+      return IsDirectory(DirectoryOf(path)) ? FailureCode::kFileNotFound : FailureCode::kPathNotFound;
     case ENOTDIR:
     case ELOOP:
-      return FailureMessage::kPathNotFound;
+      return FailureCode::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
-      return FailureMessage::kPathFileAccess;
+      return FailureCode::kPathFileAccess;
     case EROFS:
     case ETXTBSY:
     case EWOULDBLOCK:
-      return FailureMessage::kPermissionDenied;
+      return FailureCode::kPermissionDenied;
     case EMFILE:
     case ENFILE:
-      return FailureMessage::kTooManyFiles;
+      return FailureCode::kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
-      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
+      return writing ? FailureCode::kTooManyFiles : FailureCode::kDeviceIo;
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:
-      return FailureMessage::kBadFileName;
+      return FailureCode::kBadFileName;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return FailureMessage::kDiskNotReady;
+      return FailureCode::kDiskNotReady;
     case EIO:
-      return FailureMessage::kDeviceIo;
+      return FailureCode::kDeviceIo;
     default:
-      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
+      return writing ? FailureCode::kPathFileAccess : FailureCode::kFileNotFound;
   }
 }
 
-std::string_view ForTransfer(int error, bool writing) {
+FailureCode ForTransfer(int error, bool writing) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return FailureMessage::kDiskFull;
+      return FailureCode::kDiskFull;
     case EROFS:
-      return FailureMessage::kPermissionDenied;
+      return FailureCode::kPermissionDenied;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EBADF:
-      return FailureMessage::kPathFileAccess;
+      return FailureCode::kPathFileAccess;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return FailureMessage::kDiskNotReady;
+      return FailureCode::kDiskNotReady;
     case EBADMSG:
     case EUCLEAN:
-      return FailureMessage::kDiskMedia;
+      return FailureCode::kDiskMedia;
     default:
-      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
+      return writing && error == 0 ? FailureCode::kDiskFull : FailureCode::kDeviceIo;
   }
 }
 

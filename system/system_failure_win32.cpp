@@ -11,20 +11,20 @@
 namespace SystemFailure {
 
 // Windows tells a missing file from a missing directory by the code itself.
-std::string_view ForOpen(int error, const std::string& /*path*/, bool writing) {
+FailureCode ForOpen(int error, const std::string& /*path*/, bool writing) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
-      return FailureMessage::kFileNotFound;
+      return FailureCode::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_DIRECTORY:
     case ERROR_CANT_RESOLVE_FILENAME:
-      return FailureMessage::kPathNotFound;
+      return FailureCode::kPathNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
-      return FailureMessage::kPathFileAccess;
+      return FailureCode::kPathFileAccess;
     // Another program has the file open or locked: DOS's sharing refusal.
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
@@ -32,57 +32,57 @@ std::string_view ForOpen(int error, const std::string& /*path*/, bool writing) {
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
     case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-      return FailureMessage::kPermissionDenied;
+      return FailureCode::kPermissionDenied;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return FailureMessage::kTooManyFiles;
+      return FailureCode::kTooManyFiles;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return writing ? FailureMessage::kTooManyFiles : FailureMessage::kDeviceIo;
+      return writing ? FailureCode::kTooManyFiles : FailureCode::kDeviceIo;
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
-      return FailureMessage::kBadFileName;
+      return FailureCode::kBadFileName;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NO_MEDIA_IN_DRIVE:
     case ERROR_UNRECOGNIZED_MEDIA:
-      return FailureMessage::kDiskNotReady;
+      return FailureCode::kDiskNotReady;
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE:
-      return FailureMessage::kDeviceIo;
+      return FailureCode::kDeviceIo;
     default:
-      return writing ? FailureMessage::kPathFileAccess : FailureMessage::kFileNotFound;
+      return writing ? FailureCode::kPathFileAccess : FailureCode::kFileNotFound;
   }
 }
 
-std::string_view ForTransfer(int error, bool writing) {
+FailureCode ForTransfer(int error, bool writing) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-      return FailureMessage::kDiskFull;
+      return FailureCode::kDiskFull;
     case ERROR_WRITE_PROTECT:
     case ERROR_LOCK_VIOLATION:
-      return FailureMessage::kPermissionDenied;
+      return FailureCode::kPermissionDenied;
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_HANDLE:
-      return FailureMessage::kPathFileAccess;
+      return FailureCode::kPathFileAccess;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NO_MEDIA_IN_DRIVE:
-      return FailureMessage::kDiskNotReady;
+      return FailureCode::kDiskNotReady;
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_FILE_CORRUPT:
     case ERROR_DISK_CORRUPT:
-      return FailureMessage::kDiskMedia;
+      return FailureCode::kDiskMedia;
     default:
-      return writing && error == 0 ? FailureMessage::kDiskFull : FailureMessage::kDeviceIo;
+      return writing && error == 0 ? FailureCode::kDiskFull : FailureCode::kDeviceIo;
   }
 }
 

@@ -11,27 +11,24 @@ namespace {
 TEST(SystemFailureWin32Test, WindowsErrorsSayWhatTheSameFailureSaysOnLinux) {
   const struct {
     DWORD error;
-    std::string_view opening;  // for reading
-    std::string_view creating;
-    std::string_view writing;
+    FailureCode opening;  // for reading
+    FailureCode creating;
+    FailureCode writing;
   } cases[] = {
-      {ERROR_FILE_NOT_FOUND, FailureMessage::kFileNotFound, FailureMessage::kFileNotFound, FailureMessage::kDeviceIo},
-      {ERROR_PATH_NOT_FOUND, FailureMessage::kPathNotFound, FailureMessage::kPathNotFound, FailureMessage::kDeviceIo},
-      {ERROR_ACCESS_DENIED, FailureMessage::kPathFileAccess, FailureMessage::kPathFileAccess,
-       FailureMessage::kPathFileAccess},
-      {ERROR_SHARING_VIOLATION, FailureMessage::kPermissionDenied, FailureMessage::kPermissionDenied,
-       FailureMessage::kDeviceIo},
-      {ERROR_LOCK_VIOLATION, FailureMessage::kPermissionDenied, FailureMessage::kPermissionDenied,
-       FailureMessage::kPermissionDenied},
-      {ERROR_DISK_FULL, FailureMessage::kDeviceIo, FailureMessage::kTooManyFiles, FailureMessage::kDiskFull},
-      {ERROR_HANDLE_DISK_FULL, FailureMessage::kDeviceIo, FailureMessage::kTooManyFiles, FailureMessage::kDiskFull},
-      {ERROR_TOO_MANY_OPEN_FILES, FailureMessage::kTooManyFiles, FailureMessage::kTooManyFiles,
-       FailureMessage::kDeviceIo},
-      {ERROR_INVALID_NAME, FailureMessage::kBadFileName, FailureMessage::kBadFileName, FailureMessage::kDeviceIo},
-      {ERROR_NOT_READY, FailureMessage::kDiskNotReady, FailureMessage::kDiskNotReady, FailureMessage::kDiskNotReady},
-      {ERROR_WRITE_PROTECT, FailureMessage::kPermissionDenied, FailureMessage::kPermissionDenied,
-       FailureMessage::kPermissionDenied},
-      {ERROR_CRC, FailureMessage::kDeviceIo, FailureMessage::kDeviceIo, FailureMessage::kDiskMedia},
+      {ERROR_FILE_NOT_FOUND, FailureCode::kFileNotFound, FailureCode::kFileNotFound, FailureCode::kDeviceIo},
+      {ERROR_PATH_NOT_FOUND, FailureCode::kPathNotFound, FailureCode::kPathNotFound, FailureCode::kDeviceIo},
+      {ERROR_ACCESS_DENIED, FailureCode::kPathFileAccess, FailureCode::kPathFileAccess, FailureCode::kPathFileAccess},
+      {ERROR_SHARING_VIOLATION, FailureCode::kPermissionDenied, FailureCode::kPermissionDenied, FailureCode::kDeviceIo},
+      {ERROR_LOCK_VIOLATION, FailureCode::kPermissionDenied, FailureCode::kPermissionDenied,
+       FailureCode::kPermissionDenied},
+      {ERROR_DISK_FULL, FailureCode::kDeviceIo, FailureCode::kTooManyFiles, FailureCode::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, FailureCode::kDeviceIo, FailureCode::kTooManyFiles, FailureCode::kDiskFull},
+      {ERROR_TOO_MANY_OPEN_FILES, FailureCode::kTooManyFiles, FailureCode::kTooManyFiles, FailureCode::kDeviceIo},
+      {ERROR_INVALID_NAME, FailureCode::kBadFileName, FailureCode::kBadFileName, FailureCode::kDeviceIo},
+      {ERROR_NOT_READY, FailureCode::kDiskNotReady, FailureCode::kDiskNotReady, FailureCode::kDiskNotReady},
+      {ERROR_WRITE_PROTECT, FailureCode::kPermissionDenied, FailureCode::kPermissionDenied,
+       FailureCode::kPermissionDenied},
+      {ERROR_CRC, FailureCode::kDeviceIo, FailureCode::kDeviceIo, FailureCode::kDiskMedia},
   };
   for (const auto& c : cases) {
     const int error = static_cast<int>(c.error);
@@ -39,7 +36,7 @@ TEST(SystemFailureWin32Test, WindowsErrorsSayWhatTheSameFailureSaysOnLinux) {
     EXPECT_EQ(SystemFailure::ForOpen(error, "XFRATE.DAT", true), c.creating) << c.error;
     EXPECT_EQ(SystemFailure::ForTransfer(error, true), c.writing) << c.error;
   }
-  EXPECT_EQ(SystemFailure::ForTransfer(0, true), FailureMessage::kDiskFull);  // a write that stored nothing
+  EXPECT_EQ(SystemFailure::ForTransfer(0, true), FailureCode::kDiskFull);  // a write that stored nothing
 }
 
 TEST(SystemFailureWin32Test, TheReasonIsWindowsOwnSentenceAndTheUsersPart) {
@@ -50,7 +47,7 @@ TEST(SystemFailureWin32Test, TheReasonIsWindowsOwnSentenceAndTheUsersPart) {
   try {
     SystemFailure::RaiseForOpen(ERROR_ACCESS_DENIED, "XFRATE.DAT", true, "C:\\PCB");
   } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.message, FailureMessage::kPathFileAccess);
+    EXPECT_EQ(failure.code, FailureCode::kPathFileAccess);
     EXPECT_TRUE(failure.reason.ends_with(": this user can't write C:\\PCB")) << failure.reason;
   }
 }

@@ -26,4 +26,27 @@ TEST(TestHookNames, ThePointAloneOrWithItsQualifier) {
   }
 }
 
+struct StopCase {
+  std::string_view wanted, point, qualifier;
+  TestHook::Stop stop;
+};
+
+TEST(TestHookStopFor, ThrowBeforeThePointThrowsInsteadOfHolding) {
+  using TestHook::Stop;
+  const StopCase cases[] = {
+      {"history-loaded", "history-loaded", "", Stop::kHold},
+      {"throw:history-loaded", "history-loaded", "", Stop::kThrow},
+      {"throw:before-rename:XFRATE.DAT", "before-rename", "XFRATE.DAT", Stop::kThrow},
+      {"throw:before-rename:XFRATE.DAT", "before-rename", "XFRATE.BAK", Stop::kNone},
+      {"throw:prompt", "lock-busy", "", Stop::kNone},
+      {"throw:", "prompt", "", Stop::kNone},
+      {"throw", "prompt", "", Stop::kNone},
+      {"prompt:throw", "prompt", "", Stop::kNone},
+  };
+  for (const StopCase& c : cases) {
+    EXPECT_EQ(TestHook::StopFor(c.wanted, c.point, c.qualifier), c.stop)
+        << '"' << c.wanted << "\" for " << c.point << ':' << c.qualifier;
+  }
+}
+
 }  // namespace

@@ -174,10 +174,10 @@ NumberScan ScanNumber(std::string_view text) {
 // The value of a number followed by the type mark "%" or "&": a whole number
 // with at least one digit, no point and no exponent, within the mark's range.
 ReadNumber MarkedWholeNumber(const NumberScan& scan, std::uint64_t largestPositive) {
-  if (!scan.hasDigit || scan.hasPoint || scan.hasExponentLetter) return {0.0, FailureMessage::kTypeMismatch};
+  if (!scan.hasDigit || scan.hasPoint || scan.hasExponentLetter) return {0.0, FailureCode::kTypeMismatch};
   const std::uint64_t limit = largestPositive + (scan.negative ? 1 : 0);
   // A positive scale means more than 18 significant digits: far out of range.
-  if (scan.scale > 0 || scan.mantissa > limit) return {0.0, FailureMessage::kOverflow};
+  if (scan.scale > 0 || scan.mantissa > limit) return {0.0, FailureCode::kOverflow};
   const auto magnitude = static_cast<double>(scan.mantissa);
   return {scan.negative && scan.mantissa != 0 ? -magnitude : magnitude, {}};
 }
@@ -263,14 +263,14 @@ ReadNumber ReadValue(std::string_view text) {
   // "#" and "!" marks fit every number and change nothing.
   if (scan.mantissa == 0) return {0.0, {}};  // never -0
   const double magnitude = ScaledMagnitude(scan.mantissa, scan.scale + scan.exponent);
-  if (std::isinf(magnitude)) return {0.0, FailureMessage::kOverflow};
+  if (std::isinf(magnitude)) return {0.0, FailureCode::kOverflow};
   if (magnitude == 0.0) return {0.0, {}};  // underflow, never -0
   return {scan.negative ? -magnitude : magnitude, {}};
 }
 
 double ParseValue(std::string_view text) {
   const ReadNumber number = ReadValue(text);
-  if (!number.failure.empty()) RaiseFailure(number.failure);
+  if (number.failure) RaiseFailure(*number.failure);
   return number.value;
 }
 
@@ -285,12 +285,12 @@ std::optional<std::int32_t> RoundedHalfEven(double value) {
 
 std::int32_t RoundHalfEven(double value) {
   const std::optional<std::int32_t> rounded = RoundedHalfEven(value);
-  if (!rounded) RaiseFailure(FailureMessage::kOverflow);
+  if (!rounded) RaiseFailure(FailureCode::kOverflow);
   return *rounded;
 }
 
 std::int32_t RoundQuotientHalfEven(std::int64_t numerator, std::int64_t denominator) {
-  if (denominator <= 0) RaiseFailure(FailureMessage::kIllegalFunctionCall);
+  if (denominator <= 0) RaiseFailure(FailureCode::kIllegalFunctionCall);
   std::int64_t quotient = numerator / denominator;  // towards zero
   const std::int64_t remainder = numerator % denominator;
   // |remainder| < denominator, so neither side of the comparison overflows.
@@ -299,7 +299,7 @@ std::int32_t RoundQuotientHalfEven(std::int64_t numerator, std::int64_t denomina
   if (rest > other || (rest == other && quotient % 2 != 0)) quotient += numerator < 0 ? -1 : 1;
   if (quotient < std::numeric_limits<std::int32_t>::min() ||
       quotient > std::numeric_limits<std::int32_t>::max())
-    RaiseFailure(FailureMessage::kOverflow);
+    RaiseFailure(FailureCode::kOverflow);
   return static_cast<std::int32_t>(quotient);
 }
 

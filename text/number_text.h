@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_failure.h"
+
 namespace NumberText {
 
 // Sign position (blank or "-"), magnitude digits, one trailing blank:
@@ -29,12 +31,12 @@ std::string FormatField(double value, int width);
 // mark that the number doesn't satisfy.
 double ParseValue(std::string_view text);
 
-// ParseValue without raising: the value, or the message it would raise
-// (`failure` empty for a value), for a caller that only skips what it
-// can't read and would pay for an exception each time.
+// ParseValue without raising: the value, or the failure it would raise
+// (none for a value), for a caller that only skips what it can't read and
+// would pay for an exception each time.
 struct ReadNumber {
   double value = 0.0;
-  std::string_view failure;
+  std::optional<FailureCode> failure;
 };
 ReadNumber ReadValue(std::string_view text);
 

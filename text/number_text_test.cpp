@@ -5,30 +5,31 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "run_failure.h"
 
 namespace {
 
-using FailureMessage::kIllegalFunctionCall;
-using FailureMessage::kOverflow;
-using FailureMessage::kTypeMismatch;
+using FailureCode::kIllegalFunctionCall;
+using FailureCode::kOverflow;
+using FailureCode::kTypeMismatch;
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
 
-// The message of the RunFailure that `call` raises; empty when it raises none.
+// The code of the RunFailure that `call` raises; none when it raises none.
 template <typename Call>
-std::string_view FailureOf(Call call) {
+std::optional<FailureCode> FailureOf(Call call) {
   try {
     call();
   } catch (const RunFailure& failure) {
-    return failure.message;
+    return failure.code;
   }
-  return {};
+  return std::nullopt;
 }
 
 // ---- Numbers to text -------------------------------------------------------
@@ -156,13 +157,12 @@ struct ValueCase {
 void ExpectValues(const ValueCase* begin, const ValueCase* end) {
   for (const ValueCase* c = begin; c != end; ++c) {
     double value = -1.0;
-    EXPECT_EQ(FailureOf([&] { value = NumberText::ParseValue(c->text); }), "")
-        << '"' << c->text << '"';
+    EXPECT_EQ(FailureOf([&] { value = NumberText::ParseValue(c->text); }), std::nullopt) << '"' << c->text << '"';
     EXPECT_EQ(value, c->value) << '"' << c->text << '"';
     EXPECT_FALSE(value == 0.0 && std::signbit(value)) << '"' << c->text << "\" gave -0";
     // The reading that doesn't raise gives the same value.
     const NumberText::ReadNumber read = NumberText::ReadValue(c->text);
-    EXPECT_EQ(read.failure, "") << '"' << c->text << '"';
+    EXPECT_EQ(read.failure, std::nullopt) << '"' << c->text << '"';
     EXPECT_EQ(read.value, c->value) << '"' << c->text << '"';
   }
 }
@@ -305,7 +305,7 @@ TEST(NumberTextParseValue, TypeMarksThatTheNumberSatisfies) {
 TEST(NumberTextParseValue, TypeMarksThatTheNumberDoesNotSatisfy) {
   struct Case {
     std::string_view text;
-    std::string_view message;
+    FailureCode code;
   };
   const Case cases[] = {
       {"32768%", kOverflow},
@@ -335,8 +335,8 @@ TEST(NumberTextParseValue, TypeMarksThatTheNumberDoesNotSatisfy) {
       {"  &17", kTypeMismatch},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf([&] { NumberText::ParseValue(c.text); }), c.message) << '"' << c.text << '"';
-    EXPECT_EQ(NumberText::ReadValue(c.text).failure, c.message) << '"' << c.text << '"';
+    EXPECT_EQ(FailureOf([&] { NumberText::ParseValue(c.text); }), c.code) << '"' << c.text << '"';
+    EXPECT_EQ(NumberText::ReadValue(c.text).failure, c.code) << '"' << c.text << '"';
   }
 }
 
@@ -399,7 +399,7 @@ TEST(NumberTextRoundQuotientHalfEven, OutOfRangeAndBadDenominators) {
   struct Case {
     std::int64_t numerator;
     std::int64_t denominator;
-    std::string_view message;
+    FailureCode code;
   };
   const Case cases[] = {
       {4294967295, 2, kOverflow},  // 2147483647.5 goes to the even 2147483648
@@ -410,8 +410,7 @@ TEST(NumberTextRoundQuotientHalfEven, OutOfRangeAndBadDenominators) {
       {1, -1, kIllegalFunctionCall},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FailureOf([&] { NumberText::RoundQuotientHalfEven(c.numerator, c.denominator); }),
-              c.message)
+    EXPECT_EQ(FailureOf([&] { NumberText::RoundQuotientHalfEven(c.numerator, c.denominator); }), c.code)
         << c.numerator << " / " << c.denominator;
 }
 

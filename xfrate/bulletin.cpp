@@ -10,7 +10,6 @@
 #include "file_replace.h"
 #include "history_file.h"
 #include "path_walk.h"
-#include "refusal.h"
 #include "run_failure.h"
 #include "speed_columns.h"
 
@@ -43,12 +42,12 @@ std::optional<std::string> OwnFileAt(const PathWalk::Target& bulletin, const Run
   return std::nullopt;
 }
 
-// Raises RunFailure for a FILE that can't be replaced; throws the Refusal
+// Raises RunFailure for a FILE that can't be replaced; throws the refusal
 // for one of the run's own.
 void CheckReplaceable(std::string_view name, const RunState& state) {
   const PathWalk::Target bulletin = PathWalk::Find(name);
   if (const std::optional<std::string> own = OwnFileAt(bulletin, state)) {
-    throw Refusal{Named(name) + " is the run's own " + *own + ": name another file for the bulletin"};
+    throw Refused(Named(name) + " is the run's own " + *own + ": name another file for the bulletin");
   }
   FileReplace::CheckReplaceable(bulletin);
   FileReplace::CheckDirectoryWritable(bulletin);
@@ -60,7 +59,8 @@ void CheckBulletin(std::string_view name, const RunState& state) {
   try {
     CheckReplaceable(name, state);
   } catch (const RunFailure& failure) {
-    throw Refusal{Named(name) + " can't be written: " + Explained(failure)};
+    if (IsRefusal(failure)) throw;
+    throw Refused(Named(name) + " can't be written: " + Explained(failure));
   }
 }
 
@@ -73,6 +73,7 @@ void WriteBulletin(std::string_view name, const RunState& state, std::string_vie
     FieldReader::WriteText(kFileChannel, report);
     bulletin.Commit();
   } catch (const RunFailure& failure) {
-    throw Refusal{Named(name) + " could not be written: " + Explained(failure) + "; it keeps its previous content"};
+    if (IsRefusal(failure)) throw;
+    throw Refused(Named(name) + " could not be written: " + Explained(failure) + "; it keeps its previous content");
   }
 }

@@ -12,7 +12,6 @@
 #include "file_channels.h"
 #include "logon_date.h"
 #include "number_text.h"
-#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -305,7 +304,7 @@ using LineNumber = std::optional<std::int32_t>;
 
 LineNumber WholeNumber(std::string_view text) {
   const NumberText::ReadNumber number = NumberText::ReadValue(text);
-  if (!number.failure.empty()) return std::nullopt;
+  if (number.failure) return std::nullopt;
   return NumberText::RoundedHalfEven(number.value);
 }
 
@@ -326,7 +325,7 @@ std::optional<double> ErrorCountValue(std::string_view piece) {
   if (piece.empty() || piece[0] == ' ') return 0;
   if (IsDigit(piece[0])) return piece[0] - '0';
   const NumberText::ReadNumber number = NumberText::ReadValue(piece);
-  if (!number.failure.empty()) return std::nullopt;
+  if (number.failure) return std::nullopt;
   return number.value;
 }
 
@@ -600,7 +599,7 @@ void ScanOneLine(Scan& scan) {
   try {
     line = FieldReader::ReadLine(kLogChannel);
   } catch (const RunFailure& failure) {
-    if (failure.message != FailureMessage::kIllegalFunctionCall) throw;  // the end, or a read error
+    if (failure.code != FailureCode::kIllegalFunctionCall) throw;  // the end, or a read error
     ++scan.report.lines;
     scan.SkipLine(FieldReader::Offset(kLogChannel));
     if (IsDatedLine(FieldReader::TooLongLineStart(kLogChannel))) scan.LoseSpeed();
@@ -627,7 +626,7 @@ std::uint64_t LinesUpTo(const OpenLog& open, std::uint64_t offset) {
       try {
         FieldReader::ReadLine(kLogChannel);
       } catch (const RunFailure& failure) {
-        if (failure.message != FailureMessage::kIllegalFunctionCall) break;
+        if (failure.code != FailureCode::kIllegalFunctionCall) break;
       }
       if (FieldReader::Offset(kLogChannel) > offset) break;
       ++lines;
@@ -642,7 +641,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
     open(kLogChannel);
   } catch (const RunFailure& failure) {
     report.outcome = LogScanReport::Outcome::kNotOpened;
-    report.failure = failure.message;
+    report.failure = failure.code;
     report.open_failure = Explained(failure);
     return;
   }
@@ -667,15 +666,15 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
     } catch (const RunFailure& failure) {
       // The end of the log, or a read error that cuts it short; a UTF-16 log
       // is not read at all.
-      if (failure.message == FailureMessage::kUtf16Text) {
+      if (failure.code == FailureCode::kUtf16Text) {
         report = LogScanReport{};
         report.outcome = LogScanReport::Outcome::kNotOpened;
-        report.failure = failure.message;
+        report.failure = failure.code;
         report.open_failure = Explained(failure);
         return;
       }
-      if (failure.message != FailureMessage::kInputPastEnd) {
-        report.failure = failure.message;
+      if (failure.code != FailureCode::kInputPastEnd) {
+        report.failure = failure.code;
         read_to = FieldReader::Offset(kLogChannel);
       }
     }
@@ -683,7 +682,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
   }
   if (detailed) return;
   if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(open, scan.first_skipped_end);
-  report.lines = report.failure.empty() ? 0 : LinesUpTo(open, read_to);
+  report.lines = report.failure ? LinesUpTo(open, read_to) : 0;
 }
 
 }  // namespace
@@ -707,15 +706,15 @@ ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail deta
     if (path.empty()) continue;
     const OpenLog open = [&path](int channel) { FieldReader::OpenForSharedReading(channel, path); };
     ScanLog(open, tables, state, report[slot], detail == ScanDetail::kEverything);
-    if (report[slot].failure == FailureMessage::kUtf16Text) break;
+    if (report[slot].failure == FailureCode::kUtf16Text) break;
   }
   return report;
 }
 
 void RefuseUtf16Log(const RunState& state, const ScanReport& scan) {
   for (std::size_t slot = 0; slot < scan.size(); ++slot) {
-    if (scan[slot].failure == FailureMessage::kUtf16Text) {
-      throw Refusal{Utf16Refusal("The caller log " + state.log_slots[slot])};
+    if (scan[slot].failure == FailureCode::kUtf16Text) {
+      throw Refused(Utf16Refusal("The caller log " + state.log_slots[slot]));
     }
   }
 }

@@ -30,10 +30,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "rating_tables.h"
+#include "run_failure.h"
 
 // The transfers at one speed: how many, and the fastest rate among them,
 // before any cap (what a sysop choosing the speed's cap looks at).
@@ -47,9 +49,9 @@ struct SpeedSeen {
 struct LogScanReport {
   enum class Outcome { kEmptySlot, kNotOpened, kScanned };
   Outcome outcome = Outcome::kEmptySlot;
-  std::string_view failure;         // why it couldn't be opened, or the read error that cut it short
-  std::string open_failure;         // for one not opened: the failure with its detail and reason, as a line tells it
-  std::uint64_t skipped_lines = 0;  // lines that couldn't be taken apart
+  std::optional<FailureCode> failure;  // why it couldn't be opened, or the read error that cut it short
+  std::string open_failure;            // for one not opened: the failure with its detail and reason, as a line tells it
+  std::uint64_t skipped_lines = 0;     // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
   // The lines read: counted by a detailed scan, or up to a read error.
   std::uint64_t lines = 0;
@@ -93,7 +95,7 @@ using OpenLog = std::function<void(int channel)>;
 // (which raises RunFailure when it can't be): for a test that reads a log
 // from memory.
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail);
-// Throws the Refusal that stops the run for a log saved as UTF-16.
+// Throws the refusal that stops the run for a log saved as UTF-16.
 void RefuseUtf16Log(const RunState& state, const ScanReport& scan);
 
 // Applies one log line to the tables and the to-date and speed label, as the

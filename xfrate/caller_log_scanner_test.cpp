@@ -304,7 +304,7 @@ ScanResult ClassifyOneByOne(const std::string& path) {
       line = FieldReader::ReadLine(2);
       ++result.lines;
     } catch (const RunFailure& failure) {
-      if (failure.message != FailureMessage::kIllegalFunctionCall) break;
+      if (failure.code != FailureCode::kIllegalFunctionCall) break;
       ++result.lines;  // a line too long, passed over
       skip();
       // One that starts as a dated line does leaves no speed.
@@ -429,7 +429,7 @@ TEST(CallerLogScannerTest, ALineThatCantBeTakenApartCostsThatLineOnly) {
   EXPECT_EQ(cut.lines, whole.lines + 3);
   EXPECT_EQ(cut.skipped, 3u);
   EXPECT_EQ(cut.first_skipped, 7u);
-  EXPECT_TRUE(report.failure.empty());
+  EXPECT_EQ(report.failure, std::nullopt);
 
   // What the bad logon changed stays: it is the last dated line here.
   TestFiles::WriteFile(path, log + bad);
@@ -603,7 +603,7 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
             (std::map<std::string, SpeedSeen>{{"14400E", {2, 1400}}, {"2400", {3, 260}}, {"9600", {1, 900}}}));
   EXPECT_EQ(report[1].outcome, LogScanReport::Outcome::kEmptySlot);
   EXPECT_EQ(report[2].outcome, LogScanReport::Outcome::kNotOpened);
-  EXPECT_EQ(report[2].failure, FailureMessage::kFileNotFound);
+  EXPECT_EQ(report[2].failure, FailureCode::kFileNotFound);
   EXPECT_EQ(report[3].outcome, LogScanReport::Outcome::kEmptySlot);
 }
 
@@ -757,7 +757,7 @@ TEST(CallerLogScannerTest, LogAppendedToWhileScannedIsReadToItsNewEnd) {
       RatingTables tables;
       RunState state;
       const LogScanReport report = ScanOneLog(source.Opener(), tables, state, ScanDetail::kProblems);
-      EXPECT_EQ(report.failure, "");
+      EXPECT_EQ(report.failure, std::nullopt);
       EXPECT_EQ(tables.counts.At(4), 1050);
       EXPECT_EQ(tables.totals.At(4), 1000 * 200 + (201 + 250) * 50 / 2);
       EXPECT_EQ(tables.best.At(4, RowForLetter('Z')), 250);

@@ -12,7 +12,6 @@
 #include "config_file.h"
 #include "console_output.h"
 #include "field_reader.h"
-#include "memory_reserve.h"
 #include "rating_tables.h"
 #include "run_driver.h"
 #include "speed_columns.h"
@@ -96,4 +95,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 // Memory may run out from the first step on, the version line included.
-int main(int argc, char** argv) { return MemoryReserve::RunTool(Run, ReportOutOfMemory, argc, argv); }
+int main(int argc, char** argv) {
+  return ToolStart::RunTool({.name = "xfrate", .run = Run, .report_out_of_memory = ReportOutOfMemory}, argc, argv);
+}

@@ -7,7 +7,6 @@
 #include "cp437.h"
 #include "field_reader.h"
 #include "file_channels.h"
-#include "refusal.h"
 #include "run_failure.h"
 
 namespace {
@@ -72,9 +71,9 @@ void RefuseUtf16ProtocolFile(const RunState& state) {
     FieldReader::BufferedLines(kFileChannel);
   } catch (const RunFailure& failure) {
     // Any other trouble is the legend's to tell, at the end of the run.
-    utf16 = failure.message == FailureMessage::kUtf16Text;
+    utf16 = failure.code == FailureCode::kUtf16Text;
   }
-  if (utf16) throw Refusal{Utf16Refusal("The protocol file " + state.protocol_file_path)};
+  if (utf16) throw Refused(Utf16Refusal("The protocol file " + state.protocol_file_path));
 }
 
 LegendReport PrintProtocolLegend(const RunState& state) {
@@ -90,11 +89,8 @@ LegendReport PrintProtocolLegend(const RunState& state) {
     PrintEntries(report, line_items);
   } catch (const RunFailure& failure) {
     // The end of the protocol file (or no file at all) is the end of the run.
-    if (!report.opened) {
-      report.failure = failure.message;
-      report.open_failure = Explained(failure);
-    }
-    if (report.opened && failure.message == FailureMessage::kInputPastEnd) {
+    if (!report.opened) report.open_failure = Explained(failure);
+    if (report.opened && failure.code == FailureCode::kInputPastEnd) {
       report.odd_items_per_line = line_items.OddCount();
     }
   }

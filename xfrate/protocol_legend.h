@@ -7,15 +7,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "rating_tables.h"
 
 // What the legend came to, for the sysop's notes.
 struct LegendReport {
   bool opened = false;
-  std::string_view failure;  // why the file couldn't be opened
-  std::string open_failure;  // the same with its detail and reason, as a line tells it
+  std::string open_failure;  // why the file couldn't be opened, with its detail and reason, as a line tells it
   int entries = 0;
   // The items that every line of a file read to its end held, where that
   // pairs the legend wrongly (older hosts wrote four a line); 0 when the
@@ -28,7 +26,7 @@ struct LegendReport {
 // be opened or runs out. Closes every file channel: this is the end of a run.
 LegendReport PrintProtocolLegend(const RunState& state);
 
-// Throws the Refusal that stops the run before anything else is read or
+// Throws the refusal that stops the run before anything else is read or
 // written when the protocol file is saved as UTF-16 (it is read last, after
 // the save).
 void RefuseUtf16ProtocolFile(const RunState& state);

@@ -15,7 +15,6 @@
 #include "protocol_legend.h"
 #include "rating_report.h"
 #include "rating_tables.h"
-#include "refusal.h"
 #include "run_failure.h"
 #include "run_notes.h"
 #include "speed_columns.h"
@@ -41,11 +40,11 @@ void LockHistory(const RunOptions& options) {
       return;
     }
   } catch (const RunFailure& failure) {
-    throw Refusal{"The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)"};
+    throw Refused("The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)");
   }
-  throw Refusal{"The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
+  throw Refused("The XFRATE.DAT File is in use by another run of xfrate or xfsetup, which did not end within " +
                 std::to_string(FileLock::WaitSeconds(options.settings.lock_wait)) +
-                " s (XFRATE_LOCK_WAIT) (file left as it is)"};
+                " s (XFRATE_LOCK_WAIT) (file left as it is)");
 }
 
 // A report or legend that did not reach standard output whole fails the
@@ -58,61 +57,12 @@ int EndRun(int status) {
   return status;
 }
 
-// The notes of a run that stopped before the rating (--verbose): the logs
-// are scanned into tables that nothing saves, with the run's columns.
-void PrintNotesOfStoppedRun(RunState& state, FilesRead files, StoppedAt stopped_at) {
-  RatingTables scratch;
-  const ScanReport scan = ScanCallerLogs(scratch, state, ScanDetail::kEverything);
-  WarnAboutUnreadLogs(state, scan);
-  files.stopped_at = stopped_at;
-  PrintFileStatistics(state, files, scan, LegendReport{});
-}
-
 // Nothing of the run's text reaches standard output; its failure lines go
 // to standard error instead.
 void QuietConsole() {
   ConsoleOutput::Settings settings = ConsoleOutput::Current();
   settings.quiet = true;
   ConsoleOutput::Configure(settings);
-}
-
-// A bulletin that can't be replaced stops the run before anything is
-// scanned for it.
-std::optional<Refusal> BulletinRefusal(const RunOptions& options, const RunState& state) {
-  if (!options.bulletin) return std::nullopt;
-  try {
-    CheckBulletin(*options.bulletin, state);
-  } catch (const Refusal& refusal) {
-    return refusal;
-  }
-  return std::nullopt;
-}
-
-// The end of a run that went through: the bulletin, last of all (a dry run
-// checks it again instead). The console is finished by then, so a failure
-// is said on standard error alone.
-int PublishBulletin(const RunOptions& options, const RunState& state) {
-  const std::string report = ConsoleOutput::TakeCopy();
-  try {
-    if (options.dry_run) {
-      CheckBulletin(*options.bulletin, state);
-    } else {
-      WriteBulletin(*options.bulletin, state, report);
-    }
-  } catch (const Refusal& refusal) {
-    Warn(refusal.line);
-    return refusal.exit_status;
-  }
-  return 0;
-}
-
-// A dry run checks what the save would refuse, and saves nothing.
-void SaveHistoryUnlessDry(const RatingTables& tables, const RunState& state, const RunOptions& options) {
-  if (options.dry_run) {
-    CheckHistorySave(state);
-  } else {
-    SaveHistory(tables, state);
-  }
 }
 
 int StoredRates(const BestTable& best) {
@@ -123,100 +73,192 @@ int StoredRates(const BestTable& best) {
   return stored;
 }
 
-}  // namespace
+// How far a run has got, which decides how a failure that stops it is told.
+enum class Phase {
+  kStart,          // the console and the run's identity
+  kConfiguration,  // XFRATE.CFG, which names every other file
+  kChecks,         // the protocol file's encoding, the bulletin's place
+  kSpeedFile,      // XFRATE.SPD
+  kHistory,        // the lock and XFRATE.DAT
+  kRating,         // the scan, the report, the save, the legend and the notes
+  kBulletin,       // the bulletin, once the console has finished
+};
 
-int RunRatingTool(const RunOptions& options) {
-  RatingTables tables;
-  RunState state;
-  state.version = kVersion;
-  state.version_date = kVersionDate;
+struct Run {
+  const RunOptions& options;
+  Phase phase = Phase::kStart;
+  RatingTables tables = {};
+  RunState state = {};
+  FilesRead files = {};
+};
 
+void StartRun(Run& run) {
+  const RunOptions& options = run.options;
+  run.state.version = kVersion;
+  run.state.version_date = kVersionDate;
   if (options.quiet) QuietConsole();
   if (options.bulletin) ConsoleOutput::StartCopy();
   ConsoleWriter::ClearScreen();
   // After the clear, which would take it off a terminal's screen.
   if (options.dry_run) Warn("a dry run: no lock is taken and no file is written");
-  if (const std::optional<Refusal>& refusal = options.identity.refusal) {
-    ReportFailure(refusal->line);
-    return EndRun(refusal->exit_status);
-  }
+  if (options.identity.refusal) throw *options.identity.refusal;
   if (options.verbose) {
     if (const std::string user = RunIdentity::RunningAs(options.identity); !user.empty()) Warn(user);
   }
-  FilesRead files;
-  try {
-    files.log_slots = ReadConfiguration(state);
-  } catch (const RunFailure& failure) {
-    ReportFailure(failure.message == FailureMessage::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
-                                                                : std::string(kMissingConfigLine));
-    if (options.verbose) PrintMissingConfiguration(failure.message);
-    return EndRun(kRunFailed);
-  }
-  try {
-    RefuseUtf16ProtocolFile(state);
-  } catch (const Refusal& refusal) {
-    ReportFailure(refusal.line);
-    return EndRun(refusal.exit_status);
-  }
-  try {
-    ReadSpeedColumns(state.speed_columns);
-  } catch (const Refusal& refusal) {
-    ReportFailure(refusal.line);
-    if (options.verbose) {
-      state.speed_columns = StandardSpeedColumns();
-      PrintNotesOfStoppedRun(state, files, StoppedAt::kSpeedFile);
-    }
-    return EndRun(refusal.exit_status);
-  }
-  if (const std::optional<Refusal> refusal = BulletinRefusal(options, state)) {
-    ReportFailure(refusal->line);
-    return EndRun(refusal->exit_status);
-  }
-  WarnAboutUnmappedDrives(state);
+}
 
-  PrintTitle(state);
-  // One run at a time, from the load to the save; and a history that was
-  // not read whole is never written back.
-  try {
-    if (!options.dry_run) LockHistory(options);
-    LoadHistory(tables, state);
-  } catch (const Refusal& refusal) {
-    ReportFailure(refusal.line);
-    FileLock::Release();
-    if (options.verbose) PrintNotesOfStoppedRun(state, files, StoppedAt::kHistory);
-    return EndRun(refusal.exit_status);
-  }
+// Everything that can stop the run before its title: XFRATE.CFG, a
+// protocol file saved as UTF-16, XFRATE.SPD and a bulletin that can't be
+// replaced (before anything is scanned for it).
+void ReadRunFiles(Run& run) {
+  run.phase = Phase::kConfiguration;
+  run.files.log_slots = ReadConfiguration(run.state);
+  run.phase = Phase::kChecks;
+  RefuseUtf16ProtocolFile(run.state);
+  run.phase = Phase::kSpeedFile;
+  ReadSpeedColumns(run.state.speed_columns);
+  run.phase = Phase::kChecks;
+  if (run.options.bulletin) CheckBulletin(*run.options.bulletin, run.state);
+}
+
+// One run at a time, from the load to the save; and a history that was not
+// read whole is never written back.
+void LoadLockedHistory(Run& run) {
+  run.phase = Phase::kHistory;
+  if (!run.options.dry_run) LockHistory(run.options);
+  LoadHistory(run.tables, run.state);
   TestHook::StopAt("history-loaded");
-  files.stored_rates = StoredRates(tables.best);
-  const ScanReport scan =
-      ScanCallerLogs(tables, state, options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
+  run.files.stored_rates = StoredRates(run.tables.best);
+}
+
+ScanReport ScanLogs(Run& run) {
+  run.phase = Phase::kRating;
+  ScanReport scan =
+      ScanCallerLogs(run.tables, run.state, run.options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
+  RefuseUtf16Log(run.state, scan);
+  return scan;
+}
+
+// The refusal of a save, which fails the run but doesn't stop it; a dry
+// run checks what the save would refuse, and saves nothing.
+std::optional<RunFailure> SaveHistoryUnlessDry(const Run& run) {
   try {
-    RefuseUtf16Log(state, scan);
-  } catch (const Refusal& refusal) {
-    ReportFailure(refusal.line);
-    return EndRun(refusal.exit_status);
+    if (run.options.dry_run) {
+      CheckHistorySave(run.state);
+    } else {
+      SaveHistory(run.tables, run.state);
+    }
+  } catch (const RunFailure& failure) {
+    if (!IsRefusal(failure)) throw;
+    return failure;
   }
-  PrintRatingReport(tables, state);
-  // A history not saved fails the run, which still ends with its legend.
-  std::optional<Refusal> not_saved;
-  try {
-    SaveHistoryUnlessDry(tables, state, options);
-  } catch (const Refusal& refusal) {
-    not_saved = refusal;
-  }
+  return std::nullopt;
+}
+
+// The report and the save, then the legend and the notes: a history not
+// saved fails the run, which still ends with its legend.
+int ReportAndSave(Run& run, const ScanReport& scan) {
+  const RunOptions& options = run.options;
+  PrintRatingReport(run.tables, run.state);
+  const std::optional<RunFailure> not_saved = SaveHistoryUnlessDry(run);
   FileLock::Release();
   if (not_saved) ReportFailure(not_saved->line);
-  const LegendReport legend = PrintProtocolLegend(state);
+  const LegendReport legend = PrintProtocolLegend(run.state);
 
   // Notes that would split the box on a terminal wait until here.
-  WarnAboutUnreadFiles(state, scan, legend);
+  WarnAboutUnreadFiles(run.state, scan, legend);
   // Not a fault (a snapshot made with hard links stays as it was): said to
   // a sysop who watches, and cron mails nothing for it.
-  if (options.verbose || ConsoleOutput::ErrorIsTerminal()) NoteSharedHistory(state);
+  if (options.verbose || ConsoleOutput::ErrorIsTerminal()) NoteSharedHistory(run.state);
   const bool some_log_read = CheckSomeLogWasRead(scan);
-  if (options.verbose) PrintFileStatistics(state, files, scan, legend);
+  if (options.verbose) PrintFileStatistics(run.state, run.files, scan, legend);
   if (not_saved) return EndRun(not_saved->exit_status);
-  const int status = EndRun(some_log_read ? 0 : kRunFailed);
-  if (status != 0 || !options.bulletin) return status;
-  return PublishBulletin(options, state);
+  return EndRun(some_log_read ? 0 : kRunFailed);
+}
+
+// The end of a run that went through: the bulletin, last of all (a dry run
+// checks it again instead).
+void PublishBulletin(Run& run) {
+  run.phase = Phase::kBulletin;
+  const std::string report = ConsoleOutput::TakeCopy();
+  if (run.options.dry_run) {
+    CheckBulletin(*run.options.bulletin, run.state);
+  } else {
+    WriteBulletin(*run.options.bulletin, run.state, report);
+  }
+}
+
+// The notes of a run that stopped before the rating (--verbose): the logs
+// are scanned into tables that nothing saves, with the run's columns.
+void PrintNotesOfStoppedRun(Run& run, StoppedAt stopped_at) {
+  RatingTables scratch;
+  const ScanReport scan = ScanCallerLogs(scratch, run.state, ScanDetail::kEverything);
+  WarnAboutUnreadLogs(run.state, scan);
+  FilesRead files = run.files;
+  files.stopped_at = stopped_at;
+  PrintFileStatistics(run.state, files, scan, LegendReport{});
+}
+
+// What a phase stops for: XFRATE.CFG that can't be read, and the refusals.
+// Anything else is a fault of the tool's own, for the run wrapper
+// (tool_start.h).
+bool StopsTheRun(Phase phase, const RunFailure& failure) {
+  return phase == Phase::kConfiguration || IsRefusal(failure);
+}
+
+// The one answer to a failure that stops the run: its line in its place in
+// the report (on standard error alone once the console has finished), the
+// lock given up, under --verbose the notes of what was read by then, and
+// the run's status.
+int EndStoppedRun(Run& run, const RunFailure& failure) {
+  const RunOptions& options = run.options;
+  switch (run.phase) {
+    case Phase::kConfiguration:
+      ReportFailure(failure.code == FailureCode::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
+                                                            : std::string(kMissingConfigLine));
+      if (options.verbose) PrintMissingConfiguration(failure);
+      return EndRun(kRunFailed);
+    case Phase::kBulletin:
+      Warn(failure.line);
+      return failure.exit_status;
+    case Phase::kSpeedFile:
+      ReportFailure(failure.line);
+      if (options.verbose) {
+        run.state.speed_columns = StandardSpeedColumns();
+        PrintNotesOfStoppedRun(run, StoppedAt::kSpeedFile);
+      }
+      return EndRun(failure.exit_status);
+    case Phase::kHistory:
+      ReportFailure(failure.line);
+      FileLock::Release();
+      if (options.verbose) PrintNotesOfStoppedRun(run, StoppedAt::kHistory);
+      return EndRun(failure.exit_status);
+    case Phase::kStart:
+    case Phase::kChecks:
+    case Phase::kRating:
+      break;
+  }
+  ReportFailure(failure.line);
+  return EndRun(failure.exit_status);
+}
+
+}  // namespace
+
+int RunRatingTool(const RunOptions& options) {
+  Run run{.options = options};
+  try {
+    StartRun(run);
+    ReadRunFiles(run);
+    WarnAboutUnmappedDrives(run.state);
+    PrintTitle(run.state);
+    LoadLockedHistory(run);
+    const ScanReport scan = ScanLogs(run);
+    const int status = ReportAndSave(run, scan);
+    if (status != 0 || !options.bulletin) return status;
+    PublishBulletin(run);
+    return 0;
+  } catch (const RunFailure& failure) {
+    if (!StopsTheRun(run.phase, failure)) throw;
+    return EndStoppedRun(run, failure);
+  }
 }

@@ -1,5 +1,6 @@
-// One run of the rating tool: the phases in their fixed order, each with its
-// own answer to a failure, then the sysop's notes on standard error.
+// One run of the rating tool: the phases in their fixed order, one answer to
+// the failure that stops any of them, then the sysop's notes on standard
+// error.
 //
 // Exit status: 0 for a run that went through, also when some caller logs or
 // the protocol file were missing, or when the reader of standard output went

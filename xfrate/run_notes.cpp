@@ -58,9 +58,9 @@ void WarnAboutLog(std::size_t slot, const RunState& state, const LogScanReport& 
     Warn("caller log " + name + ": " + std::to_string(log.skipped_lines) +
          " lines can't be taken apart and were skipped; the first is line " + std::to_string(log.first_skipped_line));
   }
-  if (!log.failure.empty()) {
+  if (log.failure) {
     Warn("caller log " + name + " cut short after line " + std::to_string(log.lines) +
-         " by a read error: " + std::string(log.failure));
+         " by a read error: " + std::string(MessageOf(*log.failure)));
   }
 }
 
@@ -284,14 +284,14 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
   PrintSpeedsSeen(scan);
 }
 
-void PrintMissingConfiguration(std::string_view failure) {
-  if (failure == FailureMessage::kInputPastEnd) {
+void PrintMissingConfiguration(const RunFailure& failure) {
+  if (failure.code == FailureCode::kInputPastEnd) {
     Warn(NameAndPath(kConfigFileName) +
          ": names nothing; it holds the protocol file's path, then the caller logs' paths, one a line");
-  } else if (failure == FailureMessage::kFileNotFound) {
-    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure) +
+  } else if (failure.code == FailureCode::kFileNotFound) {
+    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure.message) +
          " (xfrate reads it from the directory it is run in)");
   } else {
-    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure));
+    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure.message));
   }
 }

@@ -5,11 +5,10 @@
 // looked for at.
 #pragma once
 
-#include <string_view>
-
 #include "caller_log_scanner.h"
 #include "protocol_legend.h"
 #include "rating_tables.h"
+#include "run_failure.h"
 
 // One warning for each configured log that couldn't be opened or was cut
 // short by a read error, or that had lines skipped; one for a protocol file
@@ -51,4 +50,4 @@ void PrintFileStatistics(const RunState& state, const FilesRead& files, const Sc
                          const LegendReport& legend);
 
 // XFRATE.CFG couldn't be read (--verbose): where it was looked for, and why.
-void PrintMissingConfiguration(std::string_view failure);
+void PrintMissingConfiguration(const RunFailure& failure);

@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "console_output.h"
-#include "memory_reserve.h"
+#include "run_failure.h"
 #include "setup_dialogue.h"
 #include "speed_columns.h"
 #include "system_failure.h"
@@ -56,7 +56,7 @@ int Run(int argc, char** argv) {
   // or failing console (xfsetup | head) loses the dialogue's text, but the
   // confirmed history is still written.
   const ToolStart::Start start = ToolStart::Begin("xfsetup", {kSpeedFileName});
-  if (const std::optional<Refusal>& refusal = start.identity.refusal) {
+  if (const std::optional<RunFailure>& refusal = start.identity.refusal) {
     ConsoleOutput::WriteErrorLine("xfsetup: " + refusal->line);
     return refusal->exit_status;
   }
@@ -65,9 +65,18 @@ int Run(int argc, char** argv) {
   return status;
 }
 
+// Memory may run out from the first step on (the version line), in the
+// dialogue and in its own failure report: it ends with the failure report,
+// and the console's text is checked as after any run.
+int ReportOutOfMemoryAndCheckOutput() {
+  const int status = ReportOutOfMemory();
+  CheckOutput();
+  return status;
+}
+
 }  // namespace
 
-// Memory may run out from the first step on (the version line), and where
-// the dialogue can't catch it (in its own failure report): either way it
-// ends with the failure report.
-int main(int argc, char** argv) { return MemoryReserve::RunTool(Run, ReportOutOfMemory, argc, argv); }
+int main(int argc, char** argv) {
+  return ToolStart::RunTool({.name = "xfsetup", .run = Run, .report_out_of_memory = ReportOutOfMemoryAndCheckOutput},
+                            argc, argv);
+}

@@ -1,7 +1,6 @@
 #include "setup_dialogue.h"
 
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -14,10 +13,10 @@
 #include "history_file.h"
 #include "line_editor.h"
 #include "rating_tables.h"
-#include "refusal.h"
 #include "run_failure.h"
 #include "speed_columns.h"
 #include "terminal.h"
+#include "test_hook.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ void ShowWhetherXfrateCanRunHere(const std::string& directory) {
     FieldReader::OpenForReading(kFileChannel, kConfigFileName);
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
-    if (failure.message != FailureMessage::kFileNotFound && failure.message != FailureMessage::kPathNotFound) return;
+    if (failure.code != FailureCode::kFileNotFound && failure.code != FailureCode::kPathNotFound) return;
     ConsoleWriter::WriteLine(std::string(kConfigFileName) + " is not in " +
                              (directory.empty() ? "the current directory" : ShownPath(directory)) +
                              ": xfrate can't run here");
@@ -207,24 +206,14 @@ void FinishFailureReport() {
   ConsoleWriter::Flush();
 }
 
-// The failure line, on the console and, where that may go unseen, on
-// standard error too.
-int ReportFailureLine(std::string_view line) {
+// The failure line on the console and, where that may go unseen, on
+// standard error too, where `error_line` gives it with the tool's name.
+void ReportFailureLine(std::string_view line, std::string_view error_line) {
   ConsoleWriter::EndLine();
   ConsoleWriter::WriteLine(line);
-  if (ConsoleOutput::FailureNeedsErrorLine()) {
-    // Without allocating: also for memory that ran out.
-    if (line == FailureMessage::kOutOfStringSpace) {
-      ConsoleOutput::WriteErrorLine("xfsetup: Out of string space");
-    } else {
-      ConsoleOutput::WriteErrorLine("xfsetup: " + std::string(line));
-    }
-  }
+  if (ConsoleOutput::FailureNeedsErrorLine()) ConsoleOutput::WriteErrorLine(error_line);
   FinishFailureReport();
-  return kExitFailure;
 }
-
-int ReportFailure(const RunFailure& failure) { return ReportFailureLine(Explained(failure)); }
 
 void SayWaiting(int seconds) {
   ConsoleOutput::WriteErrorLine(
@@ -270,9 +259,10 @@ std::string PromptForText(std::string_view prompt) {
       const std::string shown = std::string(prompt) + "? ";  // at the start of a line
       ConsoleWriter::WriteField(shown);
       ConsoleWriter::Flush();
+      TestHook::StopAt("prompt");
       typed = LineEditor::ReadLine(shown);
     }
-    if (typed.outcome == LineEditor::LineOutcome::kBreak) throw BreakRequest{};
+    if (typed.outcome == LineEditor::LineOutcome::kBreak) throw BreakFailure();
     ConsoleWriter::EndLine();
     if (std::optional<std::string> item = TakeOneItem(typed.text)) return *item;
     ConsoleWriter::EndLine();
@@ -285,7 +275,7 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   // Only now, once the date is confirmed: the lock is never held while the
   // operator is being asked.
   if (!FileLock::Acquire(kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds)) {
-    throw Refusal{Explained({FailureMessage::kPermissionDenied, FailureDetail::kInUse})};
+    throw Refused(Explained(Failure(FailureCode::kPermissionDenied, FailureDetail::kInUse)));
   }
   // A history that can't be replaced is said before its backup replaces an
   // older one.
@@ -294,7 +284,8 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
   try {
     backup = BackUpHistory();
   } catch (const RunFailure& failure) {
-    throw Refusal{Explained(failure) + std::string(kBackupNotWritten)};
+    if (IsRefusal(failure)) throw;  // a file that is no history: its line says so
+    throw Refused(Explained(failure) + std::string(kBackupNotWritten));
   }
   try {
     FieldReader::ChannelGuard history = WriteHistory(BestTable{}, from_date, columns);
@@ -303,13 +294,17 @@ void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns
     FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);
     history.Commit();
   } catch (const RunFailure& failure) {
-    throw Refusal{Explained(failure) + std::string(backup.written           ? kBackupWritten
+    throw Refused(Explained(failure) + std::string(backup.written           ? kBackupWritten
                                                    : backup.replaced.exists ? kHistoryUnchanged
-                                                                            : std::string_view())};
+                                                                            : std::string_view()));
   }
 }
 
-int ReportOutOfMemory() { return ReportFailureLine(FailureMessage::kOutOfStringSpace); }
+// Both lines are literals: nothing to allocate.
+int ReportOutOfMemory() {
+  ReportFailureLine(MessageOf(FailureCode::kOutOfStringSpace), "xfsetup: Out of string space");
+  return kExitFailure;
+}
 
 int RunSetupTool(const RunSettings& settings) {
   try {
@@ -317,17 +312,15 @@ int RunSetupTool(const RunSettings& settings) {
     ConsoleWriter::Flush();
     return kExitSuccess;
   } catch (const RunFailure& failure) {
-    return ReportFailure(failure);
-  } catch (const Refusal& refusal) {
-    ReportFailureLine(refusal.line);
-    return refusal.exit_status;
-  } catch (const std::bad_alloc&) {
-    return ReportOutOfMemory();
-  } catch (const BreakRequest&) {
-    // "*Break*" stands after the typed text; the report's message line is
-    // left out.
-    ConsoleWriter::EndLine();
-    FinishFailureReport();
-    return kExitBreak;
+    if (failure.code == FailureCode::kBreak) {
+      // "*Break*" stands after the typed text; the report's message line is
+      // left out.
+      ConsoleWriter::EndLine();
+      FinishFailureReport();
+    } else {
+      const std::string line = Explained(failure);
+      ReportFailureLine(line, "xfsetup: " + line);
+    }
+    return failure.exit_status;
   }
 }

@@ -18,7 +18,7 @@
 
 inline constexpr int kExitSuccess = 0;  // written, or the operator said no
 inline constexpr int kExitFailure = 1;  // after a failure report
-inline constexpr int kExitBreak = 130;  // Ctrl+C while typing an answer
+inline constexpr int kExitBreak = kBreakStatus;  // Ctrl+C while typing an answer
 
 // Runs the whole dialogue and, when the date is confirmed, writes the file.
 // Every failure ends with a failure report; returns the exit status.
@@ -30,9 +30,8 @@ int ReportOutOfMemory();
 
 // Shows the prompt and "? ", reads one line and returns its one item; asks
 // again after "Redo from start" while the line holds more than one item.
-// Throws BreakRequest on Ctrl+C, after "*Break*" has been shown.
+// Throws the failure kBreak on Ctrl+C, after "*Break*" has been shown.
 std::string PromptForText(std::string_view prompt);
-struct BreakRequest {};
 
 // The one item of an answer line: leading blanks (space, tab, LF) and UTF-8
 // byte-order marks skipped;
@@ -55,7 +54,7 @@ bool MeansNo(std::string_view answer);
 // it as long as `lock_wait` says, see file_lock.h). The new file is in place when this returns, unless
 // another program replaced or changed the old one since it was copied.
 // Raises RunFailure for a history that can't be replaced, before anything
-// is written; throws a Refusal (refusal.h) when the lock is not given, for
+// is written; throws a refusal (run_failure.h) when the lock is not given, for
 // an XFRATE.DAT far too large to be one, and for a failure once the backup
 // is under way, whose line adds what became of XFRATE.BAK and XFRATE.DAT.
 void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,

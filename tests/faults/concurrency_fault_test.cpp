@@ -184,6 +184,30 @@ TEST(ConcurrencyFault, HistoryRestoredDuringTheScanIsKept) {
   }
 }
 
+// A history that grew far too large while xfsetup asked its questions is
+// refused as no history when its backup is made, with the same line as
+// before the first question, and nothing is written.
+TEST(ConcurrencyFault, HistoryGrownFarTooLargeDuringTheDialogueIsRefusedAsNoHistory) {
+  Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
+  // Held at the first question, after the notice about the old history;
+  // then on through the others.
+  Running setup = StartStopped(board, board.SetupOptions(FaultBoard::kSetupAnswers), "prompt", "xfsetup");
+  constexpr off_t kSize = (off_t{1} << 20) + 1;
+  ASSERT_EQ(truncate(board.dir.File("XFRATE.DAT").c_str(), kSize), 0);
+  const std::string grown = TestFiles::ReadFile(board.dir.File("XFRATE.DAT"));
+  do {
+    ChildProcess::Continue(setup);
+  } while (ChildProcess::WaitUntilStopped(setup));
+  ChildProcess::Result outcome = ChildProcess::Finish(setup);
+  EXPECT_EQ(outcome.exit_status, 1);
+  const std::string line = "The XFRATE.DAT File is not a history: it is " + std::to_string(kSize) +
+                           " bytes long, and a history is never over 1 MiB (file left as it is)";
+  EXPECT_EQ(outcome.err, "xfsetup: " + line + "\n");
+  EXPECT_TRUE(Holds(outcome.out, "\r\n" + line + "\r\n")) << outcome.out;
+  EXPECT_EQ(board.History(), grown);
+  EXPECT_EQ(board.Listing(), FaultBoard::kBoardFiles) << "no backup, no temporary";
+}
+
 TEST(ConcurrencyFault, SignalDuringTheSaveRemovesTheTemporaryAndEndsTheRun) {
   // A signal ignored here would stay ignored in the runs (nohup keeps it so).
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signal_number, SIG_DFL);

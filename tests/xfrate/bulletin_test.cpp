@@ -555,6 +555,25 @@ TEST(BulletinTest, DryRunTakesNoLockAndSeesAHistoryReplacedMeanwhile) {
   EXPECT_EQ(board.History(), HistoryFrom("03-01-25"));
 }
 
+// What is in the bulletin's place is judged again when it is written: one
+// that became a file of the run's own while the run went on is refused
+// with the same line as at the start, and that file stays as it is.
+TEST(BulletinTest, ABulletinThatBecameTheRunsOwnFileMeanwhileIsRefusedAtTheEnd) {
+  const DriveBoard board;
+  const TempDir outputs;
+  const std::string file(kBulletinName);
+  ChildProcess::Options held = board.Options({"-b", file}, "cp437", {"XFRATE_TEST_STOP=history-loaded"});
+  ChildProcess::Running run = ChildProcess::Start(held, outputs.File("xfrate"));
+  ASSERT_TRUE(ChildProcess::WaitUntilStopped(run));
+  std::filesystem::create_symlink("../MAIN/PROTOCOL.LST", board.Bulletin());
+  ChildProcess::Continue(run);
+  const ChildProcess::Result outcome = ChildProcess::Finish(run);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.err, "xfrate: The bulletin " + file +
+                             " is the run's own C:\\BBS\\MAIN\\PROTOCOL.LST: name another file for the bulletin\n");
+  EXPECT_EQ(ReadFile(board.drive + "/BBS/MAIN/PROTOCOL.LST"), kProtocols);
+}
+
 // -v gives each log's first and last logon date as read, and says when all
 // of a log's logons lie before the history's from-date: compared only as
 // MM-DD-YY dates, 80 to 99 for 19xx and 00 to 79 for 20xx.

@@ -291,6 +291,23 @@ TEST(SetupOnTerminal, TerminatingSignalsRestoreTheTerminal) {
   }
 }
 
+// A fault of the tool's own (an exception that nothing expects, thrown at a
+// test stop) while the terminal is raw for a prompt: the terminal is put
+// back, and one line says so.
+TEST(SetupOnTerminal, InternalErrorAtAPromptRestoresTheTerminal) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("XFRATE.DAT"), kOldHistory);
+  PtySession::Options options = TerminalRun(dir);
+  options.environment.push_back("XFRATE_TEST_STOP=throw:prompt");
+  Session session(options);
+  ExpectEndedWith(session, 1);
+  EXPECT_TRUE(
+      session.output.ends_with(Shown(kGoOnPrompt) + "xfsetup: internal error: thrown at the test stop prompt\r\n"))
+      << session.output;
+  EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), kOldHistory);
+  EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.BAK")));
+}
+
 bool IsRaw(const termios& settings) { return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
 
 TEST(SetupOnTerminal, SuspendAndResumeKeepTheLine) {
