@@ -52,9 +52,9 @@ int WaitSeconds(const std::optional<std::string>& setting) {
   return kDefaultWaitSeconds;
 }
 
-bool Acquire(std::string_view name, const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
-             int quiet_seconds) {
-  PathWalk::Target place = PathWalk::Find(name);
+bool Acquire(const RunPlace& where, std::string_view name, const std::optional<std::string>& wait_setting,
+             void (*on_wait)(int seconds), int quiet_seconds) {
+  PathWalk::Target place = PathWalk::Find(where, name);
   const std::string& path = place.path;
   DirectoryLock::Directory directory = DirectoryLock::Open(place);
   if (held.directory.handle && held.directory.device == directory.device &&

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "path_walk.h"
+#include "run_place.h"
 
 namespace FileLock {
 
@@ -36,14 +37,14 @@ inline constexpr int kQuietWaitSeconds = 10;
 int WaitSeconds(const std::optional<std::string>& setting);
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
-// found as the field reader finds it). When another process holds it,
+// found from `where` as the field reader finds it). When another process holds it,
 // waits as long as `wait_setting` says (WaitSeconds), and calls `on_wait` once (with the seconds it will wait in all)
 // when the wait has lasted `quiet_seconds` (0: at once); not at all when
 // the bound is 0 or the lock comes sooner. True once held; false when the
 // wait passed its bound. Raises RunFailure when the name can't be walked
 // (path_walk.h) or the directory can't be opened.
-bool Acquire(std::string_view name, const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
-             int quiet_seconds);
+bool Acquire(const RunPlace& where, std::string_view name, const std::optional<std::string>& wait_setting,
+             void (*on_wait)(int seconds), int quiet_seconds);
 // Where the held lock found `name`: the file to read and replace while the
 // lock is held. None when no lock is held for that name.
 const PathWalk::Target* PlaceOf(std::string_view name);

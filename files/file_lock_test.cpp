@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool OtherProcessGetsIt(const std::string& dir) {
     // let go of that copy, then ask as a process of its own.
     FileLock::Release();
     _exit(FileLock::Acquire(
-              dir + "/XFRATE.DAT", "0", [](int) {}, 0)
+              PlaceAt(dir), "XFRATE.DAT", "0", [](int) {}, 0)
               ? 0
               : 1);
   }
@@ -45,13 +46,13 @@ bool OtherProcessGetsIt(const std::string& dir) {
 
 TEST(FileLockTest, OneProcessAtATimePerDirectory) {
   TestFiles::TempDir first, second;
-  ASSERT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0));
-  EXPECT_TRUE(FileLock::Acquire(first.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0)) << "again: a no-op";
+  ASSERT_TRUE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0));
+  EXPECT_TRUE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0)) << "again: a no-op";
   EXPECT_FALSE(OtherProcessGetsIt(first.path));
   EXPECT_TRUE(OtherProcessGetsIt(second.path));
 
   // Taking another directory's lock gives up the first.
-  ASSERT_TRUE(FileLock::Acquire(second.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0));
+  ASSERT_TRUE(FileLock::Acquire(PlaceAt(second.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0));
   EXPECT_TRUE(OtherProcessGetsIt(first.path));
   EXPECT_FALSE(OtherProcessGetsIt(second.path));
   FileLock::Release();
@@ -85,14 +86,15 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   pid_t child = fork();
   if (child == 0) {
     char byte = 'h';
-    if (!FileLock::Acquire(dir.File("XFRATE.DAT"), "0", NeverCalled, 0) || write(held[1], &byte, 1) != 1) _exit(1);
+    if (!FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "0", NeverCalled, 0) || write(held[1], &byte, 1) != 1)
+      _exit(1);
     _exit(read(release[0], &byte, 1) == 1 ? 0 : 1);
   }
   char byte = 0;
   ASSERT_EQ(read(held[0], &byte, 1), 1);
   wait_seen.release_fd = release[1];
   wait_seen.start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(FileLock::Acquire(dir.File("XFRATE.DAT"), "5", SayWaitAndRelease, 1));
+  EXPECT_TRUE(FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "5", SayWaitAndRelease, 1));
   FileLock::Release();
   int status = 0;
   waitpid(child, &status, 0);

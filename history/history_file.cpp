@@ -76,20 +76,20 @@ std::optional<std::string> FromDateLine(std::string_view date) {
 // While the history's lock is held, the history is read and replaced in the
 // place where the lock found it, so that the file locked is the file
 // replaced; else (a test's own load) wherever its name leads.
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading() {
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading(const RunPlace& where) {
   if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
     FieldReader::OpenForReading(kFileChannel, *place);
   } else {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
   }
   return FieldReader::ChannelGuard(kFileChannel);
 }
 
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting() {
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting(const RunPlace& where) {
   if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
     FieldReader::OpenForWriting(kFileChannel, *place);
   } else {
-    FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForWriting(kFileChannel, where, kHistoryFileName);
   }
   return FieldReader::ChannelGuard(kFileChannel);
 }
@@ -297,9 +297,9 @@ DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& 
 
 // The line of the history that the from-date at `date_offset` stands on,
 // read again for the problem line; 0 when it can't be read again.
-int DateLine(DateOffset date_offset) {
+int DateLine(const RunPlace& where, DateOffset date_offset) {
   try {
-    const FieldReader::ChannelGuard history = OpenHistoryForReading();
+    const FieldReader::ChannelGuard history = OpenHistoryForReading(where);
     return LineOfItem(kFileChannel, date_offset);
   } catch (const RunFailure&) {
     return 0;
@@ -311,9 +311,9 @@ int DateLine(DateOffset date_offset) {
 // with where it is. What the reads let through is a date that begins with
 // a byte-order mark (which editors don't show) behind a blank, and holds a
 // double quote: said, since the sysop can't see it.
-void RefuseDateThatCantBeSaved(std::string_view from_date, DateOffset date_offset) {
+void RefuseDateThatCantBeSaved(const RunPlace& where, std::string_view from_date, DateOffset date_offset) {
   if (CanStoreFromDate(from_date)) return;
-  const int line = DateLine(date_offset);
+  const int line = DateLine(where, date_offset);
   const std::string date = line > 0 ? "its from-date on line " + std::to_string(line) : "its from-date";
   const std::string what =
       from_date.starts_with(FieldReader::kByteOrderMark) && from_date.find('"') != std::string_view::npos
@@ -334,7 +334,7 @@ void RefuseIfTooLarge(const FileSnapshot& snapshot) {
 
 // --- the backup -----------------------------------------------------------
 
-std::string HistoryPath() { return DosPath::MapToLocal(kHistoryFileName); }
+std::string HistoryPath(const RunPlace& where) { return DosPath::MapToLocal(where, kHistoryFileName); }
 
 bool HoldsARate(const BestTable& best) {
   for (const auto& column : best.rate) {
@@ -363,13 +363,13 @@ OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
 
 }  // namespace
 
-void LoadHistory(RatingTables& tables, RunState& state) {
+void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state) {
   SpeedColumns history_columns;
   DateOffset date_offset = 0;
   {
     FieldReader::ChannelGuard history;
     try {
-      history = OpenHistoryForReading();
+      history = OpenHistoryForReading(where);
       state.loaded_history = FieldReader::Snapshot(kFileChannel);
     } catch (const RunFailure& failure) {
       throw Refused(OpenProblem(failure));
@@ -377,19 +377,20 @@ void LoadHistory(RatingTables& tables, RunState& state) {
     RefuseIfTooLarge(*state.loaded_history);
     date_offset = ReadOpenHistory(tables, state, history_columns);
   }
-  RefuseDateThatCantBeSaved(state.from_date, date_offset);
+  RefuseDateThatCantBeSaved(where, state.from_date, date_offset);
   CheckHistoryColumns(history_columns, tables.best, state);
 }
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
 
-FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns) {
+FieldReader::ChannelGuard WriteHistory(const RunPlace& where, const BestTable& best, std::string_view from_date,
+                                       const SpeedColumns& columns) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureCode::kIllegalFunctionCall);
-  FieldReader::ChannelGuard history = OpenHistoryForWriting();
+  FieldReader::ChannelGuard history = OpenHistoryForWriting(where);
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
-  FieldReader::SweepStaleTemporaries(kHistoryBackupName);
+  FieldReader::SweepStaleTemporaries(where, kHistoryBackupName);
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       FieldReader::WriteText(kFileChannel, NumberText::FormatFree(best.At(column, row)));
@@ -418,9 +419,9 @@ RunFailure NotSaved(const RunFailure& failure) {
 
 }  // namespace
 
-void SaveHistory(const RatingTables& tables, const RunState& state) {
+void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state) {
   try {
-    FieldReader::ChannelGuard history = WriteHistory(tables.best, state.from_date, state.speed_columns);
+    FieldReader::ChannelGuard history = WriteHistory(where, tables.best, state.from_date, state.speed_columns);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     history.Commit();
   } catch (const RunFailure& failure) {
@@ -428,11 +429,11 @@ void SaveHistory(const RatingTables& tables, const RunState& state) {
   }
 }
 
-void CheckHistorySave(const RunState& state) {
+void CheckHistorySave(const RunPlace& where, const RunState& state) {
   try {
     if (!FromDateLine(state.from_date)) RaiseFailure(FailureCode::kIllegalFunctionCall);
-    FieldReader::CheckReplaceable(kHistoryFileName);
-    if (state.loaded_history && !FieldReader::StillInPlace(kHistoryFileName, *state.loaded_history)) {
+    FieldReader::CheckReplaceable(where, kHistoryFileName);
+    if (state.loaded_history && !FieldReader::StillInPlace(where, kHistoryFileName, *state.loaded_history)) {
       RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
   } catch (const RunFailure& failure) {
@@ -440,9 +441,9 @@ void CheckHistorySave(const RunState& state) {
   }
 }
 
-std::uint64_t HistoryLinks() {
+std::uint64_t HistoryLinks(const RunPlace& where) {
   try {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
     const FieldReader::ChannelGuard history(kFileChannel);
     return FieldReader::Snapshot(kFileChannel).links;
   } catch (const RunFailure&) {
@@ -450,12 +451,12 @@ std::uint64_t HistoryLinks() {
   }
 }
 
-bool HistoryExists() { return FileAccess::IsPlainFile(HistoryPath()); }
+bool HistoryExists(const RunPlace& where) { return FileAccess::IsPlainFile(where, HistoryPath(where)); }
 
-OldHistory InspectHistory() {
-  if (!HistoryExists()) return OldHistory::kNone;
+OldHistory InspectHistory(const RunPlace& where) {
+  if (!HistoryExists(where)) return OldHistory::kNone;
   try {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
     const FieldReader::ChannelGuard history(kFileChannel);
     return ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
   } catch (const RunFailure& failure) {
@@ -467,10 +468,10 @@ OldHistory InspectHistory() {
   }
 }
 
-Backup BackUpHistory() {
+Backup BackUpHistory(const RunPlace& where) {
   // Nothing to keep; a directory in its place fails when it is replaced.
-  if (!HistoryExists()) return {};
-  const FieldReader::ChannelGuard history = OpenHistoryForReading();
+  if (!HistoryExists(where)) return {};
+  const FieldReader::ChannelGuard history = OpenHistoryForReading(where);
   Backup backup;
   backup.replaced = FieldReader::Snapshot(kFileChannel);
   // A history of zeros leaves XFRATE.BAK as it is, so that a second setup
@@ -481,7 +482,7 @@ Backup BackUpHistory() {
   // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
   // open, a backup name that leads to it (a link) is refused as a file
   // already open.
-  FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
+  FieldReader::OpenForWritingLike(kBackupChannel, where, kHistoryBackupName, kFileChannel);
   FieldReader::ChannelGuard copy(kBackupChannel);
   FieldReader::CopyAll(kFileChannel, kBackupChannel);
   copy.Commit();
