@@ -53,7 +53,7 @@ std::optional<int> Prepare(int (*report_out_of_memory)()) {
 Start Begin(std::string_view tool, std::initializer_list<std::string_view> trusted_files) {
   Start start{.settings = ReadRunSettings(), .identity = {}};
   const RunSettings& settings = start.settings;
-  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset));
+  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset, settings.utf8_locale));
   StandardStreams::KeepFailedWritesFromEndingTheRun();
   start.identity = RunIdentity::TakeBoardUsersIdentity(tool, trusted_files, settings.place, settings.current_directory);
   return start;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "console_device.h"
+
 namespace {
 
 std::optional<std::string> Variable(const char* name) {
@@ -16,6 +18,7 @@ RunSettings ReadRunSettings() {
   RunSettings settings;
   settings.charset = Variable("XFRATE_CHARSET");
   settings.lock_wait = Variable("XFRATE_LOCK_WAIT");
+  settings.utf8_locale = ConsoleDevice::LocaleUsesUtf8();
   DriveRoots drive_roots;
   std::string name = "XFRATE_DRIVE_?";
   for (char drive = 'A'; drive <= 'Z'; ++drive) {

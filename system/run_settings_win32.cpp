@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "console_device.h"
 #include "run_place_win32.h"
 #include "wide_text_win32.h"
 
@@ -26,6 +27,7 @@ RunSettings ReadRunSettings() {
   RunSettings settings;
   settings.charset = Variable(L"XFRATE_CHARSET");
   settings.lock_wait = Variable(L"XFRATE_LOCK_WAIT");
+  settings.utf8_locale = ConsoleDevice::LocaleUsesUtf8();
   DriveRoots drive_roots;
   std::wstring name = L"XFRATE_DRIVE_?";
   for (wchar_t drive = L'A'; drive <= L'Z'; ++drive) {
