@@ -136,7 +136,7 @@ void CreateTemporary(Replacement& replacement) {
   const Target& target = replacement.target;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = NewTemporaryName(target.name);
-    const CleanupRegistry::SignalsBlocked blocked;
+    const CleanupRegistry::HeldBack held;
     int fd = openat(Fd(target.directory), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     S_IRUSR | S_IWUSR);
     if (fd >= 0) {
@@ -414,7 +414,7 @@ void Commit(Replacement& replacement) {
   TestHook::StopAt("before-rename", replacement.target.name);
   const Target& target = replacement.target;
   {
-    const CleanupRegistry::SignalsBlocked blocked;
+    const CleanupRegistry::HeldBack held;
     if (!StillInPlace(target, replacement.expected)) {
       Fail(replacement, FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
@@ -434,7 +434,7 @@ void SweepStaleTemporaries(const Target& target) { RemoveStaleTemporaries(Fd(tar
 
 void Discard(Replacement& replacement) {
   if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
-  const CleanupRegistry::SignalsBlocked blocked;
+  const CleanupRegistry::HeldBack held;
   replacement.file.Reset();
   if (!replacement.temporary.empty()) unlinkat(Fd(replacement.target.directory), replacement.temporary.c_str(), 0);
   replacement.temporary.clear();

@@ -158,7 +158,7 @@ void CreateTemporary(Replacement& replacement) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = NewTemporaryName(target.name);
     const std::wstring path = DosPath::EntryPath(Win32Handle(target.directory), candidate);
-    const CleanupRegistry::SignalsBlocked blocked;
+    const CleanupRegistry::HeldBack held;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -380,7 +380,7 @@ void Commit(Replacement& replacement) {
   // Ctrl+C ends a run that waits.
   for (int waited_ms = 0;; waited_ms += static_cast<int>(kHeldRetryMs)) {
     {
-      const CleanupRegistry::SignalsBlocked blocked;
+      const CleanupRegistry::HeldBack held;
       if (!StillInPlace(target, replacement.expected)) {
         Fail(replacement, FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
       }
@@ -404,7 +404,7 @@ void SweepStaleTemporaries(const Target& target) { RemoveStaleTemporaries(Win32H
 
 void Discard(Replacement& replacement) {
   if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
-  const CleanupRegistry::SignalsBlocked blocked;
+  const CleanupRegistry::HeldBack held;
   replacement.file.Reset();
   if (!replacement.temporary.empty()) {
     DeleteFileW(DosPath::EntryPath(Win32Handle(replacement.target.directory), replacement.temporary).c_str());
