@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "board.h"
 #include "child_process.h"
 #include "fault_files.h"
 #include "history_text.h"
@@ -31,12 +32,7 @@ struct SetupDir {
   SetupDir() { TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history); }
 
   ChildProcess::Options Options(std::string input, std::string_view charset = "cp437") const {
-    ChildProcess::Options options;
-    options.program = XFSETUP_BINARY;
-    options.directory = dir.path;
-    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-    options.input = std::move(input);
-    return options;
+    return TestBoard::SetupOptions(dir.path, std::move(input), charset);
   }
   std::string History() const { return TestFiles::ReadFile(dir.File("XFRATE.DAT")); }
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,27 @@ inline std::string RunningAsNote(std::string_view tool = "xfrate") {
   return std::string(tool) + ": running as " + name + " (uid " + std::to_string(geteuid()) + ", gid " +
          std::to_string(getegid()) + ")\n";
 }
+
+// The one way the tests start a tool: `program` in `directory` with the
+// console in `charset`, and of the environment only BaseEnvironment's, so
+// that nothing of the test run's own settings reaches the tool.
+inline ChildProcess::Options ToolOptions(std::string program, std::string directory, std::string_view charset) {
+  ChildProcess::Options options;
+  options.program = std::move(program);
+  options.directory = std::move(directory);
+  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
+  return options;
+}
+
+#ifdef XFSETUP_BINARY
+// xfsetup in `directory`, answering from `answers`.
+inline ChildProcess::Options SetupOptions(std::string directory, std::string answers,
+                                          std::string_view charset = "cp437") {
+  ChildProcess::Options options = ToolOptions(XFSETUP_BINARY, std::move(directory), charset);
+  options.input = std::move(answers);
+  return options;
+}
+#endif
 
 // What a board is made of; files left out are not written.
 struct Files {
@@ -67,11 +89,7 @@ struct Board {
 #ifdef XFRATE_BINARY
   // xfrate in the board's directory with the console in `charset`.
   ChildProcess::Options Options(std::string_view charset = "cp437") const {
-    ChildProcess::Options options;
-    options.program = XFRATE_BINARY;
-    options.directory = dir.path;
-    options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-    return options;
+    return ToolOptions(XFRATE_BINARY, dir.path, charset);
   }
   ChildProcess::Result Run(std::string_view charset = "cp437") const { return ChildProcess::Run(Options(charset)); }
   // Run with its output through files in the output directory and its peak memory measured.
@@ -85,16 +103,13 @@ struct Board {
   ChildProcess::Running Start(const ChildProcess::Options& options, std::string_view stem = "xfrate") const {
     return ChildProcess::Start(options, output.File(stem));
   }
+#endif
 
 #ifdef XFSETUP_BINARY
   // xfsetup in the board's directory, answering from `answers`.
   ChildProcess::Options SetupOptions(std::string answers) const {
-    ChildProcess::Options options = Options();
-    options.program = XFSETUP_BINARY;
-    options.input = std::move(answers);
-    return options;
+    return TestBoard::SetupOptions(dir.path, std::move(answers));
   }
-#endif
 #endif
 };
 

@@ -279,10 +279,7 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
   Board board(NodesOfOneDay());
   const std::string history = ReadFile(board.dir.File("XFRATE.DAT"));
   const auto before = Listing(board.dir.path);
-  ChildProcess::Options options;
-  options.program = XFRATE_BINARY;
-  options.directory = board.dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
+  ChildProcess::Options options = board.Options();
   options.file_size_limit = 200;  // the new history needs more
   const auto result = ChildProcess::Run(options);
   EXPECT_EQ(result.exit_status, 1);
@@ -554,11 +551,7 @@ TEST(XfrateRunTest, WarningsForFilesThatCantBeRead) {
   Board board(NodesOfOneDay());
   std::filesystem::create_directory(board.dir.File("CALLER3"));
   WriteFile(board.dir.File("XFRATE.CFG"), "\r\nCALLER1\r\nCALLER3\r\n");
-  ChildProcess::Options options;
-  options.program = XFRATE_BINARY;
-  options.directory = board.dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=latin1"});
-  const auto result = ChildProcess::Run(options);
+  const auto result = board.Run("latin1");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
             "xfrate: XFRATE_CHARSET=\"latin1\" is not a known character set (use utf-8 or cp437); using cp437\n"

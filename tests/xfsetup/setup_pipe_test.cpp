@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "child_process.h"
 #include "setup_expectations.h"
 #include "test_files.h"
@@ -28,14 +29,10 @@ using namespace SetupExpectations;
 
 constexpr std::string_view kOldHistory = "old history, kept unless a new one is complete\r\n";
 
+// xfsetup in `dir` on a UTF-8 console, answering from `input`.
 ChildProcess::Options SetupIn(const TestFiles::TempDir& dir, std::string input = "",
                               std::string_view charset = "utf-8") {
-  ChildProcess::Options options;
-  options.program = XFSETUP_BINARY;
-  options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-  options.input = std::move(input);
-  return options;
+  return TestBoard::SetupOptions(dir.path, std::move(input), charset);
 }
 
 ChildProcess::Result RunSetup(const TestFiles::TempDir& dir, std::string input, std::string_view charset = "utf-8",

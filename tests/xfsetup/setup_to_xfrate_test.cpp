@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "child_process.h"
 #include "history_text.h"
 #include "pty_session.h"
@@ -16,14 +17,12 @@ namespace {
 
 using SetupExpectations::InitialHistory;
 
-ChildProcess::Result RunTool(const char* program, const TestFiles::TempDir& dir, std::string input = "",
-                             std::string_view charset = "utf-8") {
-  ChildProcess::Options options;
-  options.program = program;
-  options.directory = dir.path;
-  options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=" + std::string(charset)});
-  options.input = std::move(input);
-  return ChildProcess::Run(options);
+// xfsetup in `dir`, answering from `answers`.
+ChildProcess::Result RunSetup(const TestFiles::TempDir& dir, std::string answers, std::string_view charset = "utf-8") {
+  return ChildProcess::Run(TestBoard::SetupOptions(dir.path, std::move(answers), charset));
+}
+ChildProcess::Result RunXfrate(const TestFiles::TempDir& dir, std::string_view charset = "utf-8") {
+  return ChildProcess::Run(TestBoard::ToolOptions(XFRATE_BINARY, dir.path, charset));
 }
 
 // A host log record: 62 characters padded with blanks, then CR LF.
@@ -37,8 +36,8 @@ TEST(SetupThenXfrate, NothingToRateKeepsTheFileAsWritten) {
   for (std::string_view date : {"04-16-91", "", "Apr 16 1991"}) {
     TestFiles::TempDir dir;
     TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
-    ASSERT_EQ(RunTool(XFSETUP_BINARY, dir, "Y\n" + std::string(date) + "\nY\n").exit_status, 0);
-    auto rating = RunTool(XFRATE_BINARY, dir);
+    ASSERT_EQ(RunSetup(dir, "Y\n" + std::string(date) + "\nY\n").exit_status, 0);
+    auto rating = RunXfrate(dir);
     // The log isn't there yet: the run says so, with status 1.
     EXPECT_EQ(rating.exit_status, 1) << rating.err;
     EXPECT_NE(rating.err.find("xfrate: no caller log could be opened"), std::string::npos) << rating.err;
@@ -65,7 +64,7 @@ void ExpectRoundTrip(const TestFiles::TempDir& dir, std::string_view date, std::
   const std::string written = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
   EXPECT_EQ(written, InitialHistory(line));
   TestFiles::WriteFile(dir.File("CALLER1"), "");
-  auto rating = RunTool(XFRATE_BINARY, dir, "", "cp437");
+  auto rating = RunXfrate(dir, "cp437");
   EXPECT_EQ(rating.exit_status, 0) << rating.out;
   if (date.size() <= 21) {  // the head line fits on one line
     EXPECT_NE(rating.out.find(HeadLine(date)), std::string::npos) << rating.out;
@@ -104,7 +103,7 @@ TEST(SetupThenXfrate, DatesRoundTripThroughBothTools) {
     SCOPED_TRACE(c.typed);
     TestFiles::TempDir dir;
     TestFiles::WriteFile(dir.File("XFRATE.CFG"), "NOPROT.DAT\r\nCALLER1\r\n");
-    auto setup = RunTool(XFSETUP_BINARY, dir, "Y\n" + c.typed + "\nY\n", "cp437");
+    auto setup = RunSetup(dir, "Y\n" + c.typed + "\nY\n", "cp437");
     EXPECT_EQ(setup.exit_status, 0) << setup.out;
     if (c.date.size() <= 29) {
       EXPECT_NE(setup.out.find(SetupExpectations::WithCrLf(SetupExpectations::Confirmation(c.date))), std::string::npos)
@@ -147,8 +146,8 @@ TEST(SetupThenXfrate, FirstTransferIsTheBestAndTheOnlySample) {
                        Record(std::string(62, '*')) + Record("04-17-91 (20:05) (1) NORA BLYTHE (2400) YUMA, AZ") +
                            Record("      (D) CACTUS.ZIP    Completed using Z  T/E=0  CPS=229") +
                            Record("04-17-91 (20:19) (1) NORA BLYTHE Off Normally"));
-  ASSERT_EQ(RunTool(XFSETUP_BINARY, dir, "Y\n04-16-91\nY\n").exit_status, 0);
-  auto rating = RunTool(XFRATE_BINARY, dir);
+  ASSERT_EQ(RunSetup(dir, "Y\n04-16-91\nY\n").exit_status, 0);
+  auto rating = RunXfrate(dir);
   EXPECT_EQ(rating.exit_status, 0) << rating.err;
   EXPECT_NE(rating.out.find("from 04-16-91  to  04-17-91"), std::string::npos) << rating.out;
   // Z is row 26, 2400 column 4; the stored zeros seeded no average.
@@ -168,11 +167,8 @@ TEST(SetupThenXfrate, ABoardOfOtherSpeedsIsSetUpFromNothing) {
                                                 Record("05-01-91 (22:03) (1) ABEL TROUT (33600E) BEND, OR") +
                                                 Record("      (D) FLIES.ZIP     Completed using X  T/E=0  CPS=3011"));
 
-  ChildProcess::Options verbose;
-  verbose.program = XFRATE_BINARY;
+  ChildProcess::Options verbose = TestBoard::ToolOptions(XFRATE_BINARY, dir.path, "cp437");
   verbose.arguments = {"-v"};
-  verbose.directory = dir.path;
-  verbose.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
   const auto survey = ChildProcess::Run(verbose);
   EXPECT_EQ(survey.exit_status, 1);
   EXPECT_TRUE(
@@ -183,8 +179,8 @@ TEST(SetupThenXfrate, ABoardOfOtherSpeedsIsSetUpFromNothing) {
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
 
   TestFiles::WriteFile(dir.File("XFRATE.SPD"), "57600,6000\r\n33600E,3500\r\n");
-  ASSERT_EQ(RunTool(XFSETUP_BINARY, dir, "Y\n05-01-91\nY\n").exit_status, 0);
-  auto rating = RunTool(XFRATE_BINARY, dir, "", "cp437");
+  ASSERT_EQ(RunSetup(dir, "Y\n05-01-91\nY\n").exit_status, 0);
+  auto rating = RunXfrate(dir, "cp437");
   EXPECT_EQ(rating.exit_status, 0) << rating.err;
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")),
             HistoryText::WithRates({{'X', 2, 3011}, {'Z', 1, 5120}}, "05-01-91") + "SPEEDS,57600,33600E,,,,,,,\r\n");
