@@ -109,6 +109,7 @@ class XfrateHostileInput : public testing::Test {
 #else
     constexpr long kSlackKib = 16 * 1024;
 #endif
+    if (!ChildProcess::MeasuresPeakMemory()) return;
     std::printf("peak memory %ld KiB (tiny board: %ld KiB)\n", outcome.max_rss_kib, baseline_kib_);
     EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + kSlackKib) << "baseline " << baseline_kib_ << " KiB";
   }

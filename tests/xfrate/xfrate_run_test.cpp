@@ -13,6 +13,7 @@
 #include "board.h"
 #include "child_process.h"
 #include "cp437_text.h"
+#include "emulator.h"
 #include "history_text.h"
 #include "pty_session.h"
 #include "test_files.h"
@@ -581,7 +582,7 @@ TEST(XfrateRunTest, FailureLinesAreShownOnce) {
 
   ChildProcess::Options both;
   both.program = "/bin/sh";
-  both.arguments = {"-c", "exec \"$0\" >report.txt 2>&1", XFRATE_BINARY};
+  both.arguments = {"-c", "exec " + Emulator::ShellWords(XFRATE_BINARY) + " >report.txt 2>&1"};
   both.directory = board.dir.path;
   both.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
   EXPECT_EQ(ChildProcess::Run(both).exit_status, 1);
