@@ -1,6 +1,5 @@
 #include "file_replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 
 #include "cleanup_registry.h"
 #include "console_device.h"
+#include "directory_listing_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
@@ -101,25 +101,22 @@ bool ProcessExists(long pid) {
 
 // Temporaries of `name` that a killed run left: its process is gone, or
 // the temporary is older than an hour (a pid may have been reused since).
+// A read of the directory that fails raises RunFailure.
 void RemoveStaleTemporaries(int directory_fd, const std::string& name) {
-  int fd = openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* listing = fdopendir(fd);
-  if (listing == nullptr) {
-    close(fd);
-    return;
-  }
   const time_t now = time(nullptr);
-  while (dirent* entry = readdir(listing)) {
-    const long pid = PidOfTemporary(name, entry->d_name);
-    if (pid < 0) continue;
+  UniqueHandle directory(openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DirectoryListing::ForEachName(std::move(directory), [&](std::string_view entry) {
+    const long pid = PidOfTemporary(name, entry);
+    if (pid < 0) return;
+    const std::string temporary(entry);
     struct stat status {};
-    if (fstatat(directory_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (now - status.st_mtime > kStaleSeconds || (pid > 0 && !ProcessExists(pid))) {
-      unlinkat(directory_fd, entry->d_name, 0);
+    if (fstatat(directory_fd, temporary.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+      return;
     }
-  }
-  closedir(listing);
+    if (now - status.st_mtime > kStaleSeconds || (pid > 0 && !ProcessExists(pid))) {
+      unlinkat(directory_fd, temporary.c_str(), 0);
+    }
+  });
 }
 
 // A create or rename in the target's directory that the system refused,
