@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "field_reader.h"
+#include "file_lock.h"
 #include "rating_tables.h"
 
 inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
@@ -25,7 +27,12 @@ inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 
 // Both tools hold the lock of the history's directory (file_lock.h) from
-// before they read XFRATE.DAT until they have replaced it.
+// before they read XFRATE.DAT until they have replaced it. What reads and
+// replaces the history takes that lock, `lock`: while one is held, the
+// history is read and replaced in the place where the lock found it, so
+// that the file locked is the file replaced; with none (a dry run, a
+// test's own load: the default) wherever its name leads.
+using HistoryLock = std::optional<FileLock::Lock>;
 
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
@@ -38,13 +45,13 @@ inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 // the sysop what is wrong, and the tables must not be saved. What loads
 // can be saved again: a from-date that no save would write back as it
 // reads (see CanStoreFromDate) is refused, with its line.
-void LoadHistory(RatingTables& tables, RunState& state);
+void LoadHistory(RatingTables& tables, RunState& state, const HistoryLock& lock = std::nullopt);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
 // file in place stays, and a refusal says why it was not saved.
-void SaveHistory(const RatingTables& tables, const RunState& state);
+void SaveHistory(const RatingTables& tables, const RunState& state, const HistoryLock& lock = std::nullopt);
 // Throws the refusal that SaveHistory would, as far as the checks before
 // its writing can tell (a from-date that can't be written, a file this user
 // can't replace, one that another program replaced since the load), and
@@ -60,7 +67,8 @@ void CheckHistorySave(const RunState& state);
 // for a date that doesn't read back so (see CanStoreFromDate), which
 // neither the keyboard nor a loaded history can give.
 [[nodiscard]] FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date,
-                                                     const SpeedColumns& columns);
+                                                     const SpeedColumns& columns,
+                                                     const HistoryLock& lock = std::nullopt);
 
 // Whether a written history reads back with exactly this from-date: its
 // line as written, read back by the reader's own rules (on channel
@@ -100,4 +108,4 @@ struct Backup {
 // throws a refusal for a file too large to be a history; XFRATE.BAK then
 // stays as it was. The new history replaces only what `replaced` is
 // (FieldReader::ReplaceOnlyIf).
-Backup BackUpHistory();
+Backup BackUpHistory(const HistoryLock& lock = std::nullopt);
