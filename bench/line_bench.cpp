@@ -21,6 +21,7 @@
 #include "caller_log_generator.h"
 #include "field_reader.h"
 #include "run_failure.h"
+#include "run_place.h"
 
 #ifdef XFRATE_BENCH_HAVE_SCANNER
 #include "caller_log_scanner.h"
@@ -50,6 +51,7 @@ LineKind KindOf(std::string_view record) {
 struct Corpus {
   std::array<std::string, kKindCount> bytes;  // kLinesPerFile whole records each
   std::array<std::string, kKindCount> paths;
+  RunPlace place;  // the corpus's directory, where a run would be
 
   Corpus() {
     std::array<std::string, kKindCount - 1> pools;
@@ -78,6 +80,7 @@ struct Corpus {
       if (!file || std::fwrite(bytes[kind].data(), 1, bytes[kind].size(), file) != bytes[kind].size()) std::abort();
       std::fclose(file);
     }
+    place = PlaceAt(dir);
   }
 
   ~Corpus() {
@@ -116,7 +119,7 @@ void ReadLine(benchmark::State& state, std::size_t kind) {
   const std::string& path = TheCorpus().paths[kind];
   std::size_t lines = 0;
   for (auto _ : state) {
-    FieldReader::OpenForSharedReading(kChannel, path);
+    FieldReader::OpenForSharedReading(kChannel, TheCorpus().place, path);
     lines = 0;
     try {
       for (;;) {
@@ -156,7 +159,7 @@ void ScanLog(benchmark::State& state, std::size_t kind) {
   for (auto _ : state) {
     ResetScan(tables, run);
     run.log_slots[0] = TheCorpus().paths[kind];
-    ScanCallerLogs(tables, run);
+    ScanCallerLogs(TheCorpus().place, tables, run);
     benchmark::DoNotOptimize(tables.best.rate.data());
   }
   ReportPerLine(state, kLinesPerFile);

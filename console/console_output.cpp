@@ -63,12 +63,10 @@ void Adopt(const Settings& settings) {
 void EnsureConfigured() {
   RegisterFlushAtExit();
   if (state.configured) return;
-  Adopt(DetectSettings(std::nullopt));
+  Adopt(DetectSettings(std::nullopt, ConsoleDevice::LocaleUsesUtf8()));
 }
 
 void Append(std::string_view bytes) { ConsoleEncoding::Append(state.pending, bytes, FlushBuffer); }
-
-Charset CharsetFromLocale() { return ConsoleDevice::LocaleUsesUtf8() ? Charset::kUtf8 : Charset::kCp437; }
 
 void WarnUnknownCharset(std::string_view value, Charset fallback) {
   std::string message = SettingWarning(kCharsetVariable, value, "is not a known character set (use utf-8 or cp437)",
@@ -92,7 +90,7 @@ std::string SettingWarning(std::string_view variable, std::string_view value, st
          std::string(complaint) + "; using " + std::string(used_instead);
 }
 
-Settings DetectSettings(const std::optional<std::string>& charset_setting) {
+Settings DetectSettings(const std::optional<std::string>& charset_setting, bool utf8_locale) {
   Settings settings;
   settings.handle = ConsoleDevice::StandardOutput();
   settings.terminal = ConsoleDevice::IsTerminal(settings.handle);
@@ -101,7 +99,7 @@ Settings DetectSettings(const std::optional<std::string>& charset_setting) {
     settings.charset = *named;
   } else {
     // Unset or empty: the locale decides.
-    settings.charset = CharsetFromLocale();
+    settings.charset = utf8_locale ? Charset::kUtf8 : Charset::kCp437;
     if (!value.empty()) WarnUnknownCharset(value, settings.charset);
   }
   return settings;

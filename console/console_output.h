@@ -26,9 +26,9 @@ struct Settings {
 };
 
 // From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
-// locale decides) and whether standard output is a terminal. A value it
-// doesn't know gets one warning on stderr.
-Settings DetectSettings(const std::optional<std::string>& charset_setting);
+// locale decides, UTF-8 when `utf8_locale`) and whether standard output is a
+// terminal. A value it doesn't know gets one warning on stderr.
+Settings DetectSettings(const std::optional<std::string>& charset_setting, bool utf8_locale);
 // The warning about an environment variable whose value can't be used:
 // `tool: NAME="value" complaint; using used_instead`, the value with control
 // bytes as "?" and cut after 40 characters.
@@ -36,7 +36,7 @@ std::string SettingWarning(std::string_view variable, std::string_view value, st
                            std::string_view used_instead);
 
 // Replaces the settings (first use otherwise detects them, as with
-// XFRATE_CHARSET unset). Pending output is flushed first.
+// XFRATE_CHARSET unset, asking the locale). Pending output is flushed first.
 void Configure(const Settings& settings);
 const Settings& Current();
 

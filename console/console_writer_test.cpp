@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -204,45 +203,19 @@ TEST_F(ConsoleToFile, PendingOutputIsWrittenAtExit) {
   EXPECT_EQ(Written(), "last words");
 }
 
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // DetectSettings with standard error captured.
 struct Detected {
   ConsoleOutput::Settings settings;
   std::string warning;
 };
 
-Detected DetectWithStderr(const std::optional<std::string>& charset) {
+Detected DetectWithStderr(const std::optional<std::string>& charset, bool utf8_locale = false) {
   TestFiles::TempDir dir;
   std::string path = dir.File("stderr.txt");
   int capture = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int saved = dup(2);
   dup2(capture, 2);
-  Detected detected{ConsoleOutput::DetectSettings(charset), ""};
+  Detected detected{ConsoleOutput::DetectSettings(charset, utf8_locale), ""};
   dup2(saved, 2);
   close(saved);
   close(capture);
@@ -251,16 +224,15 @@ Detected DetectWithStderr(const std::optional<std::string>& charset) {
 }
 
 TEST(ConsoleOutputSettings, CharsetVariableChoosesTheEncoding) {
-  ScopedEnv locale("LC_ALL", "C");
   struct Case {
     const char* value;  // nullptr: unset
     Charset charset;
   };
+  // Unset, and set empty as if unset, the locale decides: one that is not
+  // UTF-8 here.
   const Case cases[] = {
-      {"utf-8", Charset::kUtf8}, {"UTF-8", Charset::kUtf8}, {"utf8", Charset::kUtf8},
-      {"Utf8", Charset::kUtf8},  {"cp437", Charset::kCp437}, {"CP437", Charset::kCp437},
-      {nullptr, Charset::kCp437},  // the C locale is not UTF-8
-      {"", Charset::kCp437},       // empty counts as unset
+      {"utf-8", Charset::kUtf8},  {"UTF-8", Charset::kUtf8},  {"utf8", Charset::kUtf8},   {"Utf8", Charset::kUtf8},
+      {"cp437", Charset::kCp437}, {"CP437", Charset::kCp437}, {nullptr, Charset::kCp437}, {"", Charset::kCp437},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -272,16 +244,13 @@ TEST(ConsoleOutputSettings, CharsetVariableChoosesTheEncoding) {
   }
 }
 
-TEST(ConsoleOutputSettings, UnsetFollowsAUtf8Locale) {
-  locale_t probe = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (probe == static_cast<locale_t>(0)) GTEST_SKIP() << "no C.UTF-8 locale here";
-  freelocale(probe);
-  ScopedEnv locale("LC_ALL", "C.UTF-8");
-  EXPECT_EQ(DetectWithStderr(std::nullopt).settings.charset, Charset::kUtf8);
+TEST(ConsoleOutputSettings, UnsetOrEmptyFollowsAUtf8Locale) {
+  EXPECT_EQ(DetectWithStderr(std::nullopt, true).settings.charset, Charset::kUtf8);
+  EXPECT_EQ(DetectWithStderr("", true).settings.charset, Charset::kUtf8);
+  EXPECT_EQ(DetectWithStderr("cp437", true).settings.charset, Charset::kCp437);
 }
 
 TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
-  ScopedEnv locale("LC_ALL", "C");
   {
     Detected detected = DetectWithStderr("latin1");
     EXPECT_EQ(detected.settings.charset, Charset::kCp437);
@@ -302,11 +271,10 @@ TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
 TEST(ConsoleOutputSettings, UnknownValueWarnsOnceARun) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  ScopedEnv locale("LC_ALL", "C");
   EXPECT_EXIT(
       {
         dup2(open("/dev/null", O_WRONLY), 1);
-        ConsoleOutput::Configure(ConsoleOutput::DetectSettings("latin1"));
+        ConsoleOutput::Configure(ConsoleOutput::DetectSettings("latin1", false));
         for (int i = 0; i < 3; ++i) {
           ConsoleWriter::WriteLine("a line");
           ConsoleWriter::WriteField("a field");

@@ -7,7 +7,6 @@
 
 #include "cleanup_registry.h"
 #include "console_output.h"
-#include "dos_path.h"
 #include "memory_reserve.h"
 #include "run_failure.h"
 #include "standard_streams.h"
@@ -53,10 +52,10 @@ std::optional<int> Prepare(int (*report_out_of_memory)()) {
 
 Start Begin(std::string_view tool, std::initializer_list<std::string_view> trusted_files) {
   Start start{.settings = ReadRunSettings(), .identity = {}};
-  DosPath::MapDrives(start.settings.drive_roots);
-  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(start.settings.charset));
+  const RunSettings& settings = start.settings;
+  ConsoleOutput::Configure(ConsoleOutput::DetectSettings(settings.charset, settings.utf8_locale));
   StandardStreams::KeepFailedWritesFromEndingTheRun();
-  start.identity = RunIdentity::TakeBoardUsersIdentity(tool, trusted_files, start.settings.current_directory);
+  start.identity = RunIdentity::TakeBoardUsersIdentity(tool, trusted_files, settings.place, settings.current_directory);
   return start;
 }
 

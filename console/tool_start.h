@@ -3,11 +3,12 @@
 // the tool's files may become 0, 1 or 2), the cleanup registry installed (a
 // terminating signal still puts the terminal back and removes the
 // temporaries), the memory reserve set aside. Then, once the command line
-// asks for a run, Begin: the run's settings read, the DOS drives mapped, the
-// console's character set chosen (a setting it can't use is said before any
-// other line), failed writes kept from ending the run, and, for a run of
-// root's, the board user's identity taken. Around it all, RunTool: the one
-// place where what ends a run by an exception is answered.
+// asks for a run, Begin: the run's settings read (its place among them: the
+// current directory and the DOS drives), the console's character set chosen
+// (a setting it can't use is said before any other line), failed writes
+// kept from ending the run, and, for a run of root's, the board user's
+// identity taken. Around it all, RunTool: the one place where what ends a
+// run by an exception is answered.
 #pragma once
 
 #include <initializer_list>

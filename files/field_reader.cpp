@@ -432,15 +432,15 @@ void OpenFoundForReading(Channel& channel, PathWalk::Target place, FileAccess::S
   channel.place = std::move(place);
 }
 
-void OpenForAnyReading(FileChannel number, std::string_view name, FileAccess::Sharing sharing) {
+void OpenForAnyReading(FileChannel number, const RunPlace& where, std::string_view name, FileAccess::Sharing sharing) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenFoundForReading(channel, PathWalk::Find(name), sharing);
+  OpenFoundForReading(channel, PathWalk::Find(where, name), sharing);
 }
 
 }  // namespace
 
-void OpenForReading(FileChannel channel, std::string_view name) {
-  OpenForAnyReading(channel, name, FileAccess::Sharing::kPlain);
+void OpenForReading(FileChannel channel, const RunPlace& where, std::string_view name) {
+  OpenForAnyReading(channel, where, name, FileAccess::Sharing::kPlain);
 }
 
 void OpenOnSource(FileChannel number, ByteSource source) {
@@ -464,8 +464,8 @@ void OpenOnBytes(FileChannel channel, std::string_view bytes, std::size_t block_
   OpenOnSource(channel, ByteSource{read, block_size});
 }
 
-void OpenForSharedReading(FileChannel channel, std::string_view name) {
-  OpenForAnyReading(channel, name, FileAccess::Sharing::kShared);
+void OpenForSharedReading(FileChannel channel, const RunPlace& where, std::string_view name) {
+  OpenForAnyReading(channel, where, name, FileAccess::Sharing::kShared);
 }
 
 void OpenForReading(FileChannel number, const PathWalk::Target& place) {
@@ -491,9 +491,9 @@ void OpenReplacement(Channel& channel, FileReplace::Target target, NativeHandle 
 
 }  // namespace
 
-void OpenForWriting(FileChannel number, std::string_view name) {
+void OpenForWriting(FileChannel number, const RunPlace& where, std::string_view name) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenReplacement(channel, PathWalk::Find(name), kNoHandle);
+  OpenReplacement(channel, PathWalk::Find(where, name), kNoHandle);
 }
 
 void OpenForWriting(FileChannel number, const PathWalk::Target& place) {
@@ -501,19 +501,21 @@ void OpenForWriting(FileChannel number, const PathWalk::Target& place) {
   OpenReplacement(channel, PathWalk::Again(place), kNoHandle);
 }
 
-void OpenForWritingLike(FileChannel number, std::string_view name, FileChannel model) {
+void OpenForWritingLike(FileChannel number, const RunPlace& where, std::string_view name, FileChannel model) {
   Channel& channel = FreeChannelFor(number, name);
-  OpenReplacement(channel, PathWalk::Find(name), ReadingFileChannel(model).file.handle);
+  OpenReplacement(channel, PathWalk::Find(where, name), ReadingFileChannel(model).file.handle);
 }
 
-void CheckReplaceable(std::string_view name) { FileReplace::CheckReplaceable(PathWalk::Find(name)); }
+void CheckReplaceable(const RunPlace& where, std::string_view name) {
+  FileReplace::CheckReplaceable(PathWalk::Find(where, name));
+}
 
 void CheckReplaceable(const PathWalk::Target& place) { FileReplace::CheckReplaceable(PathWalk::Again(place)); }
 
-void SweepStaleTemporaries(std::string_view name) {
+void SweepStaleTemporaries(const RunPlace& where, std::string_view name) {
   if (name.empty()) return;
   try {
-    FileReplace::SweepStaleTemporaries(PathWalk::Find(name));
+    FileReplace::SweepStaleTemporaries(PathWalk::Find(where, name));
   } catch (const RunFailure&) {
     // Not a name this user's runs replace: nothing of theirs to sweep.
   }
@@ -538,8 +540,8 @@ void WaitWhileHeld(FileChannel number) {
   WritingChannel(number).replacement.held_wait_ms = FileReplace::kHeldFileWaitMs;
 }
 
-bool StillInPlace(std::string_view name, const FileSnapshot& snapshot) {
-  return FileReplace::StillInPlace(PathWalk::Find(name), snapshot);
+bool StillInPlace(const RunPlace& where, std::string_view name, const FileSnapshot& snapshot) {
+  return FileReplace::StillInPlace(PathWalk::Find(where, name), snapshot);
 }
 
 void Close(FileChannel number) {

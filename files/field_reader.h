@@ -22,9 +22,9 @@
 // file_replace.h for which file is replaced (links), what the replacement
 // keeps of the old one, and the check that the old one is still in place.
 //
-// Names are DOS-style or plain POSIX paths, found as path_walk.h says (the
-// mapping of dos_path.h, and links followed only when they are the running
-// user's or root's). Only plain files are read: not a directory, a FIFO, a
+// Names are DOS-style or plain POSIX paths, found from the run's place
+// (run_place.h) as path_walk.h says (the mapping of dos_path.h, and links
+// followed only when they are the running user's or root's). Only plain files are read: not a directory, a FIFO, a
 // device, nor a made-up file of /proc or /sys.
 #pragma once
 
@@ -38,6 +38,7 @@
 #include "file_snapshot.h"
 #include "path_walk.h"
 #include "run_failure.h"
+#include "run_place.h"
 
 namespace FieldReader {
 
@@ -52,15 +53,15 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 using FileChannel = int;
 inline constexpr FileChannel kMaxChannel = 15;  // channels are 1..kMaxChannel
 
-void OpenForReading(FileChannel channel, std::string_view name);
+void OpenForReading(FileChannel channel, const RunPlace& where, std::string_view name);
 // Read-only and never in the way of a writer: the host may keep appending.
-void OpenForSharedReading(FileChannel channel, std::string_view name);
-void OpenForWriting(FileChannel channel, std::string_view name);
+void OpenForSharedReading(FileChannel channel, const RunPlace& where, std::string_view name);
+void OpenForWriting(FileChannel channel, const RunPlace& where, std::string_view name);
 // OpenForWriting, but the replacement gets the mode, owner, group and
 // extended attributes of the file open for reading on `model` (on the terms
 // that file_replace.h gives), not those of the file it replaces: for a copy
 // that must have the access of the file it copies, from its first byte.
-void OpenForWritingLike(FileChannel channel, std::string_view name, FileChannel model);
+void OpenForWritingLike(FileChannel channel, const RunPlace& where, std::string_view name, FileChannel model);
 // The same for a file found already (path_walk.h), in the place where it
 // was found, whatever its name leads to by now: for a caller that must read
 // and replace the very file it locked.
@@ -116,12 +117,12 @@ struct ChannelGuard {
 // Raises RunFailure for a file that OpenForWriting would refuse to replace
 // (another user's link, a read-only file, a group that can't be kept...),
 // without touching anything: for a caller that writes other files first.
-void CheckReplaceable(std::string_view name);
+void CheckReplaceable(const RunPlace& where, std::string_view name);
 void CheckReplaceable(const PathWalk::Target& place);
 
 // Removes what killed runs left of replacing `name` (see file_replace.h)
 // without replacing it; nothing when the name doesn't resolve.
-void SweepStaleTemporaries(std::string_view name);
+void SweepStaleTemporaries(const RunPlace& where, std::string_view name);
 
 // For a file that is read and later replaced: what the file open for
 // reading on `channel` is now, identity and content. Raises RunFailure
@@ -141,7 +142,7 @@ void WaitWhileHeld(FileChannel channel);
 // with the same bytes, as Close after ReplaceOnlyIf would require: for a
 // run that predicts a replacement without making it. Raises RunFailure
 // when the name can't be walked.
-bool StillInPlace(std::string_view name, const FileSnapshot& snapshot);
+bool StillInPlace(const RunPlace& where, std::string_view name, const FileSnapshot& snapshot);
 
 // One item: unquoted (up to a comma or line end, outer blanks trimmed) or
 // in double quotes (taken whole, line ends included).

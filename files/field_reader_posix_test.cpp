@@ -13,6 +13,7 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -31,12 +32,13 @@ TEST(FieldReaderPosixTest, CopyKeepsHoles) {
   for (bool hole_at_end : {false, true}) {
     SCOPED_TRACE(hole_at_end ? "hole at the end" : "data at the end");
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     const std::string source = dir.File("sparse");
     WriteFile(source, "head\r\n");
     ASSERT_EQ(truncate(source.c_str(), kSpan), 0);
     if (!hole_at_end) TestFiles::AppendFile(source, "tail\r\n");
-    FieldReader::OpenForReading(kChannel, source);
-    FieldReader::OpenForWriting(kWriteChannel, dir.File("copy"));
+    FieldReader::OpenForReading(kChannel, here, source);
+    FieldReader::OpenForWriting(kWriteChannel, here, dir.File("copy"));
     FieldReader::CopyAll(kChannel, kWriteChannel);
     FieldReader::Close(kChannel);
     FieldReader::Close(kWriteChannel);
@@ -53,10 +55,11 @@ TEST(FieldReaderPosixTest, CopyKeepsHoles) {
 
 TEST(FieldReaderPosixTest, WritingThroughASymbolicLinkKeepsTheLink) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   std::filesystem::create_directory(dir.File("data"));
   WriteFile(dir.File("data/real.dat"), "old\r\n");
   std::filesystem::create_symlink("data/real.dat", dir.File("XFRATE.DAT"));
-  FieldReader::OpenForWriting(kChannel, dir.File("XFRATE.DAT"));
+  FieldReader::OpenForWriting(kChannel, here, dir.File("XFRATE.DAT"));
   FieldReader::WriteText(kChannel, "new");
   FieldReader::Close(kChannel);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("XFRATE.DAT")));
@@ -67,6 +70,7 @@ TEST(FieldReaderPosixTest, WritingThroughASymbolicLinkKeepsTheLink) {
 // limit, where the write fails as it would on a full disk.
 TEST(FieldReaderPosixTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string history = dir.File("XFRATE.DAT");
   const std::string old_content = "old history\r\n";
   WriteFile(history, old_content);
@@ -78,7 +82,7 @@ TEST(FieldReaderPosixTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
     setrlimit(RLIMIT_FSIZE, &limit);
     int status = 3;
     try {
-      FieldReader::OpenForWriting(kChannel, history);
+      FieldReader::OpenForWriting(kChannel, here, history);
       FieldReader::WriteText(kChannel, std::string(200000, 'n'));
       FieldReader::Close(kChannel);
     } catch (const RunFailure& failure) {
@@ -96,10 +100,11 @@ TEST(FieldReaderPosixTest, FailedReplacementLeavesTheOldFileAndNoTemporary) {
 
 TEST(FieldReaderPosixTest, ReplacementKeepsTheMode) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string history = dir.File("XFRATE.DAT");
   WriteFile(history, std::string(5000, 'o'));
   chmod(history.c_str(), 0640);
-  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::OpenForWriting(kChannel, here, history);
   FieldReader::WriteText(kChannel, " 0  1 ");
   FieldReader::Close(kChannel);
   EXPECT_EQ(ReadFile(history), " 0  1 ");
@@ -110,6 +115,7 @@ TEST(FieldReaderPosixTest, ReplacementKeepsTheMode) {
 
 TEST(FieldReaderPosixTest, OnlyPlainFilesAreRead) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   const std::string names[] = {
       // Not plain files: an open or a read would block, or never end.
@@ -121,7 +127,7 @@ TEST(FieldReaderPosixTest, OnlyPlainFilesAreRead) {
   };
   for (const std::string& name : names) {
     try {
-      FieldReader::OpenForSharedReading(kChannel, name);
+      FieldReader::OpenForSharedReading(kChannel, here, name);
       FieldReader::Close(kChannel);
       ADD_FAILURE() << name << " was opened";
     } catch (const RunFailure& failure) {

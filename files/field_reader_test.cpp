@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "run_failure.h"
+#include "run_place.h"
 #include "system_failure.h"
 #include "test_files.h"
 
@@ -35,8 +36,9 @@ struct Reading {
 // tools read their files.
 Reading ReadUntilFailure(std::string_view bytes, const std::function<std::string()>& read) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("input"), bytes);
-  FieldReader::OpenForReading(kChannel, dir.File("input"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("input"));
   Reading reading;
   try {
     for (int guard = 0; guard < 100000; ++guard) reading.values.push_back(read());
@@ -269,12 +271,13 @@ TEST(FieldReaderTest, ByteOrderMarkThatStartsALineIsPassedOver) {
 // marks, however many each.
 TEST(FieldReaderTest, InnerMarksPassedCountsTheLinesThatBeganWithMarks) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("joined"),
             "\xEF\xBB\xBF\xEF\xBB\xBF"
             "a\n\xEF\xBB\xBF"
             "b\n\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
             "c\nd \xEF\xBB\xBF\n");
-  FieldReader::OpenForReading(kChannel, dir.File("joined"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("joined"));
   for (std::string_view line : {"a", "b", "c", "d \xEF\xBB\xBF"}) EXPECT_EQ(FieldReader::ReadLine(kChannel), line);
   EXPECT_EQ(FieldReader::InnerMarksPassed(kChannel), 2u);
   EXPECT_TRUE(FieldReader::StartsWithUtf8Mark(kChannel));
@@ -296,8 +299,9 @@ TEST(FieldReaderTest, UnicodeMarksAtTheStart) {
                                     {"x\n\xEF\xBB\xBF\n", false},
                                     {"x\n\xFF\xFE\n", false}}) {
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("input"), bytes);
-    FieldReader::OpenForReading(kChannel, dir.File("input"));
+    FieldReader::OpenForReading(kChannel, here, dir.File("input"));
     EXPECT_EQ(FieldReader::ReadLine(kChannel), "x");
     EXPECT_EQ(FieldReader::StartsWithUtf8Mark(kChannel), utf8) << testing::PrintToString(bytes);
     FieldReader::Close(kChannel);
@@ -306,8 +310,9 @@ TEST(FieldReaderTest, UnicodeMarksAtTheStart) {
 
 TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("mixed"), "1,2 rest of line\r\n\"q\"  next\r\n");
-  FieldReader::OpenForReading(kChannel, dir.File("mixed"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("mixed"));
   EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "1");
   EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "2");
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "rest of line");
@@ -320,12 +325,13 @@ TEST(FieldReaderTest, ReadsOfAnyKindContinueOneStream) {
 // and from the start whatever was read before; it spans several blocks.
 TEST(FieldReaderTest, CopyIsTheFileAsStored) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   std::string bytes = "1,2\r\n\0NUL\x1A after Ctrl-Z\n"s;
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i % 251);
   WriteFile(dir.File("copied"), bytes);
-  FieldReader::OpenForReading(kChannel, dir.File("copied"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("copied"));
   EXPECT_EQ(FieldReader::ReadIntegerText(kChannel), "1");
-  FieldReader::OpenForWriting(kWriteChannel, dir.File("copy"));
+  FieldReader::OpenForWriting(kWriteChannel, here, dir.File("copy"));
   FieldReader::CopyAll(kChannel, kWriteChannel);
   EXPECT_THROW(FieldReader::ReadText(kChannel), RunFailure);
   FieldReader::Close(kChannel);
@@ -352,10 +358,11 @@ TEST(FieldReaderTest, LinesAcrossBlockBoundariesAndAtTheLengthLimit) {
   // gives the line after it. What a text holds of its start is kept, past
   // its marks and without its NULs.
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   std::string long_line = "05-\0"s + "06-91" + std::string(600 * 1024, 'z');
   WriteFile(dir.File("long"), "before\n\xEF\xBB\xBF\xEF\xBB\xBF" + long_line + "\r\nafter\n");
   std::erase(long_line, '\0');
-  FieldReader::OpenForReading(kChannel, dir.File("long"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("long"));
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "before");
   EXPECT_EQ(FailureOf([] { FieldReader::ReadLine(kChannel); }), FailureCode::kIllegalFunctionCall);
   EXPECT_EQ(FieldReader::TooLongLineStart(kChannel), long_line.substr(0, FieldReader::kMaxTextLength));
@@ -445,8 +452,9 @@ TEST(FieldReaderTest, BufferedLinesAreTheLinesOfReadLine) {
 
 TEST(FieldReaderTest, BufferedLinesAtTheEndAndOnOtherChannels) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("one"), "only\r\n");
-  FieldReader::OpenForReading(kChannel, dir.File("one"));
+  FieldReader::OpenForReading(kChannel, here, dir.File("one"));
   std::string_view ahead = FieldReader::BufferedLines(kChannel);
   EXPECT_EQ(ahead, "only\r\n");  // the LF pairs with the CR before it
   FieldReader::SkipBuffered(kChannel, ahead.size());
@@ -456,7 +464,7 @@ TEST(FieldReaderTest, BufferedLinesAtTheEndAndOnOtherChannels) {
   FieldReader::Close(kChannel);
 
   EXPECT_THROW(FieldReader::BufferedLines(kChannel), RunFailure);  // no file
-  FieldReader::OpenForWriting(kChannel, dir.File("out"));
+  FieldReader::OpenForWriting(kChannel, here, dir.File("out"));
   EXPECT_THROW(FieldReader::BufferedLines(kChannel), RunFailure);
   FieldReader::Close(kChannel);
 }
@@ -474,8 +482,9 @@ TEST(FieldReaderTest, BufferedLinesLeaveALastLineEndWhosePartnerMayCome) {
   };
   for (const auto& c : cases) {
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("log"), c.bytes);
-    FieldReader::OpenForSharedReading(kChannel, dir.File("log"));
+    FieldReader::OpenForSharedReading(kChannel, here, dir.File("log"));
     EXPECT_EQ(FieldReader::BufferedLines(kChannel), c.view) << testing::PrintToString(c.bytes);
     FieldReader::Close(kChannel);
   }
@@ -515,9 +524,10 @@ TEST(FieldReaderTest, ByteOrderMarkAcrossABlockEndIsPassedOver) {
 
 TEST(FieldReaderTest, GrowingFileIsReadUntilTheEndIsMet) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string log = dir.File("CALLER1");
   WriteFile(log, "first\r\n");
-  FieldReader::OpenForSharedReading(kChannel, log);
+  FieldReader::OpenForSharedReading(kChannel, here, log);
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "first");
   TestFiles::AppendFile(log, "second\r\n");
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "second");
@@ -536,11 +546,12 @@ TEST(FieldReaderTest, PartnerThatArrivesLaterStillBelongsToItsLineEnd) {
   // A log written a piece at a time: each line end's partner comes only
   // after the reader took what was there.
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string log = dir.File("CALLER1");
   WriteFile(log,
             "\xEF\xBB\xBF"
             "one\r");
-  FieldReader::OpenForSharedReading(kChannel, log);
+  FieldReader::OpenForSharedReading(kChannel, here, log);
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "one");
   TestFiles::AppendFile(log, "\ntwo\n");
   EXPECT_EQ(FieldReader::BufferedLines(kChannel), "two");  // the LF after "one\r" went with it
@@ -552,6 +563,7 @@ TEST(FieldReaderTest, PartnerThatArrivesLaterStillBelongsToItsLineEnd) {
 
 TEST(FieldReaderTest, OpenAndChannelFailures) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("present"), "x\r\n");
   std::filesystem::create_directory(dir.File("folder"));
   const std::string present = dir.File("present");
@@ -560,26 +572,26 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
     FailureCode failure;
   };
   const Case cases[] = {
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("absent")); }, FailureCode::kFileNotFound},
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("nowhere/absent")); }, FailureCode::kPathNotFound},
-      {[&] { FieldReader::OpenForReading(kChannel, dir.File("folder")); }, FailureCode::kPathFileAccess},
-      {[&] { FieldReader::OpenForReading(kChannel, ""); }, FailureCode::kBadFileNameOrNumber},
-      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("nowhere/new")); }, FailureCode::kPathNotFound},
-      {[&] { FieldReader::OpenForWriting(kChannel, dir.File("folder")); }, FailureCode::kPathFileAccess},
+      {[&] { FieldReader::OpenForReading(kChannel, here, "absent"); }, FailureCode::kFileNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, here, "nowhere/absent"); }, FailureCode::kPathNotFound},
+      {[&] { FieldReader::OpenForReading(kChannel, here, "folder"); }, FailureCode::kPathFileAccess},
+      {[&] { FieldReader::OpenForReading(kChannel, here, ""); }, FailureCode::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForWriting(kChannel, here, "nowhere/new"); }, FailureCode::kPathNotFound},
+      {[&] { FieldReader::OpenForWriting(kChannel, here, "folder"); }, FailureCode::kPathFileAccess},
       {[&] { FieldReader::ReadLine(kChannel); }, FailureCode::kBadFileNameOrNumber},
       {[&] { FieldReader::WriteText(kChannel, "x"); }, FailureCode::kBadFileNameOrNumber},
-      {[&] { FieldReader::OpenForReading(0, present); }, FailureCode::kBadFileNameOrNumber},
+      {[&] { FieldReader::OpenForReading(0, here, present); }, FailureCode::kBadFileNameOrNumber},
   };
   for (const auto& c : cases) EXPECT_EQ(FailureOf(c.action), c.failure);
 
-  FieldReader::OpenForReading(kChannel, present);
-  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForReading(kChannel, present); }), FailureCode::kFileAlreadyOpen);
-  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForWriting(2, present); }), FailureCode::kFileAlreadyOpen);
+  FieldReader::OpenForReading(kChannel, here, present);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForReading(kChannel, here, present); }), FailureCode::kFileAlreadyOpen);
+  EXPECT_EQ(FailureOf([&] { FieldReader::OpenForWriting(2, here, present); }), FailureCode::kFileAlreadyOpen);
   EXPECT_EQ(FailureOf([&] { FieldReader::WriteText(kChannel, "x"); }), FailureCode::kBadFileMode);
   EXPECT_EQ(FieldReader::ReadLine(kChannel), "x");  // the first file stays open and untouched
   FieldReader::Close(kChannel);
 
-  FieldReader::OpenForWriting(kChannel, dir.File("written"));
+  FieldReader::OpenForWriting(kChannel, here, dir.File("written"));
   EXPECT_EQ(FailureOf([&] { FieldReader::ReadLine(kChannel); }), FailureCode::kInputPastEnd);
   FieldReader::CloseAll();
   FieldReader::Close(kChannel);  // a free channel is left alone
@@ -587,17 +599,18 @@ TEST(FieldReaderTest, OpenAndChannelFailures) {
 
 TEST(FieldReaderTest, WritingReplacesTheFileWholeAtClose) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string history = dir.File("XFRATE.DAT");
   WriteFile(history, std::string(5000, 'o'));
 
-  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::OpenForWriting(kChannel, here, history);
   FieldReader::WriteText(kChannel, " 0  1 ");
   FieldReader::WriteLineEnd(kChannel);
   EXPECT_EQ(ReadFile(history), std::string(5000, 'o'));  // untouched until Close
   FieldReader::Close(kChannel);
   EXPECT_EQ(ReadFile(history), " 0  1 \r\n");
 
-  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::OpenForWriting(kChannel, here, history);
   FieldReader::Close(kChannel);
   EXPECT_EQ(ReadFile(history), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // no temporary left
@@ -605,9 +618,10 @@ TEST(FieldReaderTest, WritingReplacesTheFileWholeAtClose) {
 
 TEST(FieldReaderTest, AbandonedWritingLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string history = dir.File("XFRATE.DAT");
   WriteFile(history, "old\r\n");
-  FieldReader::OpenForWriting(kChannel, history);
+  FieldReader::OpenForWriting(kChannel, here, history);
   FieldReader::WriteText(kChannel, std::string(100000, 'n'));  // past the first block: some on disk
   FieldReader::AbandonAll();
   EXPECT_EQ(ReadFile(history), "old\r\n");
@@ -617,14 +631,15 @@ TEST(FieldReaderTest, AbandonedWritingLeavesTheOldFileAndNoTemporary) {
 
 TEST(FieldReaderTest, GuardsCloseReadingAndAbandonUncommittedWritingOnEveryWayOut) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string source = dir.File("source.dat");
   const std::string history = dir.File("XFRATE.DAT");
   WriteFile(source, "read\r\n");
   WriteFile(history, "old\r\n");
   const auto write_from_source = [&](bool commit) {
-    FieldReader::OpenForReading(kChannel, source);
+    FieldReader::OpenForReading(kChannel, here, source);
     const FieldReader::ChannelGuard reading(kChannel);
-    FieldReader::OpenForWriting(kWriteChannel, history);
+    FieldReader::OpenForWriting(kWriteChannel, here, history);
     FieldReader::ChannelGuard writing(kWriteChannel);
     FieldReader::WriteText(kWriteChannel, FieldReader::ReadLine(kChannel));
     if (commit) writing.Commit();
@@ -661,14 +676,15 @@ TEST(FieldReaderTest, ReplacesOnlyWhileTheFileReadIsStillInPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     const std::string history = dir.File("XFRATE.DAT");
     WriteFile(history, loaded);
-    FieldReader::OpenForReading(kChannel, history);
+    FieldReader::OpenForReading(kChannel, here, history);
     const FileSnapshot snapshot = FieldReader::Snapshot(kChannel);
     FieldReader::Close(kChannel);
     c.change(history);
     const std::string before = TestFiles::FileExists(history) ? ReadFile(history) : "<none>";
-    FieldReader::OpenForWriting(kChannel, history);
+    FieldReader::OpenForWriting(kChannel, here, history);
     FieldReader::ReplaceOnlyIf(kChannel, snapshot);
     FieldReader::WriteText(kChannel, "saved");
     if (c.replaced) {

@@ -45,9 +45,10 @@ int WaitSeconds(const std::optional<std::string>& setting) {
   return kDefaultWaitSeconds;
 }
 
-std::optional<Lock> Acquire(std::string_view name, const std::optional<std::string>& wait_setting,
-                            void (*on_wait)(int seconds), int quiet_seconds) {
-  PathWalk::Target place = PathWalk::Find(name);
+std::optional<Lock> Acquire(const RunPlace& where, std::string_view name,
+                            const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
+                            int quiet_seconds) {
+  PathWalk::Target place = PathWalk::Find(where, name);
   const std::string& path = place.path;
   DirectoryLock::Directory directory = DirectoryLock::Open(place);
   const int bound = WaitSeconds(wait_setting);  // a setting it can't use is said at every run, not only when it waits

@@ -21,6 +21,7 @@
 
 #include "directory_lock.h"
 #include "path_walk.h"
+#include "run_place.h"
 
 namespace FileLock {
 
@@ -46,14 +47,15 @@ struct Lock {
 };
 
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
-// found as the field reader finds it). When another process holds it,
-// waits as long as `wait_setting` says (WaitSeconds), and calls `on_wait`
-// once (with the seconds it will wait in all) when the wait has lasted
-// `quiet_seconds` (0: at once); not at all when the bound is 0 or the lock
-// comes sooner. The lock once held; none when the wait passed its bound.
-// Raises RunFailure when the name can't be walked (path_walk.h) or the
-// directory can't be opened.
-std::optional<Lock> Acquire(std::string_view name, const std::optional<std::string>& wait_setting,
-                            void (*on_wait)(int seconds), int quiet_seconds);
+// found from `where` as the field reader finds it). When another process
+// holds it, waits as long as `wait_setting` says (WaitSeconds), and calls
+// `on_wait` once (with the seconds it will wait in all) when the wait has
+// lasted `quiet_seconds` (0: at once); not at all when the bound is 0 or the
+// lock comes sooner. The lock once held; none when the wait passed its
+// bound. Raises RunFailure when the name can't be walked (path_walk.h) or
+// the directory can't be opened.
+std::optional<Lock> Acquire(const RunPlace& where, std::string_view name,
+                            const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
+                            int quiet_seconds);
 
 }  // namespace FileLock

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool OtherProcessGetsIt(const std::string& dir) {
     // The parent's locks came along with the fork (the same open files);
     // a lock of the child's own is another open file, which they exclude.
     _exit(FileLock::Acquire(
-              dir + "/XFRATE.DAT", "0", [](int) {}, 0)
+              PlaceAt(dir), "XFRATE.DAT", "0", [](int) {}, 0)
               ? 0
               : 1);
   }
@@ -47,18 +48,20 @@ bool OtherProcessGetsIt(const std::string& dir) {
 
 TEST(FileLockTest, ALockIsHeldWhileItsValueLives) {
   TestFiles::TempDir first, second;
-  std::optional<FileLock::Lock> held = FileLock::Acquire(first.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0);
+  std::optional<FileLock::Lock> held =
+      FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
   ASSERT_TRUE(held);
   EXPECT_FALSE(OtherProcessGetsIt(first.path));
   EXPECT_TRUE(OtherProcessGetsIt(second.path));
-  EXPECT_FALSE(FileLock::Acquire(first.File("XFRATE.DAT"), "0", NeverCalled, 0))
+  EXPECT_FALSE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", "0", NeverCalled, 0))
       << "a second lock is busy, as another run's";
 
   // Handed on, it stays held; two directories' locks at once.
   std::optional<FileLock::Lock> moved = std::move(held);
   held.reset();
   EXPECT_FALSE(OtherProcessGetsIt(first.path));
-  std::optional<FileLock::Lock> other = FileLock::Acquire(second.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0);
+  std::optional<FileLock::Lock> other =
+      FileLock::Acquire(PlaceAt(second.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
   ASSERT_TRUE(other);
   EXPECT_FALSE(OtherProcessGetsIt(second.path));
 
@@ -76,7 +79,8 @@ TEST(FileLockTest, TheLockKnowsWhereItFoundTheFile) {
   TestFiles::TempDir board, shared;
   TestFiles::WriteFile(shared.File("XFRATE.DAT"), "history");
   ASSERT_EQ(symlink(shared.File("XFRATE.DAT").c_str(), board.File("XFRATE.DAT").c_str()), 0);
-  const std::optional<FileLock::Lock> lock = FileLock::Acquire(board.File("XFRATE.DAT"), std::nullopt, NeverCalled, 0);
+  const std::optional<FileLock::Lock> lock =
+      FileLock::Acquire(PlaceAt(board.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
   ASSERT_TRUE(lock);
   EXPECT_FALSE(OtherProcessGetsIt(shared.path));
   struct stat directory {
@@ -116,7 +120,7 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   pid_t child = fork();
   if (child == 0) {
     char byte = 'h';
-    const std::optional<FileLock::Lock> lock = FileLock::Acquire(dir.File("XFRATE.DAT"), "0", NeverCalled, 0);
+    const std::optional<FileLock::Lock> lock = FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "0", NeverCalled, 0);
     if (!lock || write(held[1], &byte, 1) != 1) _exit(1);
     _exit(read(release[0], &byte, 1) == 1 ? 0 : 1);
   }
@@ -124,7 +128,7 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   ASSERT_EQ(read(held[0], &byte, 1), 1);
   wait_seen.release_fd = release[1];
   wait_seen.start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(FileLock::Acquire(dir.File("XFRATE.DAT"), "5", SayWaitAndRelease, 1));
+  EXPECT_TRUE(FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "5", SayWaitAndRelease, 1));
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

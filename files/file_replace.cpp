@@ -53,7 +53,7 @@ void RemovePending() {
   }
 }
 
-// With the cleanup signals blocked. -1 when every slot is taken (or the
+// With the terminating events held back. -1 when every slot is taken (or the
 // name can't be prepared): that temporary is then left to the next run's
 // cleanup.
 int Register(NativeHandle directory, const std::string& name) {
@@ -122,7 +122,7 @@ void CreateTemporary(Replacement& replacement) {
   const Target& target = replacement.target;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = NewTemporaryName(target.name);
-    const CleanupRegistry::SignalsBlocked blocked;
+    const CleanupRegistry::HeldBack held;
     FilePrimitives::Created created = FilePrimitives::CreateExclusively(target.directory.handle, candidate);
     if (created.file) {
       replacement.file = std::move(created.file);
@@ -202,11 +202,11 @@ void SyncCheckAndRename(Replacement& replacement) {
   }
   TestHook::StopAt("before-rename", replacement.target.name);
   const Target& target = replacement.target;
-  // The waits between tries are outside the blocked signals, so that a
-  // signal (Ctrl+C) ends a run that waits.
+  // The waits between tries are outside the hold, so that a terminating
+  // event (Ctrl+C) ends a run that waits.
   for (int waited_ms = 0;; waited_ms += kHeldRetryMs) {
     {
-      const CleanupRegistry::SignalsBlocked blocked;
+      const CleanupRegistry::HeldBack held;
       if (!StillInPlace(target, replacement.expected)) {
         RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
       }
@@ -365,7 +365,7 @@ void SweepStaleTemporaries(const Target& target) { RemoveStaleTemporaries(target
 
 void Discard(Replacement& replacement) noexcept {
   if (replacement.temporary.empty() && !replacement.file && replacement.slot < 0) return;
-  const CleanupRegistry::SignalsBlocked blocked;
+  const CleanupRegistry::HeldBack held;
   replacement.file.Reset();
   if (!replacement.temporary.empty())
     FilePrimitives::RemoveEntry(replacement.target.directory.handle, replacement.temporary);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "file_access.h"
 #include "path_walk.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -49,8 +51,8 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-FileReplace::Replacement Replacing(const std::string& path, std::string_view bytes) {
-  FileReplace::Replacement replacement = FileReplace::Begin(PathWalk::Find(path));
+FileReplace::Replacement Replacing(const RunPlace& where, std::string_view name, std::string_view bytes) {
+  FileReplace::Replacement replacement = FileReplace::Begin(PathWalk::Find(where, name));
   FileAccess::WriteAll(replacement.file.handle, bytes.data(), bytes.size());
   return replacement;
 }
@@ -60,12 +62,13 @@ FileReplace::Replacement Replacing(const std::string& path, std::string_view byt
 // it was. A committed one leaves its destructor nothing.
 TEST(ReplacementTest, OneNotCommittedIsDiscardedOnItsOwn) {
   TestFiles::TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), "old");
   {
-    FileReplace::Replacement first = Replacing(dir.File("XFRATE.DAT"), "new");
+    FileReplace::Replacement first = Replacing(here, "XFRATE.DAT", "new");
     FileReplace::Replacement moved = std::move(first);
     EXPECT_EQ(Listing(dir.path).size(), 2u) << "the temporary, once";
-    FileReplace::Replacement other = Replacing(dir.File("BLT5"), "bulletin");
+    FileReplace::Replacement other = Replacing(here, "BLT5", "bulletin");
     EXPECT_EQ(Listing(dir.path).size(), 3u);
     other = std::move(moved);
     EXPECT_EQ(Listing(dir.path).size(), 2u) << "the bulletin's temporary went";
@@ -73,7 +76,7 @@ TEST(ReplacementTest, OneNotCommittedIsDiscardedOnItsOwn) {
   EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"XFRATE.DAT"});
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), "old");
   {
-    FileReplace::Replacement kept = Replacing(dir.File("XFRATE.DAT"), "new");
+    FileReplace::Replacement kept = Replacing(here, "XFRATE.DAT", "new");
     FileReplace::Commit(kept);
   }
   EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"XFRATE.DAT"});

@@ -4,6 +4,7 @@
 // that maps gives a name without backslashes; the walk that the opens use
 // must find the same file as the mapping, where the mapping finds one (the
 // tree has no links).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "dos_path.h"
 #include "fuzz_support.h"
 #include "path_walk.h"
+#include "run_place.h"
 
 using FuzzSupport::Check;
 
@@ -29,11 +31,9 @@ void RemoveDrive() {
   rmdir(drive_root.c_str());
 }
 
-// $TMPDIR/xfrate-fuzz-drive-<pid>/Pcb/{Caller1,CALLER2}, mapped as drive C.
-void PrepareDrive() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
+// $TMPDIR/xfrate-fuzz-drive-<pid>/Pcb/{Caller1,CALLER2}, mapped as drive C,
+// and the run's directory, so that names without a drive lead there too.
+RunPlace PrepareDrive() {
   const char* tmp = std::getenv("TMPDIR");
   std::string& root = drive_root;
   root = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfrate-fuzz-drive-" + std::to_string(getpid());
@@ -45,25 +45,28 @@ void PrepareDrive() {
   }
   DriveRoots roots;
   roots['C' - 'A'] = root;
-  DosPath::MapDrives(roots);
   std::atexit(RemoveDrive);
+  return PlaceAt(root, roots);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  PrepareDrive();
+  static const RunPlace drive = PrepareDrive();
   std::string_view name(reinterpret_cast<const char*>(data), size);
   std::string local;
   try {
-    local = DosPath::MapToLocal(name);
+    local = DosPath::MapToLocal(drive, name);
     Check(local.find('\\') == std::string::npos, "a backslash survived the mapping");
   } catch (const RunFailure&) {
   }
   struct stat mapped {};
-  if (local.empty() || lstat(local.c_str(), &mapped) != 0 || !S_ISREG(mapped.st_mode)) return 0;
+  const int at = static_cast<int>(drive.directory.handle);
+  if (local.empty() || fstatat(at, local.c_str(), &mapped, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(mapped.st_mode)) {
+    return 0;
+  }
   try {
-    const PathWalk::Target found = PathWalk::Find(name);
+    const PathWalk::Target found = PathWalk::Find(drive, name);
     Check(found.exists && found.status.file_number == mapped.st_ino && found.status.device == mapped.st_dev,
           "the walk found another file than the mapping");
   } catch (const RunFailure&) {

@@ -271,15 +271,18 @@ void LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_ru
   file.bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
 }
 
-void EnterScratchDirectory() {
-  if (scratch_directory.empty()) {
+const RunPlace& ScratchPlace() {
+  static const RunPlace place = [] {
     std::string pattern = ScratchRoot() + "/xfrate-fuzz-dir-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr, "can't create the scratch directory");
     scratch_directory = pattern;
     std::atexit(RemoveScratchDirectory);
-  }
-  Check(chdir(scratch_directory.c_str()) == 0, "can't enter the scratch directory");
+    return PlaceAt(scratch_directory);
+  }();
+  return place;
 }
+
+std::string ScratchPath(std::string_view name) { return ScratchPlace().path + "/" + std::string(name); }
 
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& code_point) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "run_failure.h"
+#include "run_place.h"
 
 namespace FuzzSupport {
 
@@ -39,11 +40,12 @@ LineFile LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t lon
 // next.
 void LineFileFor(const std::uint8_t* data, std::size_t size, std::size_t long_run_rarity, LineFile& file);
 
-// Makes a scratch directory of this process the current one (once; it is
-// removed with its files at exit), for the phases that open fixed names
-// such as XFRATE.DAT. It is made in $FUZZ_TMPDIR, else /dev/shm, else
-// $TMPDIR or /tmp.
-void EnterScratchDirectory();
+// A scratch directory of this process (made once; it is removed with its
+// files at exit) as a run's place, for the phases that open fixed names
+// such as XFRATE.DAT; and a name's path in it. It is made in $FUZZ_TMPDIR,
+// else /dev/shm, else $TMPDIR or /tmp.
+const RunPlace& ScratchPlace();
+std::string ScratchPath(std::string_view name);
 
 // Console bytes that a UTF-8 terminal may receive: valid UTF-8, no C0
 // control but LF, no DEL, no C1 control. Stops the fuzzer otherwise.

@@ -27,12 +27,15 @@
 using FuzzSupport::Check;
 using FuzzSupport::ModelReader;
 using FuzzSupport::ReadKind;
+using FuzzSupport::ScratchPath;
+using FuzzSupport::ScratchPlace;
 
 namespace {
 
-std::string ReadWhole(const char* path) {
+// XFRATE.DAT in the scratch place, which the history's phases are given.
+std::string ReadWhole() {
   std::string bytes;
-  if (FILE* file = std::fopen(path, "rb")) {
+  if (FILE* file = std::fopen(ScratchPath("XFRATE.DAT").c_str(), "rb")) {
     char buffer[65536];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
     std::fclose(file);
@@ -40,8 +43,8 @@ std::string ReadWhole(const char* path) {
   return bytes;
 }
 
-void WriteWhole(const char* path, std::string_view bytes) {
-  FILE* file = std::fopen(path, "wb");
+void WriteWhole(std::string_view bytes) {
+  FILE* file = std::fopen(ScratchPath("XFRATE.DAT").c_str(), "wb");
   Check(file != nullptr, "can't write XFRATE.DAT");
   Check(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "can't write XFRATE.DAT");
   std::fclose(file);
@@ -106,11 +109,11 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
       SpeedColumnForLabel(columns, "999999E") != 0 ? "999998E" : "999999E";
   bool empty = true;
   for (int row = 1; row <= kProtocolRowCount; ++row) empty = empty && loaded.best.At(used + 1, row) == 0;
-  WriteWhole("XFRATE.DAT", bytes);
+  WriteWhole(bytes);
   RatingTables tables;
   RunState state;
   state.speed_columns = longer;
-  const std::string problem = RefusalLine([&] { LoadHistory(tables, state); });
+  const std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state, std::nullopt); });
   if (!empty) {
     Check(
         problem.find(", and the history holds rates in column " + std::to_string(used + 1) + ",") != std::string::npos,
@@ -119,19 +122,19 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
   }
   Check(problem.empty() && state.columns_added == 1, "a speed added at an empty column was not taken on");
   Check(tables.best.rate == loaded.best.rate, "taking a speed on changed the table");
-  Check(RefusalLine([&] { SaveHistory(tables, state); }).empty() &&
-            ReadWhole("XFRATE.DAT").ends_with(SpeedsLine(longer) + "\r\n"),
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty() &&
+            ReadWhole().ends_with(SpeedsLine(longer) + "\r\n"),
         "a speed taken on was not saved in the SPEEDS line");
 }
 
 void CheckLoadedFile(std::string_view bytes) {
-  WriteWhole("XFRATE.DAT", bytes);
+  WriteWhole(bytes);
   const ModelHistory model = ReadModelHistory(bytes);
   RatingTables tables;
   RunState state;
   state.speed_columns = RunColumns(model);
-  std::string problem = RefusalLine([&] { LoadHistory(tables, state); });
-  Check(ReadWhole("XFRATE.DAT") == bytes, "loading changed XFRATE.DAT");
+  std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state, std::nullopt); });
+  Check(ReadWhole() == bytes, "loading changed XFRATE.DAT");
 
   const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
   if (problem.starts_with("The XFRATE.DAT File can't be saved again")) {
@@ -158,45 +161,48 @@ void CheckLoadedFile(std::string_view bytes) {
   if (!problem.empty()) return;
 
   Check(CanStoreFromDate(state.from_date), "a loaded from-date can't be stored");
-  Check(RefusalLine([&] { SaveHistory(tables, state); }).empty(), "a loaded history could not be saved");
-  std::string saved = ReadWhole("XFRATE.DAT");
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty(),
+        "a loaded history could not be saved");
+  std::string saved = ReadWhole();
   Check(HasStandardLabels(state.speed_columns) || saved.ends_with(SpeedsLine(state.speed_columns) + "\r\n"),
         "a history of other columns was saved without its SPEEDS line");
   RatingTables again;
   RunState state_again;
   state_again.speed_columns = state.speed_columns;
-  Check(RefusalLine([&] { LoadHistory(again, state_again); }).empty(), "a saved history does not load");
+  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), again, state_again, std::nullopt); }).empty(),
+        "a saved history does not load");
   Check(again.best.rate == tables.best.rate, "the table changed through save and load");
   Check(again.totals.value == tables.totals.value && again.counts.value == tables.counts.value,
         "the seeded averages changed through save and load");
   Check(state_again.from_date == state.from_date, "the from-date changed through save and load");
-  Check(RefusalLine([&] { SaveHistory(again, state_again); }).empty() && ReadWhole("XFRATE.DAT") == saved,
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), again, state_again, std::nullopt); }).empty() &&
+            ReadWhole() == saved,
         "saving the same table twice gave different files");
   CheckAddedColumn(bytes, tables, state.speed_columns);
 }
 
 void CheckStoredDate(std::string_view date) {
   const std::string before = "before\r\n";
-  WriteWhole("XFRATE.DAT", before);
+  WriteWhole(before);
   RatingTables tables;
   RunState state;
   state.from_date = date;
-  const bool stored = RefusalLine([&] { SaveHistory(tables, state); }).empty();
+  const bool stored = RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty();
   Check(stored == CanStoreFromDate(date), "a date was saved against CanStoreFromDate, or not saved");
   if (!stored) {
-    Check(ReadWhole("XFRATE.DAT") == before, "a refused date changed the file");
+    Check(ReadWhole() == before, "a refused date changed the file");
     return;
   }
   RatingTables loaded;
   RunState state_loaded;
-  Check(RefusalLine([&] { LoadHistory(loaded, state_loaded); }).empty(), "a history with a stored date does not load");
+  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), loaded, state_loaded, std::nullopt); }).empty(),
+        "a history with a stored date does not load");
   Check(state_loaded.from_date == date, "a stored date read back otherwise");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzSupport::EnterScratchDirectory();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CheckLoadedFile(bytes);
   CheckStoredDate(bytes.substr(0, 512));

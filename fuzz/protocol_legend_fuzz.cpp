@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RunState state;
   state.protocol_file_path = FuzzSupport::WriteScratchFile(data, size);
-  PrintProtocolLegend(state);
+  PrintProtocolLegend(FuzzSupport::ScratchPlace(), state);
   ConsoleOutput::Flush();
 
   std::string out(static_cast<std::size_t>(lseek(console, 0, SEEK_END)), '\0');

@@ -12,14 +12,14 @@
 using FuzzSupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzSupport::EnterScratchDirectory();
-  FILE* file = std::fopen("XFRATE.CFG", "wb");
+  const RunPlace& scratch = FuzzSupport::ScratchPlace();
+  FILE* file = std::fopen(FuzzSupport::ScratchPath("XFRATE.CFG").c_str(), "wb");
   Check(file != nullptr && std::fwrite(data, 1, size, file) == size, "can't write XFRATE.CFG");
   std::fclose(file);
 
   RunState state;
   try {
-    ReadConfiguration(state);
+    ReadConfiguration(scratch, state);
   } catch (const RunFailure&) {
     Check(state.node_list.empty(), "a missing configuration left a node list");
     return 0;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& slot : state.log_slots)
     Check(slot.size() <= FieldReader::kMaxTextLength, "a slot past the text limit");
   // The file is closed again: the channel opens.
-  FieldReader::OpenForReading(1, "XFRATE.CFG");
+  FieldReader::OpenForReading(1, scratch, "XFRATE.CFG");
   FieldReader::Close(1);
   return 0;
 }

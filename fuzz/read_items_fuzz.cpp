@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* file = data + 1;
   const std::size_t file_size = size - 1;
 
-  FieldReader::OpenForReading(1, FuzzSupport::WriteScratchFile(file, file_size));
+  FieldReader::OpenForReading(1, FuzzSupport::ScratchPlace(), FuzzSupport::WriteScratchFile(file, file_size));
   FuzzSupport::ModelReader model{{reinterpret_cast<const char*>(file), file_size}};
   for (std::size_t read = 0;; ++read) {
     Check(read <= file_size, "more successful reads than bytes");

@@ -120,14 +120,14 @@ void CheckSpeedsLineReadsBack(const SpeedColumns& columns) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzSupport::EnterScratchDirectory();
-  FILE* file = std::fopen("XFRATE.SPD", "wb");
+  const RunPlace& scratch = FuzzSupport::ScratchPlace();
+  FILE* file = std::fopen(FuzzSupport::ScratchPath("XFRATE.SPD").c_str(), "wb");
   Check(file != nullptr && std::fwrite(data, 1, size, file) == size, "can't write XFRATE.SPD");
   std::fclose(file);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   SpeedColumns columns = StandardSpeedColumns();
-  const std::string problem = RefusalLine([&] { ReadSpeedColumns(columns); });
+  const std::string problem = RefusalLine([&] { ReadSpeedColumns(scratch, columns); });
   const ModelFile model_file = ModelPairs(bytes);
   const std::optional<std::vector<SpeedColumn>>& model = model_file.pairs;
   if (!problem.empty()) {
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSpeedsLineReadsBack(columns);
   }
   // The file is closed again: the channel opens.
-  FieldReader::OpenForReading(1, "XFRATE.SPD");
+  FieldReader::OpenForReading(1, scratch, "XFRATE.SPD");
   FieldReader::Close(1);
 
   if (const std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(bytes.substr(0, bytes.find('\r')))) {

@@ -21,7 +21,8 @@ seconds=${1:-20}
 shift || true
 build_dir=${FUZZ_BUILD_DIR:-build/fuzz}
 mkdir -p "$build_dir"
-# Absolute: some targets change their working directory.
+# Absolute, so that the paths given to the targets and in their logs stand
+# on their own.
 build_dir=$(cd "$build_dir" && pwd)
 jobs=${FUZZ_JOBS:-$(nproc)}
 

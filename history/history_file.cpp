@@ -73,21 +73,21 @@ std::optional<std::string> FromDateLine(std::string_view date) {
 
 // --- where the history is --------------------------------------------------
 
-// Where the lock found it, or by its name (history_file.h).
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading(const HistoryLock& lock) {
+// Where the lock found it, or by its name from `where` (history_file.h).
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading(const RunPlace& where, const HistoryLock& lock) {
   if (lock) {
     FieldReader::OpenForReading(kFileChannel, lock->place);
   } else {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
   }
   return FieldReader::ChannelGuard(kFileChannel);
 }
 
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting(const HistoryLock& lock) {
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting(const RunPlace& where, const HistoryLock& lock) {
   if (lock) {
     FieldReader::OpenForWriting(kFileChannel, lock->place);
   } else {
-    FieldReader::OpenForWriting(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForWriting(kFileChannel, where, kHistoryFileName);
   }
   return FieldReader::ChannelGuard(kFileChannel);
 }
@@ -295,9 +295,9 @@ DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& 
 
 // The line of the history that the from-date at `date_offset` stands on,
 // read again for the problem line; 0 when it can't be read again.
-int DateLine(DateOffset date_offset, const HistoryLock& lock) {
+int DateLine(const RunPlace& where, DateOffset date_offset, const HistoryLock& lock) {
   try {
-    const FieldReader::ChannelGuard history = OpenHistoryForReading(lock);
+    const FieldReader::ChannelGuard history = OpenHistoryForReading(where, lock);
     return LineOfItem(kFileChannel, date_offset);
   } catch (const RunFailure&) {
     return 0;
@@ -309,9 +309,10 @@ int DateLine(DateOffset date_offset, const HistoryLock& lock) {
 // with where it is. What the reads let through is a date that begins with
 // a byte-order mark (which editors don't show) behind a blank, and holds a
 // double quote: said, since the sysop can't see it.
-void RefuseDateThatCantBeSaved(std::string_view from_date, DateOffset date_offset, const HistoryLock& lock) {
+void RefuseDateThatCantBeSaved(const RunPlace& where, std::string_view from_date, DateOffset date_offset,
+                               const HistoryLock& lock) {
   if (CanStoreFromDate(from_date)) return;
-  const int line = DateLine(date_offset, lock);
+  const int line = DateLine(where, date_offset, lock);
   const std::string date = line > 0 ? "its from-date on line " + std::to_string(line) : "its from-date";
   const std::string what =
       from_date.starts_with(FieldReader::kByteOrderMark) && from_date.find('"') != std::string_view::npos
@@ -332,7 +333,7 @@ void RefuseIfTooLarge(const FileSnapshot& snapshot) {
 
 // --- the backup -----------------------------------------------------------
 
-std::string HistoryPath() { return DosPath::MapToLocal(kHistoryFileName); }
+std::string HistoryPath(const RunPlace& where) { return DosPath::MapToLocal(where, kHistoryFileName); }
 
 bool HoldsARate(const BestTable& best) {
   for (const auto& column : best.rate) {
@@ -361,13 +362,13 @@ OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
 
 }  // namespace
 
-void LoadHistory(RatingTables& tables, RunState& state, const HistoryLock& lock) {
+void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state, const HistoryLock& lock) {
   SpeedColumns history_columns;
   DateOffset date_offset = 0;
   {
     FieldReader::ChannelGuard history;
     try {
-      history = OpenHistoryForReading(lock);
+      history = OpenHistoryForReading(where, lock);
       state.loaded_history = FieldReader::Snapshot(kFileChannel);
     } catch (const RunFailure& failure) {
       throw Refused(OpenProblem(failure));
@@ -375,20 +376,20 @@ void LoadHistory(RatingTables& tables, RunState& state, const HistoryLock& lock)
     RefuseIfTooLarge(*state.loaded_history);
     date_offset = ReadOpenHistory(tables, state, history_columns);
   }
-  RefuseDateThatCantBeSaved(state.from_date, date_offset, lock);
+  RefuseDateThatCantBeSaved(where, state.from_date, date_offset, lock);
   CheckHistoryColumns(history_columns, tables.best, state);
 }
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
 
-FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date, const SpeedColumns& columns,
-                                       const HistoryLock& lock) {
+FieldReader::ChannelGuard WriteHistory(const RunPlace& where, const BestTable& best, std::string_view from_date,
+                                       const SpeedColumns& columns, const HistoryLock& lock) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureCode::kIllegalFunctionCall);
-  FieldReader::ChannelGuard history = OpenHistoryForWriting(lock);
+  FieldReader::ChannelGuard history = OpenHistoryForWriting(where, lock);
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
-  FieldReader::SweepStaleTemporaries(kHistoryBackupName);
+  FieldReader::SweepStaleTemporaries(where, kHistoryBackupName);
   for (int row = 1; row <= kProtocolRowCount; ++row) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
       FieldReader::WriteText(kFileChannel, NumberText::FormatFree(best.At(column, row)));
@@ -417,9 +418,9 @@ RunFailure NotSaved(const RunFailure& failure) {
 
 }  // namespace
 
-void SaveHistory(const RatingTables& tables, const RunState& state, const HistoryLock& lock) {
+void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state, const HistoryLock& lock) {
   try {
-    FieldReader::ChannelGuard history = WriteHistory(tables.best, state.from_date, state.speed_columns, lock);
+    FieldReader::ChannelGuard history = WriteHistory(where, tables.best, state.from_date, state.speed_columns, lock);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     history.Commit();
   } catch (const RunFailure& failure) {
@@ -427,11 +428,11 @@ void SaveHistory(const RatingTables& tables, const RunState& state, const Histor
   }
 }
 
-void CheckHistorySave(const RunState& state) {
+void CheckHistorySave(const RunPlace& where, const RunState& state) {
   try {
     if (!FromDateLine(state.from_date)) RaiseFailure(FailureCode::kIllegalFunctionCall);
-    FieldReader::CheckReplaceable(kHistoryFileName);
-    if (state.loaded_history && !FieldReader::StillInPlace(kHistoryFileName, *state.loaded_history)) {
+    FieldReader::CheckReplaceable(where, kHistoryFileName);
+    if (state.loaded_history && !FieldReader::StillInPlace(where, kHistoryFileName, *state.loaded_history)) {
       RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
     }
   } catch (const RunFailure& failure) {
@@ -439,9 +440,9 @@ void CheckHistorySave(const RunState& state) {
   }
 }
 
-std::uint64_t HistoryLinks() {
+std::uint64_t HistoryLinks(const RunPlace& where) {
   try {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
     const FieldReader::ChannelGuard history(kFileChannel);
     return FieldReader::Snapshot(kFileChannel).links;
   } catch (const RunFailure&) {
@@ -449,12 +450,12 @@ std::uint64_t HistoryLinks() {
   }
 }
 
-bool HistoryExists() { return FileAccess::IsPlainFile(HistoryPath()); }
+bool HistoryExists(const RunPlace& where) { return FileAccess::IsPlainFile(where, HistoryPath(where)); }
 
-OldHistory InspectHistory() {
-  if (!HistoryExists()) return OldHistory::kNone;
+OldHistory InspectHistory(const RunPlace& where) {
+  if (!HistoryExists(where)) return OldHistory::kNone;
   try {
-    FieldReader::OpenForReading(kFileChannel, kHistoryFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
     const FieldReader::ChannelGuard history(kFileChannel);
     return ContentOfOpenHistory(FieldReader::Snapshot(kFileChannel));
   } catch (const RunFailure& failure) {
@@ -466,10 +467,10 @@ OldHistory InspectHistory() {
   }
 }
 
-Backup BackUpHistory(const HistoryLock& lock) {
+Backup BackUpHistory(const RunPlace& where, const HistoryLock& lock) {
   // Nothing to keep; a directory in its place fails when it is replaced.
-  if (!HistoryExists()) return {};
-  const FieldReader::ChannelGuard history = OpenHistoryForReading(lock);
+  if (!HistoryExists(where)) return {};
+  const FieldReader::ChannelGuard history = OpenHistoryForReading(where, lock);
   Backup backup;
   backup.replaced = FieldReader::Snapshot(kFileChannel);
   // A history of zeros leaves XFRATE.BAK as it is, so that a second setup
@@ -480,7 +481,7 @@ Backup BackUpHistory(const HistoryLock& lock) {
   // renaming it back restores XFRATE.DAT as it was. While XFRATE.DAT is
   // open, a backup name that leads to it (a link) is refused as a file
   // already open.
-  FieldReader::OpenForWritingLike(kBackupChannel, kHistoryBackupName, kFileChannel);
+  FieldReader::OpenForWritingLike(kBackupChannel, where, kHistoryBackupName, kFileChannel);
   FieldReader::ChannelGuard copy(kBackupChannel);
   FieldReader::CopyAll(kFileChannel, kBackupChannel);
   copy.Commit();

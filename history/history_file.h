@@ -16,6 +16,7 @@
 #include "field_reader.h"
 #include "file_lock.h"
 #include "rating_tables.h"
+#include "run_place.h"
 
 inline constexpr std::string_view kHistoryFileName = "XFRATE.DAT";
 // The history that xfsetup replaced; renaming it back undoes the setup.
@@ -27,11 +28,13 @@ inline constexpr std::string_view kHistoryBackupName = "XFRATE.BAK";
 inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 
 // Both tools hold the lock of the history's directory (file_lock.h) from
-// before they read XFRATE.DAT until they have replaced it. What reads and
+// before they read XFRATE.DAT until they have replaced it. The files are
+// named from the run's place, `where` (run_place.h). What reads and
 // replaces the history takes that lock, `lock`: while one is held, the
 // history is read and replaced in the place where the lock found it, so
-// that the file locked is the file replaced; with none (a dry run, a
-// test's own load: the default) wherever its name leads.
+// that the file locked is the file replaced; with none (a dry run, a test's
+// own load: std::nullopt, said so by the caller) wherever its name leads
+// from `where`.
 using HistoryLock = std::optional<FileLock::Lock>;
 
 // Fills BestTable and the from-date, and seeds the averages: each column's
@@ -45,18 +48,18 @@ using HistoryLock = std::optional<FileLock::Lock>;
 // the sysop what is wrong, and the tables must not be saved. What loads
 // can be saved again: a from-date that no save would write back as it
 // reads (see CanStoreFromDate) is refused, with its line.
-void LoadHistory(RatingTables& tables, RunState& state, const HistoryLock& lock = std::nullopt);
+void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state, const HistoryLock& lock);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
 // file in place stays, and a refusal says why it was not saved.
-void SaveHistory(const RatingTables& tables, const RunState& state, const HistoryLock& lock = std::nullopt);
+void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state, const HistoryLock& lock);
 // Throws the refusal that SaveHistory would, as far as the checks before
 // its writing can tell (a from-date that can't be written, a file this user
 // can't replace, one that another program replaced since the load), and
 // writes nothing: for a dry run.
-void CheckHistorySave(const RunState& state);
+void CheckHistorySave(const RunPlace& where, const RunState& state);
 
 // Opens XFRATE.DAT for writing on channel 1 and writes the history, with a
 // SPEEDS line unless the columns have the standard labels; the caller's
@@ -66,9 +69,9 @@ void CheckHistorySave(const RunState& state);
 // Raises RunFailure ("Illegal function call", before anything is opened)
 // for a date that doesn't read back so (see CanStoreFromDate), which
 // neither the keyboard nor a loaded history can give.
-[[nodiscard]] FieldReader::ChannelGuard WriteHistory(const BestTable& best, std::string_view from_date,
-                                                     const SpeedColumns& columns,
-                                                     const HistoryLock& lock = std::nullopt);
+[[nodiscard]] FieldReader::ChannelGuard WriteHistory(const RunPlace& where, const BestTable& best,
+                                                     std::string_view from_date, const SpeedColumns& columns,
+                                                     const HistoryLock& lock);
 
 // Whether a written history reads back with exactly this from-date: its
 // line as written, read back by the reader's own rules (on channel
@@ -81,10 +84,10 @@ bool CanStoreFromDate(std::string_view from_date);
 // The names XFRATE.DAT has now (hard links), 0 when it can't be opened. A
 // save puts a new file in place of this name only: the others keep the
 // old history, and boards that shared it part.
-std::uint64_t HistoryLinks();
+std::uint64_t HistoryLinks(const RunPlace& where);
 
 // Whether XFRATE.DAT exists as a file, and so would be replaced.
-bool HistoryExists();
+bool HistoryExists(const RunPlace& where);
 
 // What an existing XFRATE.DAT holds, for its backup.
 enum class OldHistory {
@@ -94,7 +97,7 @@ enum class OldHistory {
 };
 // Reads XFRATE.DAT on channel 1, which it leaves free. Throws a refusal for
 // an XFRATE.DAT over kLargestHistory, which is no history.
-OldHistory InspectHistory();
+OldHistory InspectHistory(const RunPlace& where);
 
 struct Backup {
   FileSnapshot replaced;  // what XFRATE.DAT was; no file when there was none
@@ -108,4 +111,4 @@ struct Backup {
 // throws a refusal for a file too large to be a history; XFRATE.BAK then
 // stays as it was. The new history replaces only what `replaced` is
 // (FieldReader::ReplaceOnlyIf).
-Backup BackUpHistory(const HistoryLock& lock = std::nullopt);
+Backup BackUpHistory(const RunPlace& where, const HistoryLock& lock);

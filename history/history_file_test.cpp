@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "field_reader.h"
 #include "history_text.h"
 #include "run_failure.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
 
-using TestFiles::InDirectory;
 using TestFiles::ReadFile;
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
@@ -27,14 +28,14 @@ struct Loaded {
 
 Loaded Load(const std::string& bytes, const SpeedColumns& columns = StandardSpeedColumns()) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   Loaded loaded;
   loaded.state.speed_columns = columns;
-  loaded.problem =
-      InDirectory(dir.path, [&] { return RefusalLine([&] { LoadHistory(loaded.tables, loaded.state); }); });
+  loaded.problem = RefusalLine([&] { LoadHistory(here, loaded.tables, loaded.state, std::nullopt); });
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), bytes);
   // Whatever the outcome, the history's channel is free again.
-  FieldReader::OpenForReading(1, dir.File("XFRATE.DAT"));
+  FieldReader::OpenForReading(1, here, "XFRATE.DAT");
   FieldReader::Close(1);
   return loaded;
 }
@@ -70,6 +71,7 @@ TEST(HistoryFileTest, SeedsEachColumnWithItsMeanAsOneSample) {
 
 TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   // Any spacing the item rules accept: commas, several numbers a line.
   std::string loose = "1,2,3,4,5,6,7,8,9\r\n";
   for (int i = 0; i < 225; ++i) loose += i % 40 == 39 ? "0\r\n" : "0 ";
@@ -77,12 +79,10 @@ TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
   WriteFile(dir.File("XFRATE.DAT"), loose);
   RatingTables tables;
   RunState state;
-  InDirectory(dir.path, [&] {
-    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
-    tables.best.At(3, 26) = 1234;
-    tables.best.At(9, 26) = -2147483647 - 1;
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
-  });
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
+  tables.best.At(3, 26) = 1234;
+  tables.best.At(9, 26) = -2147483647 - 1;
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   HistoryText::Table expected{};
   expected.front() = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   expected.back()[2] = 1234;
@@ -259,21 +259,20 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
     SCOPED_TRACE(c.date);
     EXPECT_TRUE(CanStoreFromDate(c.date));
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     RatingTables tables;
     tables.best.At(4, 24) = 232;
     RunState state;
     state.from_date = c.date;
     std::string first_save;
-    InDirectory(dir.path, [&] {
-      ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
-      first_save = ReadFile(dir.File("XFRATE.DAT"));
-      EXPECT_EQ(first_save, HistoryText::WithRates({{'X', 4, 232}}, c.line));
-      RatingTables again;
-      RunState state_again;
-      ASSERT_EQ(RefusalLine([&] { LoadHistory(again, state_again); }), "");
-      EXPECT_EQ(state_again.from_date, c.date);
-      ASSERT_EQ(RefusalLine([&] { SaveHistory(again, state_again); }), "");
-    });
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
+    first_save = ReadFile(dir.File("XFRATE.DAT"));
+    EXPECT_EQ(first_save, HistoryText::WithRates({{'X', 4, 232}}, c.line));
+    RatingTables again;
+    RunState state_again;
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, again, state_again, std::nullopt); }), "");
+    EXPECT_EQ(state_again.from_date, c.date);
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, again, state_again, std::nullopt); }), "");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), first_save);
   }
 }
@@ -286,11 +285,12 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
     SCOPED_TRACE(date);
     EXPECT_FALSE(CanStoreFromDate(date));
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("XFRATE.DAT"), HistoryText::WithRates({}, "04-16-91"));
     RatingTables tables;
     RunState state;
     state.from_date = date;
-    EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { SaveHistory(tables, state); }); }),
+    EXPECT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }),
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({}, "04-16-91"));
   }
@@ -368,21 +368,20 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
   const std::string bytes =
       HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}}, "05-06-91") + kSpeeds3;
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   RatingTables tables;
   RunState state;
   state.speed_columns = columns;
-  InDirectory(dir.path, [&] {
-    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
-    EXPECT_EQ(tables.totals.At(1), 4500);
-    EXPECT_EQ(tables.counts.At(1), 1);
-    EXPECT_EQ(tables.totals.At(3), 3100);
-    EXPECT_EQ(tables.totals.At(5), 0);
-    EXPECT_EQ(tables.counts.At(5), 0);
-    EXPECT_EQ(tables.best.At(5, 1), 55);
-    tables.best.At(2, 2) = 6800;
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
-  });
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
+  EXPECT_EQ(tables.totals.At(1), 4500);
+  EXPECT_EQ(tables.counts.At(1), 1);
+  EXPECT_EQ(tables.totals.At(3), 3100);
+  EXPECT_EQ(tables.totals.At(5), 0);
+  EXPECT_EQ(tables.counts.At(5), 0);
+  EXPECT_EQ(tables.best.At(5, 1), 55);
+  tables.best.At(2, 2) = 6800;
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")),
             HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}, {'B', 2, 6800}},
                                    "05-06-91") +
@@ -490,17 +489,16 @@ TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("XFRATE.DAT"), c.bytes);
     RatingTables tables;
     RunState state;
     state.speed_columns = c.run;
-    InDirectory(dir.path, [&] {
-      ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
-      EXPECT_EQ(state.columns_added, c.added);
-      EXPECT_EQ(tables.totals.At(1), 4500);
-      EXPECT_EQ(tables.counts.At(1), 1);
-      ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
-    });
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
+    EXPECT_EQ(state.columns_added, c.added);
+    EXPECT_EQ(tables.totals.At(1), 4500);
+    EXPECT_EQ(tables.counts.At(1), 1);
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
     const std::string date_line = "05-06-91\r\n";
     const std::string rates = c.bytes.substr(0, c.bytes.find(date_line));
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), rates + date_line + c.saved_after_date);
@@ -509,23 +507,23 @@ TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
 
 TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   RatingTables tables;
   RunState state;
-  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { LoadHistory(tables, state); }); }),
+  EXPECT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }),
             "The XFRATE.DAT File was not found in current path; xfsetup creates it");
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
 }
 
 TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("xfrate.dat"), HistoryText::WithRates({{'A', 4, 7}}, "04-16-91"));
   RatingTables tables;
   RunState state;
-  InDirectory(dir.path, [&] {
-    ASSERT_EQ(RefusalLine([&] { LoadHistory(tables, state); }), "");
-    tables.best.At(4, 1) = 8;
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(tables, state); }), "");
-  });
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
+  tables.best.At(4, 1) = 8;
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryText::WithRates({{'A', 4, 8}}, "04-16-91"));
   // By the names the directory lists: a file system that ignores case
   // would find an upper-case name too, and must keep the lower-case one.

@@ -76,9 +76,9 @@ struct Item {
 // The line that the item at `offset` starts on, by the reader's own line
 // rules: the file is opened once more and read line by line up to it. Only
 // for a problem line; channel 2 is free then.
-int LineOf(std::uint64_t offset) {
+int LineOf(const RunPlace& where, std::uint64_t offset) {
   constexpr FieldReader::FileChannel kLineChannel = kLogChannel;
-  FieldReader::OpenForReading(kLineChannel, kSpeedFileName);
+  FieldReader::OpenForReading(kLineChannel, where, kSpeedFileName);
   const FieldReader::ChannelGuard lines(kLineChannel);
   return LineOfItem(kLineChannel, offset);
 }
@@ -91,17 +91,20 @@ std::string OnLine(int line, int pair) {
   return text;
 }
 
-std::string OnLine(const Item& item, int pair) { return OnLine(LineOf(item.offset), pair); }
+std::string OnLine(const RunPlace& where, const Item& item, int pair) {
+  return OnLine(LineOf(where, item.offset), pair);
+}
 
 // The next item, or nothing at the end of the file.
-std::optional<Item> NextItem(int pair) {
+std::optional<Item> NextItem(const RunPlace& where, int pair) {
   const std::uint64_t offset = FieldReader::Offset(kFileChannel);
   try {
     return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
   } catch (const RunFailure& failure) {
     if (failure.code == FailureCode::kInputPastEnd) return std::nullopt;
     if (failure.code == FailureCode::kUtf16Text) throw Refused(Utf16Refusal("The XFRATE.SPD File"));
-    throw Refused(Problem("can't be read " + OnLine(LineOf(offset), pair) + ": " + std::string(failure.message)));
+    throw Refused(
+        Problem("can't be read " + OnLine(LineOf(where, offset), pair) + ": " + std::string(failure.message)));
   }
 }
 
@@ -112,9 +115,9 @@ struct PairsRead {
   std::array<std::uint64_t, kSpeedColumnCount> label_offset{};
 };
 
-std::string Twice(const PairsRead& read, int earlier, const Item& label, int pair) {
-  const int first_line = LineOf(read.label_offset[static_cast<std::size_t>(earlier - 1)]);
-  const int line = LineOf(label.offset);
+std::string Twice(const RunPlace& where, const PairsRead& read, int earlier, const Item& label, int pair) {
+  const int first_line = LineOf(where, read.label_offset[static_cast<std::size_t>(earlier - 1)]);
+  const int line = LineOf(where, label.offset);
   const std::string pairs = "pairs " + std::to_string(earlier) + " and " + std::to_string(pair);
   if (first_line == line) return "on line " + std::to_string(line) + " (" + pairs + ")";
   std::string text = "on lines " + std::to_string(first_line) + " and " + std::to_string(line);
@@ -123,34 +126,34 @@ std::string Twice(const PairsRead& read, int earlier, const Item& label, int pai
 }
 
 // The label of pair `pair`, after the pairs before it.
-void CheckLabel(const PairsRead& read, int pair, const Item& label) {
+void CheckLabel(const RunPlace& where, const PairsRead& read, int pair, const Item& label) {
   if (pair > kSpeedColumnCount) {
     throw Refused(Problem("names more than " + std::to_string(kSpeedColumnCount) + " speeds: pair " +
-                          std::to_string(pair) + ", on line " + std::to_string(LineOf(label.offset)) + ", is " +
+                          std::to_string(pair) + ", on line " + std::to_string(LineOf(where, label.offset)) + ", is " +
                           QuotedExcerpt(label.text)));
   }
   if (!IsSpeedLabel(label.text)) {
-    throw Refused(Problem("has a bad speed " + OnLine(label, pair) + ": " + QuotedExcerpt(label.text) +
+    throw Refused(Problem("has a bad speed " + OnLine(where, label, pair) + ": " + QuotedExcerpt(label.text) +
                           " (a speed is written as the logs show it: 1 to 999999, then E for an"
                           " error-correcting link)"));
   }
   if (const int earlier = SpeedColumnForLabel(read.columns, label.text); earlier != 0) {
-    throw Refused(Problem("names " + label.text + " twice: " + Twice(read, earlier, label, pair)));
+    throw Refused(Problem("names " + label.text + " twice: " + Twice(where, read, earlier, label, pair)));
   }
 }
 
 // The item after a label is its cap, even on the next line; a bad one there
 // is named with both lines, since the pair began on the label's.
-std::int32_t ReadCap(int pair, const Item& label) {
-  const std::optional<Item> item = NextItem(pair);
+std::int32_t ReadCap(const RunPlace& where, int pair, const Item& label) {
+  const std::optional<Item> item = NextItem(where, pair);
   if (!item) {
-    throw Refused(Problem("ends after the speed " + label.text + " " + OnLine(label, pair) +
+    throw Refused(Problem("ends after the speed " + label.text + " " + OnLine(where, label, pair) +
                           ": its cap is missing (write it after a comma, as in " + label.text + ",9999)"));
   }
   const std::optional<std::int32_t> cap = CapValue(item->text);
   if (!cap) {
-    const int label_line = LineOf(label.offset);
-    const int cap_line = LineOf(item->offset);
+    const int label_line = LineOf(where, label.offset);
+    const int cap_line = LineOf(where, item->offset);
     throw Refused(Problem("has a bad cap for " + label.text + " " + OnLine(label_line, pair) + ": " +
                           QuotedExcerpt(item->text) +
                           (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
@@ -161,12 +164,12 @@ std::int32_t ReadCap(int pair, const Item& label) {
 
 // The pairs of the open file, into `read`, which starts with no column in
 // use. Throws a refusal for the first problem.
-void ReadPairs(PairsRead& read) {
-  for (std::optional<Item> label; (label = NextItem(read.count + 1));) {
+void ReadPairs(const RunPlace& where, PairsRead& read) {
+  for (std::optional<Item> label; (label = NextItem(where, read.count + 1));) {
     if (label->text.empty()) continue;  // a blank line
     const int pair = read.count + 1;
-    CheckLabel(read, pair, *label);
-    const std::int32_t cap = ReadCap(pair, *label);
+    CheckLabel(where, read, pair, *label);
+    const std::int32_t cap = ReadCap(where, pair, *label);
     const auto index = static_cast<std::size_t>(pair - 1);
     read.columns.column[index] = {label->text, cap};
     read.label_offset[index] = label->offset;
@@ -268,9 +271,9 @@ std::string LabelList(const SpeedColumns& columns) {
   return list;
 }
 
-void ReadSpeedColumns(SpeedColumns& columns) {
+void ReadSpeedColumns(const RunPlace& where, SpeedColumns& columns) {
   try {
-    FieldReader::OpenForReading(kFileChannel, kSpeedFileName);
+    FieldReader::OpenForReading(kFileChannel, where, kSpeedFileName);
   } catch (const RunFailure& failure) {
     if (failure.code == FailureCode::kFileNotFound) return;
     throw Refused(Problem("can't be opened: " + std::string(failure.message)));
@@ -279,7 +282,7 @@ void ReadSpeedColumns(SpeedColumns& columns) {
   PairsRead read;
   read.columns.from_speed_file = true;
   try {
-    ReadPairs(read);
+    ReadPairs(where, read);
   } catch (const RunFailure& failure) {
     if (IsRefusal(failure)) throw;  // the first problem, said already
     // Reading the file again for a problem's line failed.

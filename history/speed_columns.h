@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_place.h"
+
 inline constexpr int kSpeedColumnCount = 9;
 
 inline constexpr std::string_view kSpeedFileName = "XFRATE.SPD";
@@ -75,8 +77,8 @@ bool IsSpeedsLine(std::string_view line);
 // first columns, and no item after the ninth.
 std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line);
 
-// Reads XFRATE.SPD on channel 1 into `columns` when the file exists; without
+// Reads XFRATE.SPD (from `where`) on channel 1 into `columns` when the file exists; without
 // it `columns` is left as it is. Throws a refusal (run_failure.h) whose line
 // tells the sysop what is wrong with the file and on which line (the columns
 // are then unusable); finding the line reads the file once more, on channel 2.
-void ReadSpeedColumns(SpeedColumns& columns);
+void ReadSpeedColumns(const RunPlace& where, SpeedColumns& columns);

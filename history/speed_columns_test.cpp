@@ -9,11 +9,11 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
 
-using TestFiles::InDirectory;
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
 
@@ -68,14 +68,13 @@ TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
 // both channels the reading uses are free again afterwards.
 std::string ReadSpeedFile(const std::string& content, SpeedColumns& columns) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("XFRATE.SPD"), content);
-  const std::string problem = InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); });
-  InDirectory(dir.path, [] {
-    for (int channel : {1, 2}) {
-      FieldReader::OpenForReading(channel, "XFRATE.SPD");
-      FieldReader::Close(channel);
-    }
-  });
+  const std::string problem = RefusalLine([&] { ReadSpeedColumns(here, columns); });
+  for (int channel : {1, 2}) {
+    FieldReader::OpenForReading(channel, here, "XFRATE.SPD");
+    FieldReader::Close(channel);
+  }
   return problem;
 }
 
@@ -209,21 +208,23 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
 
 TEST(SpeedColumnsTest, WithoutTheFileTheColumnsStayAndAnyCaseIsFound) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   SpeedColumns columns = StandardSpeedColumns();
-  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); }), "");
+  EXPECT_EQ(RefusalLine([&] { ReadSpeedColumns(here, columns); }), "");
   EXPECT_TRUE(HasStandardLabels(columns));
   EXPECT_FALSE(columns.from_speed_file);
 
   WriteFile(dir.File("xfrate.spd"), "57600,6000\r\n");
-  EXPECT_EQ(InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); }), "");
+  EXPECT_EQ(RefusalLine([&] { ReadSpeedColumns(here, columns); }), "");
   EXPECT_EQ(LabelList(columns), "57600");
 }
 
 TEST(SpeedColumnsTest, ADirectoryInItsPlaceCantBeOpened) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   std::filesystem::create_directory(dir.File("XFRATE.SPD"));
   SpeedColumns columns = StandardSpeedColumns();
-  const std::string problem = InDirectory(dir.path, [&] { return RefusalLine([&] { ReadSpeedColumns(columns); }); });
+  const std::string problem = RefusalLine([&] { ReadSpeedColumns(here, columns); });
   EXPECT_TRUE(problem.starts_with("The XFRATE.SPD File can't be opened: ")) << problem;
   EXPECT_TRUE(HasStandardLabels(columns));
 }

@@ -2,10 +2,10 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 
+#include "cleanup_registry_events.h"
 #include "cleanup_registry_posix.h"
 
 namespace CleanupRegistry {
@@ -13,29 +13,15 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
-constexpr int kSlotCount = 8;
 
-// Plain data in static storage: all the handler touches. A slot's action
-// is written before it is marked in use, so the handler never sees half
-// of one.
-struct Slot {
-  volatile sig_atomic_t in_use;
-  Action action;
-};
-Slot g_slots[kSlotCount];
-
+// Plain data in static storage, as the handler reads it.
+void (*g_run)() = nullptr;
 struct sigaction g_previous[kSignalCount];
 volatile sig_atomic_t g_installed[kSignalCount];
 
-void RunActions() {
-  for (Slot& slot : g_slots) {
-    if (slot.in_use) slot.action();
-  }
-}
-
-void RunActionsAndPassOn(int signal_number) {
+void RunAndPassOn(int signal_number) {
   const int saved_errno = errno;
-  RunActions();
+  g_run();
   for (int i = 0; i < kSignalCount; ++i) {
     if (kSignals[i] != signal_number || !g_installed[i]) continue;
     sigaction(signal_number, &g_previous[i], nullptr);
@@ -48,11 +34,14 @@ void RunActionsAndPassOn(int signal_number) {
 
 }  // namespace
 
-void Install() {
+namespace Events {
+
+// The handler runs with all four blocked.
+void Install(void (*run)()) {
+  g_run = run;
   struct sigaction action {};
-  action.sa_handler = RunActionsAndPassOn;
-  sigemptyset(&action.sa_mask);
-  for (int number : kSignals) sigaddset(&action.sa_mask, number);
+  action.sa_handler = RunAndPassOn;
+  action.sa_mask = SignalSet();
   for (int i = 0; i < kSignalCount; ++i) {
     if (g_installed[i]) continue;
     struct sigaction current {};
@@ -63,26 +52,29 @@ void Install() {
   }
 }
 
-int Add(Action action) {
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (g_slots[i].in_use) continue;
-    g_slots[i].action = action;
-    std::atomic_signal_fence(std::memory_order_release);
-    g_slots[i].in_use = 1;
-    return i;
+// A hold is the signals it found unblocked, one bit each: an inner hold
+// finds them all blocked and lets none through.
+std::uint32_t HoldBack() {
+  const sigset_t set = SignalSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &set, &previous);
+  std::uint32_t hold = 0;
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (sigismember(&previous, kSignals[i]) == 0) hold |= std::uint32_t{1} << i;
   }
-  return -1;
+  return hold;
 }
 
-void Remove(int slot) {
-  if (slot >= 0 && slot < kSlotCount) g_slots[slot].in_use = 0;
+void LetThrough(std::uint32_t hold) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int i = 0; i < kSignalCount; ++i) {
+    if ((hold & (std::uint32_t{1} << i)) != 0) sigaddset(&set, kSignals[i]);
+  }
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Blocked as in the handler, so that a signal meanwhile runs none twice at once.
-void RunAll() {
-  const SignalsBlocked blocked;
-  RunActions();
-}
+}  // namespace Events
 
 std::span<const int> Signals() { return kSignals; }
 
@@ -95,17 +87,10 @@ sigset_t SignalSet(std::initializer_list<int> others) {
 }
 
 SignalsBlocked::SignalsBlocked(std::initializer_list<int> others) {
-  static_assert(sizeof(sigset_t) <= sizeof previous_, "the saved signal mask must fit SignalsBlocked's storage");
   const sigset_t set = SignalSet(others);
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &set, &previous);
-  std::memcpy(previous_, &previous, sizeof previous);
+  sigprocmask(SIG_BLOCK, &set, &previous_);
 }
 
-SignalsBlocked::~SignalsBlocked() {
-  sigset_t previous;
-  std::memcpy(&previous, previous_, sizeof previous);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
+SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace CleanupRegistry

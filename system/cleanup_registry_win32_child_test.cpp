@@ -32,7 +32,7 @@ int wmain(int argc, wchar_t** argv) {
   CleanupRegistry::Install();
   CleanupRegistry::Add(RemoveMarker);
   if (mode == L"guarded") {
-    const CleanupRegistry::SignalsBlocked guard;
+    const CleanupRegistry::HeldBack guard;
     SayReady(argv[3]);
     Sleep(3000);
     if (!MarkerThere()) return 7;

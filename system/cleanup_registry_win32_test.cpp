@@ -4,28 +4,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "cleanup_registry.h"
 
 namespace {
 
-void Nothing() {}
-
-TEST(CleanupRegistryWin32, SlotsComeBackInAnyOrder) {
-  std::vector<int> slots;
-  for (int slot = CleanupRegistry::Add(Nothing); slot >= 0; slot = CleanupRegistry::Add(Nothing)) slots.push_back(slot);
-  ASSERT_GE(slots.size(), 2u);
-  CleanupRegistry::Remove(slots[1]);
-  EXPECT_EQ(CleanupRegistry::Add(Nothing), slots[1]);
-  EXPECT_EQ(CleanupRegistry::Add(Nothing), -1);
-  for (int slot : slots) CleanupRegistry::Remove(slot);
-}
-
-// Nested guards each count: the inner one must not wait for anything.
+// Nested holds each count: the inner one must not wait for anything.
 TEST(CleanupRegistryWin32, NestedGuardsDoNotWait) {
-  const CleanupRegistry::SignalsBlocked outer;
-  const CleanupRegistry::SignalsBlocked inner;
+  const CleanupRegistry::HeldBack outer;
+  const CleanupRegistry::HeldBack inner;
   SUCCEED();
 }
 

@@ -11,26 +11,26 @@ using DirectoryLock::Attempt;
 
 TEST(DirectoryLockWin32Test, TwoHandlesOnTheLockFileExcludeEachOther) {
   ScratchBoard board;
-  const PathWalk::Target place = PathWalk::Find("XFRATE.DAT");
+  const PathWalk::Target place = PathWalk::Find(board.place, "XFRATE.DAT");
   DirectoryLock::Directory first = DirectoryLock::Open(place);
-  DirectoryLock::Directory second = DirectoryLock::Open(PathWalk::Find(".\\xfrate.dat"));
+  DirectoryLock::Directory second = DirectoryLock::Open(PathWalk::Find(board.place, ".\\xfrate.dat"));
   EXPECT_EQ(first.device, second.device);
   EXPECT_EQ(first.file_number, second.file_number);
   EXPECT_EQ(DirectoryLock::TryTake(first, "XFRATE.DAT"), Attempt::kTaken);
   EXPECT_EQ(DirectoryLock::TryTake(second, "XFRATE.DAT"), Attempt::kBusy);
   first.handle.Reset();  // as when its run ends, however it ends
   EXPECT_EQ(DirectoryLock::TryTake(second, "XFRATE.DAT"), Attempt::kTaken);
-  EXPECT_EQ(Listing(), "XFRATE.LCK ");
+  EXPECT_EQ(Listing(board.path), "XFRATE.LCK ");
 }
 
 TEST(DirectoryLockWin32Test, AReadOnlyLockFileStillServes) {
   ScratchBoard board;
-  WriteWholeFile("XFRATE.LCK", "");
-  SetFileAttributesW(L"XFRATE.LCK", FILE_ATTRIBUTE_READONLY);
-  DirectoryLock::Directory directory = DirectoryLock::Open(PathWalk::Find("XFRATE.DAT"));
+  WriteWholeFile(board.path / "XFRATE.LCK", "");
+  SetFileAttributesW(board.In(L"XFRATE.LCK").c_str(), FILE_ATTRIBUTE_READONLY);
+  DirectoryLock::Directory directory = DirectoryLock::Open(PathWalk::Find(board.place, "XFRATE.DAT"));
   EXPECT_EQ(DirectoryLock::TryTake(directory, "XFRATE.DAT"), Attempt::kTaken);
   directory.handle.Reset();
-  SetFileAttributesW(L"XFRATE.LCK", FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(board.In(L"XFRATE.LCK").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -6,11 +6,6 @@
 #include "run_failure.h"
 
 namespace DosPath {
-namespace {
-
-DriveRoots drive_roots;  // from the run's settings; none mapped until main gives them
-
-}  // namespace
 
 std::string DriveVariable(char drive) {
   return std::string("XFRATE_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
@@ -21,24 +16,22 @@ char DriveOf(std::string_view name) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
 }
 
-void MapDrives(const DriveRoots& roots) { drive_roots = roots; }
-
-const std::string& DriveRoot(char drive) {
+const std::string& DriveRoot(const DriveRoots& drive_roots, char drive) {
   static const std::string kNone;
   const int letter = std::toupper(static_cast<unsigned char>(drive));
   if (letter < 'A' || letter > 'Z') return kNone;
   return drive_roots[static_cast<std::size_t>(letter - 'A')];
 }
 
-bool DriveIsMapped(char drive) { return !DriveRoot(drive).empty(); }
+bool DriveIsMapped(const DriveRoots& drive_roots, char drive) { return !DriveRoot(drive_roots, drive).empty(); }
 
-NameParts Split(std::string_view name) {
+NameParts Split(const DriveRoots& drive_roots, std::string_view name) {
   if (name.empty()) RaiseFailure(FailureCode::kBadFileNameOrNumber);
   if (name.find('\0') != std::string_view::npos) RaiseFailure(FailureCode::kBadFileName);
   NameParts parts;
   parts.drive = DriveOf(name);
   if (parts.drive != 0) {
-    if (!DriveIsReachable(parts.drive)) RaiseFailure(FailureCode::kPathNotFound);
+    if (!DriveIsReachable(drive_roots, parts.drive)) RaiseFailure(FailureCode::kPathNotFound);
     name.remove_prefix(2);  // C:NAME and C:\NAME both start at the drive's directory
   } else {
     parts.from_root = name.front() == '/' || name.front() == '\\';

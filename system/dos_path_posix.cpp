@@ -10,13 +10,14 @@
 #include <optional>
 
 #include "dos_path.h"
+#include "native_handle_posix.h"
 
 namespace DosPath {
 namespace {
 
-bool Exists(const std::string& path) {
+bool Exists(int at, const std::string& path) {
   struct stat status {};
-  return lstat(path.c_str(), &status) == 0;
+  return fstatat(at, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -48,8 +49,8 @@ std::optional<std::string> MatchIn(int at, const char* path, std::string_view co
   return best;
 }
 
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
-  return MatchIn(AT_FDCWD, directory.empty() ? "." : directory.c_str(), component);
+std::optional<std::string> FindIgnoringCase(int at, const std::string& directory, std::string_view component) {
+  return MatchIn(at, directory.empty() ? "." : directory.c_str(), component);
 }
 
 std::string Join(const std::string& directory, std::string_view component) {
@@ -61,28 +62,31 @@ std::string Join(const std::string& directory, std::string_view component) {
 }  // namespace
 
 // Linux has no drives of its own: only a variable makes one.
-bool DriveIsReachable(char drive) { return DriveIsMapped(drive); }
+bool DriveIsReachable(const DriveRoots& drive_roots, char drive) { return DriveIsMapped(drive_roots, drive); }
 
 std::optional<std::string> MatchIgnoringCase(int directory_fd, std::string_view component) {
   return MatchIn(directory_fd, ".", component);
 }
 
-std::string MapToLocal(std::string_view name) {
-  const NameParts parts = Split(name);
+std::string MapToLocal(const RunPlace& where, std::string_view name) {
+  const NameParts parts = Split(where.drive_roots, name);
+  // A relative name is looked up from the run's directory; a directory that
+  // couldn't be opened has no entries to match.
+  const int at = Fd(where.directory);
   std::string path;  // what has been resolved so far
   if (parts.drive != 0) {
-    path = DriveRoot(parts.drive);
+    path = DriveRoot(where.drive_roots, parts.drive);
   } else if (parts.from_root) {
     path = "/";
   }
   bool resolving = true;  // once a component is missing, the rest is kept as written
   for (const std::string_view component : parts.components) {
     std::string exact = Join(path, component);
-    if (!resolving || component == ".." || Exists(exact)) {
+    if (!resolving || component == ".." || Exists(at, exact)) {
       path = exact;
       continue;
     }
-    if (auto match = FindIgnoringCase(path, component)) {
+    if (auto match = FindIgnoringCase(at, path, component)) {
       path = Join(path, *match);
     } else {
       path = exact;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "run_failure.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -20,10 +21,10 @@ struct Board {
     TestFiles::WriteFile(dir.File("PCB/Main/cALLER2"), "");
     DriveRoots roots;
     roots['C' - 'A'] = dir.path;
-    DosPath::MapDrives(roots);
+    place = PlaceAt(dir.path, roots);
   }
-  ~Board() { DosPath::MapDrives({}); }
   TempDir dir;
+  RunPlace place;  // the board's, with C: mapped to it
 };
 
 TEST(DosPathTest, MapsDrivesSeparatorsAndCase) {
@@ -42,18 +43,19 @@ TEST(DosPathTest, MapsDrivesSeparatorsAndCase) {
       {"C:\\", root},
       {root + "/PCB/MAIN/CALLER1", root + "/PCB/Main/caller1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DosPath::MapToLocal(c.name), c.path) << c.name;
-  EXPECT_TRUE(DosPath::DriveIsReachable('c'));
+  for (const auto& c : cases) EXPECT_EQ(DosPath::MapToLocal(board.place, c.name), c.path) << c.name;
+  EXPECT_TRUE(DosPath::DriveIsReachable(board.place.drive_roots, 'c'));
 }
 
-TEST(DosPathTest, RelativeNamesStartInTheCurrentDirectory) {
+TEST(DosPathTest, RelativeNamesStartInTheRunsDirectory) {
   TempDir dir;
   TestFiles::WriteFile(dir.File("xfrate.cfg"), "");
-  TestFiles::InDirectory(dir.path, [] {
-    EXPECT_EQ(DosPath::MapToLocal("XFRATE.CFG"), "xfrate.cfg");
-    EXPECT_EQ(DosPath::MapToLocal("XFRATE.DAT"), "XFRATE.DAT");
-    EXPECT_EQ(DosPath::MapToLocal(".\\XFRATE.CFG"), "xfrate.cfg");
-  });
+  const RunPlace here = PlaceAt(dir.path);
+  EXPECT_EQ(DosPath::MapToLocal(here, "XFRATE.CFG"), "xfrate.cfg");
+  EXPECT_EQ(DosPath::MapToLocal(here, "XFRATE.DAT"), "XFRATE.DAT");
+  EXPECT_EQ(DosPath::MapToLocal(here, ".\\XFRATE.CFG"), "xfrate.cfg");
+  // Nothing to match in a directory that couldn't be opened: kept as written.
+  EXPECT_EQ(DosPath::MapToLocal(PlaceAt(dir.File("gone")), "XFRATE.CFG"), "XFRATE.CFG");
 }
 
 TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
@@ -65,9 +67,10 @@ TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
       {"Q:\\PCB\\CALLER1", FailureCode::kPathNotFound},
       {std::string("A\0B", 3), FailureCode::kBadFileName},
   };
+  const RunPlace nowhere_mapped;  // no drive mapped
   for (const auto& c : cases) {
     try {
-      DosPath::MapToLocal(c.name);
+      DosPath::MapToLocal(nowhere_mapped, c.name);
       ADD_FAILURE() << c.name << " was mapped";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code, c.failure) << c.name;
@@ -75,7 +78,7 @@ TEST(DosPathTest, RefusesEmptyNamesAndUnmappedDrives) {
   }
   EXPECT_EQ(DosPath::DriveVariable('q'), "XFRATE_DRIVE_Q");
   // Linux has no drives of its own: unmapped, even C: leads nowhere.
-  EXPECT_FALSE(DosPath::DriveIsReachable('C'));
+  EXPECT_FALSE(DosPath::DriveIsReachable(nowhere_mapped.drive_roots, 'C'));
 }
 
 }  // namespace

@@ -52,25 +52,28 @@ bool ExactName(std::wstring_view wide, std::string& cp437) {
 
 // A drive letter that Windows has now: a disk, a network share or a SUBST,
 // whether or not a disk is in it.
-bool DriveIsReachable(char drive) {
-  if (DriveIsMapped(drive)) return true;
+bool DriveIsReachable(const DriveRoots& drive_roots, char drive) {
+  if (DriveIsMapped(drive_roots, drive)) return true;
   const int letter = std::toupper(static_cast<unsigned char>(drive));
   if (letter < 'A' || letter > 'Z') return false;
   return (GetLogicalDrives() & (DWORD{1} << (letter - 'A'))) != 0;
 }
 
-std::wstring WideLocalName(std::string_view name) {
+std::wstring WideLocalName(const DriveRoots& drive_roots, std::string_view name) {
   CheckName(name);
   const char drive = DriveOf(name);
-  if (drive == 0 || !DriveIsMapped(drive)) return WideName(name);
+  if (drive == 0 || !DriveIsMapped(drive_roots, drive)) return WideName(name);
   // The settings hold the environment's text in UTF-8; the rest is the board's.
-  std::wstring local = WideText::FromUtf8(DriveRoot(drive));
+  std::wstring local = WideText::FromUtf8(DriveRoot(drive_roots, drive));
   name.remove_prefix(2);
   if (!name.empty() && name.front() != '\\' && name.front() != '/') local += L'\\';
   return local + WideName(name);
 }
 
-std::string MapToLocal(std::string_view name) { return ShownName(WideLocalName(name)); }
+// Windows looks the name up itself, from the directory, when it is opened.
+std::string MapToLocal(const RunPlace& where, std::string_view name) {
+  return ShownName(WideLocalName(where.drive_roots, name));
+}
 
 namespace {
 

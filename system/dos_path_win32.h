@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "run_place.h"
+
 namespace DosPath {
 
 std::wstring WideName(std::string_view cp437);
@@ -21,7 +23,7 @@ bool ExactName(std::wstring_view wide, std::string& cp437);
 // `name` (DOS-style or native) in Windows' terms: a drive that an
 // XFRATE_DRIVE_ setting maps stands for that directory, any other drive
 // letter is Windows' own.
-std::wstring WideLocalName(std::string_view name);
+std::wstring WideLocalName(const DriveRoots& drive_roots, std::string_view name);
 
 // The path of what `handle` has open, as Windows names it now, in its long
 // form (\\?\C:\...); empty when Windows can't say.

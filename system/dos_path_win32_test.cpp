@@ -21,16 +21,14 @@ TEST(DosPathWin32Test, ADriveIsReachableByItsVariableOrAsWindowsOwn) {
   const char absent = AbsentDrive();
   ASSERT_NE(absent, 0) << "Windows has every drive letter";
   // C: is Windows' own, under wine as on Windows.
-  EXPECT_TRUE(DosPath::DriveIsReachable('C'));
-  EXPECT_TRUE(DosPath::DriveIsReachable('c'));
-  EXPECT_FALSE(DosPath::DriveIsReachable(absent)) << absent;
-  EXPECT_FALSE(DosPath::DriveIsReachable('1'));
+  const DriveRoots none;
+  EXPECT_TRUE(DosPath::DriveIsReachable(none, 'C'));
+  EXPECT_TRUE(DosPath::DriveIsReachable(none, 'c'));
+  EXPECT_FALSE(DosPath::DriveIsReachable(none, absent)) << absent;
+  EXPECT_FALSE(DosPath::DriveIsReachable(none, '1'));
   DriveRoots roots;
   roots[static_cast<std::size_t>(absent - 'A')] = "C:\\BBS";
-  DosPath::MapDrives(roots);
-  const bool mapped = DosPath::DriveIsReachable(absent);
-  DosPath::MapDrives({});
-  EXPECT_TRUE(mapped) << absent;
+  EXPECT_TRUE(DosPath::DriveIsReachable(roots, absent)) << absent;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "file_status.h"
 #include "native_handle.h"
 #include "path_walk.h"
+#include "run_place.h"
 
 namespace FileAccess {
 
@@ -50,7 +51,7 @@ void WriteAll(NativeHandle file, const char* bytes, std::size_t count);
 // them. A file that shrinks meanwhile is copied up to where it ends.
 void CopyData(NativeHandle from, NativeHandle to, char* buffer, std::size_t block_size);
 
-// Whether `path` (a local name, a link followed) is a plain file.
-bool IsPlainFile(const std::string& path);
+// Whether `path` (a local name from `where`, a link followed) is a plain file.
+bool IsPlainFile(const RunPlace& where, const std::string& path);
 
 }  // namespace FileAccess

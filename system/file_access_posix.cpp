@@ -232,9 +232,9 @@ void CopyData(NativeHandle from, NativeHandle to, char* buffer, std::size_t bloc
   }
 }
 
-bool IsPlainFile(const std::string& path) {
+bool IsPlainFile(const RunPlace& where, const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return fstatat(Fd(where.directory), path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace FileAccess

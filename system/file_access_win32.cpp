@@ -8,6 +8,7 @@
 #include "file_status_win32.h"
 #include "native_handle_win32.h"
 #include "run_failure.h"
+#include "run_place_win32.h"
 #include "system_failure.h"
 
 namespace FileAccess {
@@ -80,10 +81,10 @@ void CopyData(NativeHandle from, NativeHandle to, char* buffer, std::size_t bloc
   }
 }
 
-bool IsPlainFile(const std::string& path) {
-  UniqueHandle file =
-      OwnHandle(CreateFileW(DosPath::WideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+bool IsPlainFile(const RunPlace& where, const std::string& path) {
+  UniqueHandle file = OwnHandle(CreateFileW(NameFrom(where, DosPath::WideName(path)).c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   FileStatus status;
   return file && StatusOf(Win32Handle(file), status) && status.kind == FileKind::kPlain;
 }

@@ -23,32 +23,33 @@ std::string ReadToEnd(const FileAccess::OpenFile& file) {
 
 TEST(FileAccessWin32Test, SharedReadingLetsTheHostAppendRenameAndDelete) {
   ScratchBoard board;
-  WriteWholeFile("CALLER1", "one\r\n");
-  const FileAccess::OpenFile file = FileAccess::OpenForReading(PathWalk::Find("CALLER1"), FileAccess::Sharing::kShared);
-  HANDLE host = OpenAsAnotherProgram(L"CALLER1", FILE_APPEND_DATA, kShareAll);
+  WriteWholeFile(board.path / "CALLER1", "one\r\n");
+  const FileAccess::OpenFile file =
+      FileAccess::OpenForReading(PathWalk::Find(board.place, "CALLER1"), FileAccess::Sharing::kShared);
+  HANDLE host = OpenAsAnotherProgram(board.In(L"CALLER1"), FILE_APPEND_DATA, kShareAll);
   ASSERT_NE(host, INVALID_HANDLE_VALUE) << GetLastError();
   DWORD written = 0;
   EXPECT_TRUE(WriteFile(host, "two\r\n", 5, &written, nullptr));
   CloseHandle(host);
-  EXPECT_TRUE(MoveFileExW(L"CALLER1", L"CALLER1.OLD", 0)) << GetLastError();
+  EXPECT_TRUE(MoveFileExW(board.In(L"CALLER1").c_str(), board.In(L"CALLER1.OLD").c_str(), 0)) << GetLastError();
   EXPECT_EQ(ReadToEnd(file), "one\r\ntwo\r\n");
-  EXPECT_TRUE(DeleteFileW(L"CALLER1.OLD")) << GetLastError();
+  EXPECT_TRUE(DeleteFileW(board.In(L"CALLER1.OLD").c_str())) << GetLastError();
 }
 
 TEST(FileAccessWin32Test, PlainReadingKeepsWritersOutButLetsTheFileBeReplaced) {
   ScratchBoard board;
-  WriteWholeFile("XFRATE.DAT", "history");
+  WriteWholeFile(board.path / "XFRATE.DAT", "history");
   const FileAccess::OpenFile file =
-      FileAccess::OpenForReading(PathWalk::Find("XFRATE.DAT"), FileAccess::Sharing::kPlain);
-  EXPECT_EQ(OpenAsAnotherProgram(L"XFRATE.DAT", FILE_WRITE_DATA, kShareAll), INVALID_HANDLE_VALUE);
+      FileAccess::OpenForReading(PathWalk::Find(board.place, "XFRATE.DAT"), FileAccess::Sharing::kPlain);
+  EXPECT_EQ(OpenAsAnotherProgram(board.In(L"XFRATE.DAT"), FILE_WRITE_DATA, kShareAll), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_TRUE(MoveFileExW(L"XFRATE.DAT", L"XFRATE.OLD", 0)) << GetLastError();
+  EXPECT_TRUE(MoveFileExW(board.In(L"XFRATE.DAT").c_str(), board.In(L"XFRATE.OLD").c_str(), 0)) << GetLastError();
   EXPECT_EQ(ReadToEnd(file), "history");
 }
 
 TEST(FileAccessWin32Test, ReadsOnlyPlainFilesThatAreThere) {
   ScratchBoard board;
-  CreateDirectoryW(L"PCB", nullptr);
+  CreateDirectoryW(board.In(L"PCB").c_str(), nullptr);
   const struct {
     const char* name;
     FailureCode failure;
@@ -60,7 +61,7 @@ TEST(FileAccessWin32Test, ReadsOnlyPlainFilesThatAreThere) {
   };
   for (const auto& c : cases) {
     try {
-      FileAccess::OpenForReading(PathWalk::Find(c.name), FileAccess::Sharing::kShared);
+      FileAccess::OpenForReading(PathWalk::Find(board.place, c.name), FileAccess::Sharing::kShared);
       ADD_FAILURE() << c.name << " was opened";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code, c.failure) << c.name << ": " << Explained(failure);
@@ -71,22 +72,22 @@ TEST(FileAccessWin32Test, ReadsOnlyPlainFilesThatAreThere) {
 TEST(FileAccessWin32Test, CopiesAWholeFileFromItsStart) {
   ScratchBoard board;
   const std::string bytes(100000, 'x');
-  WriteWholeFile("XFRATE.DAT", bytes);
-  WriteWholeFile("XFRATE.BAK", "");
+  WriteWholeFile(board.path / "XFRATE.DAT", bytes);
+  WriteWholeFile(board.path / "XFRATE.BAK", "");
   const FileAccess::OpenFile from =
-      FileAccess::OpenForReading(PathWalk::Find("XFRATE.DAT"), FileAccess::Sharing::kPlain);
+      FileAccess::OpenForReading(PathWalk::Find(board.place, "XFRATE.DAT"), FileAccess::Sharing::kPlain);
   char skipped[10];
   ASSERT_EQ(FileAccess::Read(from.handle.handle, skipped, sizeof skipped), 10);
-  HANDLE to = OpenAsAnotherProgram(L"XFRATE.BAK", GENERIC_WRITE, 0);
+  HANDLE to = OpenAsAnotherProgram(board.In(L"XFRATE.BAK"), GENERIC_WRITE, 0);
   ASSERT_NE(to, INVALID_HANDLE_VALUE);
   FileAccess::WriteAll(reinterpret_cast<NativeHandle>(to), "head:", 5);
   char buffer[4096];
   FileAccess::CopyData(from.handle.handle, reinterpret_cast<NativeHandle>(to), buffer, sizeof buffer);
   CloseHandle(to);
-  EXPECT_EQ(WholeFile("XFRATE.BAK"), "head:" + bytes);
-  EXPECT_TRUE(FileAccess::IsPlainFile("XFRATE.DAT"));
-  EXPECT_FALSE(FileAccess::IsPlainFile("."));
-  EXPECT_FALSE(FileAccess::IsPlainFile("NOTHERE"));
+  EXPECT_EQ(WholeFile(board.path / "XFRATE.BAK"), "head:" + bytes);
+  EXPECT_TRUE(FileAccess::IsPlainFile(board.place, "XFRATE.DAT"));
+  EXPECT_FALSE(FileAccess::IsPlainFile(board.place, "."));
+  EXPECT_FALSE(FileAccess::IsPlainFile(board.place, "NOTHERE"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Finding a file by its name, one component at a time. Every file the tools
-// open is found so: from the current directory (or /, or a drive's
-// directory) each component is looked up in the directory reached so far,
-// without following it, and a symbolic link met on the way, the last
+// open is found so: from the run's directory (run_place.h; or /, or a
+// drive's directory) each component is looked up in the directory reached so
+// far, without following it, and a symbolic link met on the way, the last
 // component or any before it, is followed only when it is owned by the user
 // running the tool or by root. Another user's link could name any file
 // (root's crontab may run the tools in a directory that other users write).
@@ -21,6 +21,13 @@
 // junctions are followed whoever made them, as Windows' access lists bound
 // what they can reach. The directory found is held so that it can't be
 // renamed or removed meanwhile, and the file's name is its own in it.
+//
+// So the walk itself is each platform's own, on purpose: POSIX gives no
+// call that walks a name by the link rule, so the walk is written out
+// component by component there, while on Windows the rule is the system's
+// and a walk of ours would only differ from what every other program sees.
+// What is the same on both (the DOS name taken apart, the drives mapped) is
+// dos_path.h's, and what a walk gives (Target) is the same.
 #pragma once
 
 #include <string>
@@ -28,6 +35,7 @@
 
 #include "file_status.h"
 #include "native_handle.h"
+#include "run_place.h"
 
 namespace PathWalk {
 
@@ -39,14 +47,15 @@ struct Target {
   FileStatus status;       // of the existing file
 };
 
-// Walks `name` (a DOS-style or POSIX name). Raises RunFailure: "Bad file
+// Walks `name` (a DOS-style or POSIX name) from `where`. Raises RunFailure: "Bad file
 // name or number" for an empty name, "Bad file name" for a NUL or a link
 // text too long, "Path not found" for a missing or unmapped directory on the
 // way, a component that is no directory, or a loop of links, "Path/File
 // access error" for a directory that can't be searched (the reason names
 // it and the run's user), a name that can only be a directory, or a link
-// owned by another user (FailureDetail::kForeignLink).
-Target Find(std::string_view name);
+// owned by another user (FailureDetail::kForeignLink); what opening the
+// run's directory fails with when a walk from it can't start.
+Target Find(const RunPlace& where, std::string_view name);
 
 // The same place again, as it is now: the directory that `target` holds
 // (its handle duplicated) and the status of the file of that name

@@ -15,13 +15,12 @@
 #include "dos_path_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
+#include "path_walk_platform.h"
 #include "run_failure.h"
 #include "system_failure.h"
 
 namespace PathWalk {
 namespace {
-
-constexpr int kMaxLinks = 40;
 
 struct Component {
   std::string text;
@@ -48,31 +47,44 @@ void PushComponents(Pending& pending, std::string_view text) {
 
 bool StartsAtRoot(std::string_view text) { return !text.empty() && text.front() == '/'; }
 
-UniqueHandle OpenDirectory(const char* path) { return UniqueHandle(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+UniqueHandle OpenDirectory(int at, const char* path) {
+  return UniqueHandle(openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
 
 UniqueHandle OpenRootOrRaise() {
-  UniqueHandle root = OpenDirectory("/");
+  UniqueHandle root = OpenDirectory(AT_FDCWD, "/");
   if (!root) RaiseFailure(FailureCode::kPathNotFound);
   return root;
 }
 
+// The run's directory, looked up anew as "." in it, so that a run's user who
+// may not search it is refused there at every walk, as from a current
+// directory; or the error it couldn't be opened with.
+UniqueHandle OpenRunDirectory(const RunPlace& where) {
+  if (!where.directory) {
+    errno = where.open_error;
+    return {};
+  }
+  return OpenDirectory(Fd(where.directory), ".");
+}
+
 // The walk's start for `name`, with its components pending, and the local
 // name as written.
-UniqueHandle Start(std::string_view name, Pending& pending, std::string& path) {
-  const DosPath::NameParts parts = DosPath::Split(name);
+UniqueHandle Start(const RunPlace& where, std::string_view name, Pending& pending, std::string& path) {
+  const DosPath::NameParts parts = DosPath::Split(where.drive_roots, name);
   for (auto part = parts.components.rbegin(); part != parts.components.rend(); ++part) {
     pending.push_back({std::string(*part), true});
   }
   if (parts.drive != 0) {
-    const std::string& root = DosPath::DriveRoot(parts.drive);
+    const std::string& root = DosPath::DriveRoot(where.drive_roots, parts.drive);
     PushComponents(pending, root);
     path = root + "/" + std::string(parts.rest);
     std::replace(path.begin() + static_cast<std::ptrdiff_t>(root.size()), path.end(), '\\', '/');
-    return StartsAtRoot(root) ? OpenRootOrRaise() : OpenDirectory(".");
+    return StartsAtRoot(root) ? OpenRootOrRaise() : OpenRunDirectory(where);
   }
   path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
-  return parts.from_root ? OpenRootOrRaise() : OpenDirectory(".");
+  return parts.from_root ? OpenRootOrRaise() : OpenRunDirectory(where);
 }
 
 // The entry `component` of `directory`, itself (a link is not followed);
@@ -129,18 +141,12 @@ void Arrive(Target& target, UniqueHandle directory, std::string name, const stru
                               SystemFailure::DirectoryPath(directory.handle, SystemFailure::DirectoryOf(path)));
 }
 
-UniqueHandle Duplicate(const UniqueHandle& fd) {
-  UniqueHandle copy(fcntl(Fd(fd), F_DUPFD_CLOEXEC, 0));
-  if (!copy) RaiseFailure(FailureCode::kTooManyFiles);
-  return copy;
-}
-
 }  // namespace
 
-Target Find(std::string_view name) {
+Target Find(const RunPlace& where, std::string_view name) {
   Target target;
   Pending pending;
-  UniqueHandle at = Start(name, pending, target.path);
+  UniqueHandle at = Start(where, name, pending, target.path);
   if (!at) RaiseFailure(SystemFailure::ForOpen(errno, ".", false));
   int links = 0;
   while (!pending.empty()) {
@@ -178,20 +184,19 @@ Target Find(std::string_view name) {
   RaiseFailure(FailureCode::kPathFileAccess);
 }
 
-Target Again(const Target& target) {
-  Target again;
-  again.path = target.path;
-  again.directory = Duplicate(target.directory);
-  again.name = target.name;
+UniqueHandle DuplicateDirectory(const UniqueHandle& directory) {
+  UniqueHandle copy(fcntl(Fd(directory), F_DUPFD_CLOEXEC, 0));
+  if (!copy) RaiseFailure(FailureCode::kTooManyFiles);
+  return copy;
+}
+
+Entry EntryNow(const Target& target) {
   struct stat status {};
-  if (fstatat(Fd(again.directory), again.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, again.path, false));
-    return again;
+  if (fstatat(Fd(target.directory), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) RaiseFailure(SystemFailure::ForOpen(errno, target.path, false));
+    return {};
   }
-  if (S_ISLNK(status.st_mode)) RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
-  again.exists = true;
-  again.status = StatusFrom(status);
-  return again;
+  return {.exists = true, .is_link = S_ISLNK(status.st_mode), .status = StatusFrom(status)};
 }
 
 }  // namespace PathWalk

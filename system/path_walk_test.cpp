@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
-#include "dos_path.h"
 #include "run_failure.h"
+#include "run_place.h"
+#include "system_failure.h"
 #include "test_files.h"
 
 namespace {
@@ -28,10 +30,10 @@ struct Tree {
     std::filesystem::create_directory_symlink("..", dir.File("Data/Up"));
     DriveRoots roots;
     roots['C' - 'A'] = dir.path;
-    DosPath::MapDrives(roots);
+    place = PlaceAt(dir.path, roots);
   }
-  ~Tree() { DosPath::MapDrives({}); }
   TempDir dir;
+  RunPlace place;  // the tree's, with C: mapped to it
 };
 
 bool IsDirectory(const PathWalk::Target& target, const std::string& path) {
@@ -58,7 +60,7 @@ TEST(PathWalkTest, FindsTheDirectoryAndNameOfEachFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PathWalk::Target target = TestFiles::InDirectory(tree.dir.path, [&] { return PathWalk::Find(c.name); });
+    const PathWalk::Target target = PathWalk::Find(tree.place, c.name);
     EXPECT_TRUE(IsDirectory(target, tree.dir.File(c.directory)));
     EXPECT_EQ(target.name, c.file);
     EXPECT_EQ(target.exists, c.exists);
@@ -82,12 +84,31 @@ TEST(PathWalkTest, NamesThatLeadToNoFileAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      PathWalk::Find(c.name);
+      PathWalk::Find(tree.place, c.name);
       ADD_FAILURE() << "found";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code, c.failure);
     }
   }
+}
+
+// A run's directory that couldn't be opened (removed before the run) fails
+// every walk that starts in it, as the open did; a whole path starts
+// elsewhere and is found.
+TEST(PathWalkTest, AWalkFromADirectoryThatCouldNotBeOpenedFailsAsItsOpen) {
+  Tree tree;
+  const RunPlace gone = PlaceAt(tree.dir.File("Gone"));
+  ASSERT_FALSE(gone.directory);
+  for (const char* name : {"Caller1", "Pcb\\Caller1"}) {
+    SCOPED_TRACE(name);
+    try {
+      PathWalk::Find(gone, name);
+      ADD_FAILURE() << "found";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code, SystemFailure::ForOpen(ENOENT, ".", false));
+    }
+  }
+  EXPECT_TRUE(PathWalk::Find(gone, tree.dir.File("Pcb/Caller1")).exists);
 }
 
 TEST(PathWalkTest, AnotherUsersLinkIsNotFollowedAnywhereOnTheWay) {
@@ -98,7 +119,7 @@ TEST(PathWalkTest, AnotherUsersLinkIsNotFollowedAnywhereOnTheWay) {
   for (const char* name : {"C:\\PCB\\LOGS\\CALLER2", "C:\\PCB\\LOGS\\NEW.DAT"}) {
     SCOPED_TRACE(name);
     try {
-      PathWalk::Find(name);
+      PathWalk::Find(tree.place, name);
       ADD_FAILURE() << "followed";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.code, FailureCode::kPathFileAccess);
@@ -109,7 +130,7 @@ TEST(PathWalkTest, AnotherUsersLinkIsNotFollowedAnywhereOnTheWay) {
 
 TEST(PathWalkTest, FoundAgainIsTheSamePlaceWhereverTheNameLeadsNow) {
   Tree tree;
-  const PathWalk::Target found = PathWalk::Find(tree.dir.File("Pcb/Logs/CALLER2"));
+  const PathWalk::Target found = PathWalk::Find(tree.place, tree.dir.File("Pcb/Logs/CALLER2"));
   // The link now leads elsewhere, and the file in the place found is new.
   std::filesystem::remove(tree.dir.File("Pcb/Logs"));
   std::filesystem::create_directory_symlink(tree.dir.File("Pcb"), tree.dir.File("Pcb/Logs"));

@@ -9,7 +9,9 @@
 #include "dos_path_win32.h"
 #include "file_status_win32.h"
 #include "native_handle_win32.h"
+#include "path_walk_platform.h"
 #include "run_failure.h"
+#include "run_place_win32.h"
 #include "system_failure.h"
 
 // Windows walks the name itself: drive letters, "\" and "/" are its own,
@@ -29,7 +31,6 @@ namespace PathWalk {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr int kMaxLinks = 40;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -109,18 +110,23 @@ std::string EntryName(const UniqueHandle& entry, const std::wstring& written) {
   return DosPath::ShownName(written);
 }
 
+bool IsDevice(const std::wstring& full) { return full.starts_with(L"\\\\.\\"); }
+
 }  // namespace
 
-Target Find(std::string_view name) {
+Target Find(const RunPlace& where, std::string_view name) {
   Target target;
-  target.path = DosPath::MapToLocal(name);
-  std::wstring path = DosPath::WideLocalName(name);
-  if (NamesOnlyADirectory(path)) RaiseFailure(FailureCode::kPathFileAccess);
+  target.path = DosPath::MapToLocal(where, name);
+  const std::wstring local = DosPath::WideLocalName(where.drive_roots, name);
+  if (NamesOnlyADirectory(local)) RaiseFailure(FailureCode::kPathFileAccess);
+  // A device's name (COM1, NUL) names it from any directory.
+  if (IsDevice(FullPath(local))) RaiseFailure(FailureCode::kPathFileAccess);
+  std::wstring path = NameFrom(where, local);
   for (int links = 0; links <= kMaxLinks; ++links) {
     const std::wstring full = FullPath(path);
     const std::size_t slash = full.find_last_of(L'\\');
     // A device (\\.\COM1) or a volume's root.
-    if (full.starts_with(L"\\\\.\\") || slash == std::wstring::npos || slash + 1 == full.size()) {
+    if (IsDevice(full) || slash == std::wstring::npos || slash + 1 == full.size()) {
       RaiseFailure(FailureCode::kPathFileAccess);
     }
     const std::wstring leaf = full.substr(slash + 1);
@@ -151,30 +157,28 @@ Target Find(std::string_view name) {
   RaiseFailure(FailureCode::kPathNotFound);
 }
 
-Target Again(const Target& target) {
-  Target again;
-  again.path = target.path;
-  again.name = target.name;
+UniqueHandle DuplicateDirectory(const UniqueHandle& directory) {
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), Win32Handle(target.directory), GetCurrentProcess(), &copy, 0, FALSE,
+  if (!DuplicateHandle(GetCurrentProcess(), Win32Handle(directory), GetCurrentProcess(), &copy, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
     RaiseFailure(FailureCode::kTooManyFiles);
   }
-  again.directory = OwnHandle(copy);
-  const std::wstring path = DosPath::EntryPath(copy, again.name);
+  return OwnHandle(copy);
+}
+
+Entry EntryNow(const Target& target) {
+  const std::wstring path = DosPath::EntryPath(Win32Handle(target.directory), target.name);
   UniqueHandle entry = OpenEntry(path, false);
   if (!entry) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) RaiseFailure(SystemFailure::ForOpen(static_cast<int>(error), again.path, false));
-    return again;
+    if (error != ERROR_FILE_NOT_FOUND)
+      RaiseFailure(SystemFailure::ForOpen(static_cast<int>(error), target.path, false));
+    return {};
   }
-  FileStatus status;
-  if (IsLink(entry, path, status)) {
-    RaiseFailure(FailureCode::kPermissionDenied, FailureDetail::kChangedMeanwhile);
-  }
-  again.exists = true;
-  again.status = status;
-  return again;
+  Entry now;
+  now.exists = true;
+  now.is_link = IsLink(entry, path, now.status);
+  return now;
 }
 
 }  // namespace PathWalk

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "run_failure.h"
+#include "run_place.h"
 
 namespace RunIdentity {
 
@@ -33,10 +34,11 @@ struct Outcome {
 // owner's groups can't be looked up (memory that ran out says so), whose
 // owner's identity can't be taken, or root's regained after it was given
 // up.
-// `current_directory` names the board directory in those lines (as
-// RunSettings found it; "." when it is empty).
+// The board directory is the run's (`where`, whose names the trusted files
+// are), and `current_directory` names it in those lines (as RunSettings
+// found it; "." when it is empty).
 Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
-                               const std::string& current_directory);
+                               const RunPlace& where, const std::string& current_directory);
 
 // As which user the run goes on, for --verbose: the note of an identity it
 // took, else its own ("running as alice (uid 1002, gid 1002)"); empty where

@@ -112,11 +112,11 @@ bool SameFile(int fd, const struct stat& other) {
 // A trusted file, and the directory that holds it when that is another
 // than the board's (a link leads there). One that can't be found is left to
 // the run's own open, which refuses it the same way.
-std::optional<std::string> CheckTrustedFile(std::string_view name, const std::string& board,
+std::optional<std::string> CheckTrustedFile(const RunPlace& where, std::string_view name, const std::string& board,
                                             const struct stat& board_status, std::string_view tool) {
   PathWalk::Target place;
   try {
-    place = PathWalk::Find(name);
+    place = PathWalk::Find(where, name);
   } catch (const RunFailure&) {
     return std::nullopt;
   }
@@ -137,13 +137,13 @@ std::optional<std::string> CheckTrustedFile(std::string_view name, const std::st
 }
 
 Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
-                     const std::string& board) {
-  const UniqueHandle directory(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                     const RunPlace& where, const std::string& board) {
+  const UniqueHandle directory(openat(Fd(where.directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat board_status {};
   if (!directory || fstat(Fd(directory), &board_status) != 0) return {};
   if (auto refusal = Check(Fd(directory), "The board directory " + board, board, tool)) return RefusedRun(*refusal);
   for (std::string_view name : trusted_files) {
-    if (auto refusal = CheckTrustedFile(name, board, board_status, tool)) return RefusedRun(*refusal);
+    if (auto refusal = CheckTrustedFile(where, name, board, board_status, tool)) return RefusedRun(*refusal);
   }
   return {};
 }
@@ -151,14 +151,16 @@ Outcome CheckTrusted(std::string_view tool, std::initializer_list<std::string_vi
 }  // namespace
 
 Outcome TakeBoardUsersIdentity(std::string_view tool, std::initializer_list<std::string_view> trusted_files,
-                               const std::string& current_directory) {
+                               const RunPlace& where, const std::string& current_directory) {
   if (geteuid() != 0) return {};
   const std::string board = current_directory.empty() ? std::string(".") : current_directory;
   struct stat status {};
-  if (stat(".", &status) != 0)
-    return RefusedRun("The current directory can't be examined: " + SystemFailure::Reason(errno));
+  if (!where.directory || fstat(Fd(where.directory), &status) != 0) {
+    return RefusedRun("The current directory can't be examined: " +
+                      SystemFailure::Reason(where.directory ? errno : where.open_error));
+  }
   if (status.st_uid != 0) return BecomeOwner(status.st_uid, tool, board);
-  return CheckTrusted(tool, trusted_files, board);
+  return CheckTrusted(tool, trusted_files, where, board);
 }
 
 std::string RunningAs(const Outcome& outcome) {

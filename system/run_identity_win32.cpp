@@ -7,7 +7,7 @@ namespace RunIdentity {
 // for, and that account's rights decide what the run may read and write.
 // So a run keeps its own identity and refuses nothing here.
 Outcome TakeBoardUsersIdentity(std::string_view /*tool*/, std::initializer_list<std::string_view> /*trusted_files*/,
-                               const std::string& /*current_directory*/) {
+                               const RunPlace& /*where*/, const std::string& /*current_directory*/) {
   return {};
 }
 

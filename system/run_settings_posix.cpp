@@ -1,9 +1,8 @@
 #include "run_settings.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <memory>
+
+#include "console_device.h"
 
 namespace {
 
@@ -13,24 +12,21 @@ std::optional<std::string> Variable(const char* name) {
   return std::string(value);
 }
 
-std::string CurrentDirectory() {
-  // Sized by the system, so that no path is too long for it.
-  const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
-  if (!path || path.get()[0] != '/') return {};
-  return path.get();
-}
-
 }  // namespace
 
 RunSettings ReadRunSettings() {
   RunSettings settings;
   settings.charset = Variable("XFRATE_CHARSET");
   settings.lock_wait = Variable("XFRATE_LOCK_WAIT");
+  settings.utf8_locale = ConsoleDevice::LocaleUsesUtf8();
+  DriveRoots drive_roots;
   std::string name = "XFRATE_DRIVE_?";
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     name.back() = drive;
-    settings.drive_roots[static_cast<std::size_t>(drive - 'A')] = Variable(name.c_str()).value_or("");
+    drive_roots[static_cast<std::size_t>(drive - 'A')] = Variable(name.c_str()).value_or("");
   }
-  settings.current_directory = CurrentDirectory();
+  settings.place = CurrentPlace(drive_roots);
+  // getcwd's name, as the place has it.
+  settings.current_directory = settings.place.path;
   return settings;
 }

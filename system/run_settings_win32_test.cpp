@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "run_place_win32.h"
 #include "run_settings.h"
+#include "wide_text_win32.h"
 
 namespace {
 
@@ -33,24 +35,27 @@ TEST(RunSettingsWin32Test, ValuesComeAsUtf8AndLongOnesWhole) {
   ScopedVariable drive(L"XFRATE_DRIVE_C", root.c_str());
   const RunSettings settings = ReadRunSettings();
   EXPECT_EQ(settings.charset, "caf\xc3\xa9");
-  EXPECT_EQ(settings.drive_roots[2], "D:\\" + std::string(1000, 'x'));
-  EXPECT_EQ(settings.drive_roots[3], "");
+  EXPECT_EQ(settings.place.drive_roots[2], "D:\\" + std::string(1000, 'x'));
+  EXPECT_EQ(settings.place.drive_roots[3], "");
 }
 
-TEST(RunSettingsWin32Test, CurrentDirectoryIsAbsoluteWithItsDrive) {
+// The current directory's name is its place's, as the file system names
+// it: absolute with its drive, in UTF-8.
+TEST(RunSettingsWin32Test, TheDirectorysNameIsAbsoluteWithItsDrive) {
   wchar_t temp[MAX_PATH + 1];
   ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
   const std::wstring board = std::wstring(temp) + L"xfrate settings \u00e9";
   CreateDirectoryW(board.c_str(), nullptr);
-  wchar_t before[MAX_PATH + 1];
-  GetCurrentDirectoryW(MAX_PATH + 1, before);
-  ASSERT_TRUE(SetCurrentDirectoryW(board.c_str()));
-  const std::string directory = ReadRunSettings().current_directory;
-  SetCurrentDirectoryW(before);
+  std::string directory;
+  {
+    const RunPlace place = PlaceAt(WideText::ToUtf8(board));
+    directory = ResolvedPath(place);
+  }
   RemoveDirectoryW(board.c_str());
   ASSERT_GE(directory.size(), 3u);
   EXPECT_EQ(directory.substr(1, 2), ":\\") << directory;
   EXPECT_TRUE(directory.ends_with("\\xfrate settings \xc3\xa9")) << directory;
+  EXPECT_EQ(ReadRunSettings().current_directory.substr(1, 2), ":\\");
 }
 
 }  // namespace

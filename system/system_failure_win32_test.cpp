@@ -54,8 +54,8 @@ TEST(SystemFailureWin32Test, TheReasonIsWindowsOwnSentenceAndTheUsersPart) {
 
 TEST(SystemFailureWin32Test, DirectoryPathIsTheDirectorysOwnName) {
   ScratchBoard board;
-  CreateDirectoryW(L"Pcb", nullptr);
-  const PathWalk::Target place = PathWalk::Find("PCB\\XFRATE.DAT");
+  CreateDirectoryW(board.In(L"Pcb").c_str(), nullptr);
+  const PathWalk::Target place = PathWalk::Find(board.place, "PCB\\XFRATE.DAT");
   const std::string path = SystemFailure::DirectoryPath(place.directory.handle, "fallback");
   EXPECT_TRUE(path.ends_with("\\Pcb")) << path;
   EXPECT_FALSE(path.starts_with("\\\\?\\")) << path;

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -15,15 +14,14 @@ HANDLE EventFor(const wchar_t* prefix) {
   return CreateEventW(nullptr, FALSE, FALSE, name.c_str());
 }
 
-// The run and the test in one process: a thread stands for the run.
+// The run and the test in one process: a thread stands for the run, held
+// where a stop point that XFRATE_TEST_STOP names holds it.
 TEST(TestHookWin32Test, AStopWaitsForTheTestsGoAhead) {
-  _putenv_s("XFRATE_TEST_STOP", "lock-busy");
   HANDLE held = EventFor(L"xfrate-test-stop-");
   HANDLE go_on = EventFor(L"xfrate-test-continue-");
   std::atomic<bool> passed{false};
   std::thread run([&passed] {
-    TestHook::StopAt("history-loaded");  // another point: no stop
-    TestHook::StopAt("lock-busy");
+    TestHook::HoldUntilContinued();
     passed = true;
   });
   EXPECT_EQ(WaitForSingleObject(held, 10000), WAIT_OBJECT_0);
@@ -32,7 +30,6 @@ TEST(TestHookWin32Test, AStopWaitsForTheTestsGoAhead) {
   SetEvent(go_on);
   run.join();
   EXPECT_TRUE(passed);
-  _putenv_s("XFRATE_TEST_STOP", "");
   CloseHandle(held);
   CloseHandle(go_on);
 }

@@ -28,12 +28,12 @@ std::vector<std::string> RunsOwnFiles(const RunState& state) {
 
 // The run's own file that `bulletin` is (the same file, whatever its name),
 // if it is one.
-std::optional<std::string> OwnFileAt(const PathWalk::Target& bulletin, const RunState& state) {
+std::optional<std::string> OwnFileAt(const RunPlace& where, const PathWalk::Target& bulletin, const RunState& state) {
   if (!bulletin.exists) return std::nullopt;
   for (const std::string& name : RunsOwnFiles(state)) {
     if (name.empty()) continue;
     try {
-      const PathWalk::Target own = PathWalk::Find(name);
+      const PathWalk::Target own = PathWalk::Find(where, name);
       if (own.exists && SameFile(own.status, bulletin.status)) return name;
     } catch (const RunFailure&) {
       // No such file: not one the bulletin can be.
@@ -44,9 +44,9 @@ std::optional<std::string> OwnFileAt(const PathWalk::Target& bulletin, const Run
 
 // Raises RunFailure for a FILE that can't be replaced; throws the refusal
 // for one of the run's own.
-void CheckReplaceable(std::string_view name, const RunState& state) {
-  const PathWalk::Target bulletin = PathWalk::Find(name);
-  if (const std::optional<std::string> own = OwnFileAt(bulletin, state)) {
+void CheckReplaceable(const RunPlace& where, std::string_view name, const RunState& state) {
+  const PathWalk::Target bulletin = PathWalk::Find(where, name);
+  if (const std::optional<std::string> own = OwnFileAt(where, bulletin, state)) {
     throw Refused(Named(name) + " is the run's own " + *own + ": name another file for the bulletin");
   }
   FileReplace::CheckReplaceable(bulletin);
@@ -55,19 +55,19 @@ void CheckReplaceable(std::string_view name, const RunState& state) {
 
 }  // namespace
 
-void CheckBulletin(std::string_view name, const RunState& state) {
+void CheckBulletin(const RunPlace& where, std::string_view name, const RunState& state) {
   try {
-    CheckReplaceable(name, state);
+    CheckReplaceable(where, name, state);
   } catch (const RunFailure& failure) {
     if (IsRefusal(failure)) throw;
     throw Refused(Named(name) + " can't be written: " + Explained(failure));
   }
 }
 
-void WriteBulletin(std::string_view name, const RunState& state, std::string_view report) {
+void WriteBulletin(const RunPlace& where, std::string_view name, const RunState& state, std::string_view report) {
   try {
-    CheckReplaceable(name, state);
-    FieldReader::OpenForWriting(kFileChannel, name);
+    CheckReplaceable(where, name, state);
+    FieldReader::OpenForWriting(kFileChannel, where, name);
     FieldReader::ChannelGuard bulletin(kFileChannel);
     FieldReader::WaitWhileHeld(kFileChannel);
     FieldReader::WriteText(kFileChannel, report);

@@ -12,14 +12,17 @@
 #include <string_view>
 
 #include "rating_tables.h"
+#include "run_place.h"
 
+// FILE and the run's own files are named from `where`.
+//
 // Throws a refusal whose line names FILE when it can't be replaced: a
 // directory, a FIFO, a device, a file the run's user may not write, a name
 // that can't be walked (another user's link on the way, a missing
 // directory), or a file of the run's own (XFRATE.DAT, XFRATE.CFG, a caller
 // log...), which the bulletin must never take the place of. Writes nothing.
-void CheckBulletin(std::string_view name, const RunState& state);
+void CheckBulletin(const RunPlace& where, std::string_view name, const RunState& state);
 
 // The same checks, then FILE replaced with `report`. Throws a refusal whose
 // line names FILE when that fails; FILE then keeps its old content.
-void WriteBulletin(std::string_view name, const RunState& state, std::string_view report);
+void WriteBulletin(const RunPlace& where, std::string_view name, const RunState& state, std::string_view report);

@@ -699,12 +699,12 @@ LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& st
   return report;
 }
 
-ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail) {
+ScanReport ScanCallerLogs(const RunPlace& where, RatingTables& tables, RunState& state, ScanDetail detail) {
   ScanReport report;
   for (std::size_t slot = 0; slot < state.log_slots.size(); ++slot) {
     const std::string& path = state.log_slots[slot];
     if (path.empty()) continue;
-    const OpenLog open = [&path](int channel) { FieldReader::OpenForSharedReading(channel, path); };
+    const OpenLog open = [&where, &path](int channel) { FieldReader::OpenForSharedReading(channel, where, path); };
     ScanLog(open, tables, state, report[slot], detail == ScanDetail::kEverything);
     if (report[slot].failure == FailureCode::kUtf16Text) break;
   }

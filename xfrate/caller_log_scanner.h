@@ -36,6 +36,7 @@
 
 #include "rating_tables.h"
 #include "run_failure.h"
+#include "run_place.h"
 
 // The transfers at one speed: how many, and the fastest rate among them,
 // before any cap (what a sysop choosing the speed's cap looks at).
@@ -83,11 +84,12 @@ using ScanReport = std::array<LogScanReport, kLogSlotCount>;
 
 enum class ScanDetail { kProblems, kEverything };
 
-// Scans the logs of slots 1 to 10 in order, each from its start to its end
-// (or to a read error). Empty slots and logs that can't be opened are
-// skipped. A log saved as UTF-16 is not opened, for "UTF-16 text", and ends
-// the scan: no later log is read. Never fails.
-ScanReport ScanCallerLogs(RatingTables& tables, RunState& state, ScanDetail detail = ScanDetail::kProblems);
+// Scans the logs of slots 1 to 10 (named from `where`) in order, each from
+// its start to its end (or to a read error). Empty slots and logs that can't
+// be opened are skipped. A log saved as UTF-16 is not opened, for "UTF-16
+// text", and ends the scan: no later log is read. Never fails.
+ScanReport ScanCallerLogs(const RunPlace& where, RatingTables& tables, RunState& state,
+                          ScanDetail detail = ScanDetail::kProblems);
 // Opens a log for reading on the field reader's `channel`, each time the
 // scan reads it from its start.
 using OpenLog = std::function<void(int channel)>;

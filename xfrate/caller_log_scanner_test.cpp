@@ -11,11 +11,19 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "run_place.h"
 #include "speed_columns_of.h"
 #include "system_failure.h"
 #include "test_files.h"
 
 namespace {
+
+// The logs here are named by their whole paths: the run's place, where a
+// relative name would lead from, is the root.
+const RunPlace& WholePaths() {
+  static const RunPlace root = PlaceAt("/");
+  return root;
+}
 
 // A caller-log line as ReadLine returns it: 62 characters, blank-padded.
 std::string Record(std::string_view text) {
@@ -294,7 +302,7 @@ bool operator==(const ScanResult& a, const ScanResult& b) {
 ScanResult ClassifyOneByOne(const std::string& path) {
   ScanResult result;
   result.state.speed_label = "2400";
-  FieldReader::OpenForSharedReading(2, path);
+  FieldReader::OpenForSharedReading(2, WholePaths(), path);
   const auto skip = [&result] {
     if (result.skipped++ == 0) result.first_skipped = result.lines;
   };
@@ -325,7 +333,7 @@ ScanResult ScanWith(const std::string& path, ScanDetail detail, LogScanReport* l
   ScanResult result;
   result.state.speed_label = "2400";
   result.state.log_slots[0] = path;
-  const ScanReport report = ScanCallerLogs(result.tables, result.state, detail);
+  const ScanReport report = ScanCallerLogs(WholePaths(), result.tables, result.state, detail);
   result.lines = report[0].lines;
   result.skipped = report[0].skipped_lines;
   result.first_skipped = report[0].first_skipped_line;
@@ -510,7 +518,7 @@ TEST(CallerLogScannerTest, AnUnreadableLogonLineCountsItsCallerNowhere) {
       RatingTables tables;
       RunState state;
       state.log_slots = {dir.File("CALLER1"), dir.File("CALLER2")};
-      const ScanReport logs = ScanCallerLogs(tables, state, detail);
+      const ScanReport logs = ScanCallerLogs(WholePaths(), tables, state, detail);
       EXPECT_TRUE(tables.best.rate == whole.tables.best.rate && tables.totals.value == whole.tables.totals.value &&
                   tables.counts.value == whole.tables.counts.value);
       if (detail != ScanDetail::kEverything) continue;
@@ -562,7 +570,7 @@ TEST(CallerLogScannerTest, ALogonLineBehindMarksInTheMiddleOfALogCounts) {
     RatingTables tables;
     RunState state;
     state.log_slots[0] = dir.File("CALLER1");
-    const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
+    const LogScanReport detailed = ScanCallerLogs(WholePaths(), tables, state, ScanDetail::kEverything)[0];
     EXPECT_EQ(detailed.logon_lines, 2u);
     EXPECT_EQ(detailed.inner_marks, 1u) << "the file's own first marks are not counted, a line's are one";
   }
@@ -590,7 +598,7 @@ TEST(CallerLogScannerTest, DetailedScanCountsWhatEachTransferCameTo) {
   RatingTables tables;
   RunState state;
   state.log_slots = {dir.File("CALLER1"), "", dir.File("MISSING")};
-  const ScanReport report = ScanCallerLogs(tables, state, ScanDetail::kEverything);
+  const ScanReport report = ScanCallerLogs(WholePaths(), tables, state, ScanDetail::kEverything);
   const LogScanReport& scanned = report[0];
   EXPECT_EQ(scanned.outcome, LogScanReport::Outcome::kScanned);
   EXPECT_EQ(scanned.lines, 11u);
@@ -627,14 +635,14 @@ TEST(CallerLogScannerTest, DetailedScanNotesTheLogonDates) {
   RatingTables tables;
   RunState state;
   state.log_slots[0] = dir.File("CALLER1");
-  const LogScanReport detailed = ScanCallerLogs(tables, state, ScanDetail::kEverything)[0];
+  const LogScanReport detailed = ScanCallerLogs(WholePaths(), tables, state, ScanDetail::kEverything)[0];
   EXPECT_EQ(detailed.logon_lines, 4u);
   EXPECT_EQ(detailed.first_logon_date, "05-07-91");
   EXPECT_EQ(detailed.last_logon_date, "05-06-91");
   EXPECT_EQ(detailed.latest_logon_date, "05-07-91");
   EXPECT_EQ(detailed.undated_logons, 1u);
   EXPECT_EQ(state.to_date, "05-06-91");
-  const LogScanReport quick = ScanCallerLogs(tables, state, ScanDetail::kProblems)[0];
+  const LogScanReport quick = ScanCallerLogs(WholePaths(), tables, state, ScanDetail::kProblems)[0];
   EXPECT_EQ(quick.first_logon_date + quick.last_logon_date + quick.latest_logon_date, "");
   EXPECT_EQ(quick.undated_logons, 0u);
 }

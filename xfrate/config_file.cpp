@@ -26,8 +26,8 @@ void WarnAboutExtraPaths(std::string first_extra) {
 
 }  // namespace
 
-int ReadConfiguration(RunState& state) {
-  FieldReader::OpenForReading(kFileChannel, kConfigFileName);
+int ReadConfiguration(const RunPlace& where, RunState& state) {
+  FieldReader::OpenForReading(kFileChannel, where, kConfigFileName);
   const FieldReader::ChannelGuard config(kFileChannel);
   state.protocol_file_path = FieldReader::ReadText(kFileChannel);
   int filled = 0;

@@ -4,12 +4,14 @@
 
 #include "config_file_name.h"
 #include "rating_tables.h"
+#include "run_place.h"
 
 inline constexpr std::string_view kMissingConfigLine = "The XFRATE.CFG File was not found in current path";
 
-// Fills the protocol file path, the log slots and the node list, and
-// returns the number of log slots the file filled (empty items included).
+// Reads XFRATE.CFG from `where`: fills the protocol file path, the log slots
+// and the node list, and returns the number of log slots the file filled
+// (empty items included).
 // Raises RunFailure when the file can't be opened or holds no item at all; a
 // later failure just ends the list. Paths beyond the tenth are ignored with
 // one warning.
-int ReadConfiguration(RunState& state);
+int ReadConfiguration(const RunPlace& where, RunState& state);

@@ -7,11 +7,11 @@
 
 #include "field_reader.h"
 #include "run_failure.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
 
-using TestFiles::InDirectory;
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
 
@@ -41,9 +41,10 @@ TEST(ConfigFileTest, FillsPathsSlotsAndNodeList) {
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("XFRATE.CFG"), c.content);
     RunState state;
-    EXPECT_EQ(InDirectory(dir.path, [&] { return ReadConfiguration(state); }), static_cast<int>(c.slots.size()));
+    EXPECT_EQ(ReadConfiguration(here, state), static_cast<int>(c.slots.size()));
     EXPECT_EQ(state.protocol_file_path, c.protocol_path);
     std::vector<std::string> expected = c.slots;
     expected.resize(kLogSlotCount);
@@ -58,9 +59,10 @@ TEST(ConfigFileTest, EveryLineEndFormReadsTheSame) {
   for (const TestFiles::Variant& variant : TestFiles::kLineEndVariants) {
     SCOPED_TRACE(TestFiles::Describe(variant));
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     WriteFile(dir.File("XFRATE.CFG"), TestFiles::Converted(crlf, variant));
     RunState state;
-    InDirectory(dir.path, [&] { ReadConfiguration(state); });
+    ReadConfiguration(here, state);
     EXPECT_EQ(state.protocol_file_path, "C:\\PCB\\PCBPROT.DAT");
     EXPECT_EQ(std::vector<std::string>(state.log_slots.begin(), state.log_slots.begin() + 5),
               (std::vector<std::string>{"CALLER1", "", "CALLER3", "CALL,ER4", ""}));
@@ -70,9 +72,10 @@ TEST(ConfigFileTest, EveryLineEndFormReadsTheSame) {
 
 TEST(ConfigFileTest, FoundUnderALowerCaseName) {
   TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   WriteFile(dir.File("xfrate.cfg"), "pcbprot.dat\r\ncaller1\r\n");
   RunState state;
-  InDirectory(dir.path, [&] { ReadConfiguration(state); });
+  ReadConfiguration(here, state);
   EXPECT_EQ(state.protocol_file_path, "pcbprot.dat");
   EXPECT_EQ(state.node_list, "1 ");
 }
@@ -80,13 +83,14 @@ TEST(ConfigFileTest, FoundUnderALowerCaseName) {
 TEST(ConfigFileTest, MissingOrEmptyFileRaises) {
   for (const char* content : {static_cast<const char*>(nullptr), "", "\x1A"}) {
     TempDir dir;
+    const RunPlace here = PlaceAt(dir.path);
     if (content != nullptr) WriteFile(dir.File("XFRATE.CFG"), content);
     RunState state;
-    EXPECT_THROW(InDirectory(dir.path, [&] { ReadConfiguration(state); }), RunFailure);
+    EXPECT_THROW(ReadConfiguration(here, state), RunFailure);
     EXPECT_EQ(state.node_list, "");
     // The channel was released: it can be opened again.
     WriteFile(dir.File("other"), "x");
-    FieldReader::OpenForReading(1, dir.File("other"));
+    FieldReader::OpenForReading(1, here, "other");
     FieldReader::Close(1);
   }
 }

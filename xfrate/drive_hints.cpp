@@ -6,13 +6,13 @@
 #include "dos_path.h"
 #include "warning.h"
 
-void WarnAboutUnmappedDrives(const RunState& state) {
+void WarnAboutUnmappedDrives(const RunPlace& where, const RunState& state) {
   std::array<bool, 26> hinted{};
-  auto check = [&hinted](std::string_view name) {
+  auto check = [&hinted, &where](std::string_view name) {
     const char drive = DosPath::DriveOf(name);
     if (drive == 0) return;
     bool& done = hinted[static_cast<std::size_t>(drive - 'A')];
-    if (done || DosPath::DriveIsReachable(drive)) return;
+    if (done || DosPath::DriveIsReachable(where.drive_roots, drive)) return;
     done = true;
     std::string text(name);
     text += " can't be read: drive ";

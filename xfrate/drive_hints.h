@@ -6,7 +6,8 @@
 #pragma once
 
 #include "rating_tables.h"
+#include "run_place.h"
 
-// One warning line per unreachable drive among the protocol file path and the
+// One warning line per drive that `where` leaves unreachable among the protocol file path and the
 // log slots, naming the first such path and the variable.
-void WarnAboutUnmappedDrives(const RunState& state);
+void WarnAboutUnmappedDrives(const RunPlace& where, const RunState& state);

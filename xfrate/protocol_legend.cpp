@@ -63,10 +63,10 @@ void PrintEntries(LegendReport& report, LineItems& line_items) {
 
 }  // namespace
 
-void RefuseUtf16ProtocolFile(const RunState& state) {
+void RefuseUtf16ProtocolFile(const RunPlace& where, const RunState& state) {
   bool utf16 = false;
   try {
-    FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
+    FieldReader::OpenForSharedReading(kFileChannel, where, state.protocol_file_path);
     const FieldReader::ChannelGuard protocols(kFileChannel);
     FieldReader::BufferedLines(kFileChannel);
   } catch (const RunFailure& failure) {
@@ -76,14 +76,14 @@ void RefuseUtf16ProtocolFile(const RunState& state) {
   if (utf16) throw Refused(Utf16Refusal("The protocol file " + state.protocol_file_path));
 }
 
-LegendReport PrintProtocolLegend(const RunState& state) {
+LegendReport PrintProtocolLegend(const RunPlace& where, const RunState& state) {
   ConsoleWriter::WriteLine("");
   ConsoleWriter::WriteLine("Protocol  Letters and their Descriptions");
   ConsoleWriter::WriteLine(std::string(40, '\xC4'));
   LegendReport report;
   LineItems line_items;
   try {
-    FieldReader::OpenForSharedReading(kFileChannel, state.protocol_file_path);
+    FieldReader::OpenForSharedReading(kFileChannel, where, state.protocol_file_path);
     const FieldReader::ChannelGuard protocols(kFileChannel);
     report.opened = true;
     PrintEntries(report, line_items);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rating_tables.h"
+#include "run_place.h"
 
 // What the legend came to, for the sysop's notes.
 struct LegendReport {
@@ -22,11 +23,12 @@ struct LegendReport {
   int odd_items_per_line = 0;
 };
 
-// Prints the legend head and one line per whole entry, until the file can't
-// be opened or runs out. Closes every file channel: this is the end of a run.
-LegendReport PrintProtocolLegend(const RunState& state);
+// Prints the legend head and one line per whole entry of the protocol file
+// (named from `where`), until the file can't be opened or runs out. Closes
+// every file channel: this is the end of a run.
+LegendReport PrintProtocolLegend(const RunPlace& where, const RunState& state);
 
 // Throws the refusal that stops the run before anything else is read or
 // written when the protocol file is saved as UTF-16 (it is read last, after
 // the save).
-void RefuseUtf16ProtocolFile(const RunState& state);
+void RefuseUtf16ProtocolFile(const RunPlace& where, const RunState& state);

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "console_capture.h"
-#include "field_reader.h"
 #include "cp437_text.h"
+#include "field_reader.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -19,14 +20,13 @@ const std::string kHead = Cp437Text::FromUtf8(
 std::string Legend(const std::string* protocol_file, const std::string& path = "PCBPROT.DAT",
                    LegendReport* report = nullptr) {
   TestFiles::TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   if (protocol_file != nullptr) TestFiles::WriteFile(dir.File("PCBPROT.DAT"), *protocol_file);
   RunState state;
   state.protocol_file_path = path;
   ConsoleCapture console;
-  TestFiles::InDirectory(dir.path, [&] {
-    const LegendReport legend = PrintProtocolLegend(state);
-    if (report != nullptr) *report = legend;
-  });
+  const LegendReport legend = PrintProtocolLegend(here, state);
+  if (report != nullptr) *report = legend;
   return console.Text();
 }
 
@@ -105,10 +105,11 @@ TEST(ProtocolLegendTest, HeadOnlyWithoutEntries) {
 
 TEST(ProtocolLegendTest, LeavesItsChannelFree) {
   TestFiles::TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   TestFiles::WriteFile(dir.File("log"), "x\r\n");
   const std::string file = "X,I,128,Xmodem,N,N,N\r\n";
   Legend(&file);
-  EXPECT_NO_THROW(FieldReader::OpenForReading(1, dir.File("log")));
+  EXPECT_NO_THROW(FieldReader::OpenForReading(1, here, "log"));
   FieldReader::Close(1);
 }
 

@@ -35,8 +35,8 @@ void SayWaiting(int seconds) {
 // it has lasted a while, or at once under --verbose.
 HistoryLock LockHistory(const RunOptions& options) {
   try {
-    HistoryLock lock = FileLock::Acquire(kHistoryFileName, options.settings.lock_wait, SayWaiting,
-                                         options.verbose ? 0 : FileLock::kQuietWaitSeconds);
+    HistoryLock lock = FileLock::Acquire(options.settings.place, kHistoryFileName, options.settings.lock_wait,
+                                         SayWaiting, options.verbose ? 0 : FileLock::kQuietWaitSeconds);
     if (lock) return lock;
   } catch (const RunFailure& failure) {
     throw Refused("The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)");
@@ -85,6 +85,7 @@ enum class Phase {
 
 struct Run {
   const RunOptions& options;
+  const RunPlace& where;  // the settings' place, where every name leads from
   Phase phase = Phase::kStart;
   RatingTables tables = {};
   RunState state = {};
@@ -113,13 +114,13 @@ void StartRun(Run& run) {
 // replaced (before anything is scanned for it).
 void ReadRunFiles(Run& run) {
   run.phase = Phase::kConfiguration;
-  run.files.log_slots = ReadConfiguration(run.state);
+  run.files.log_slots = ReadConfiguration(run.where, run.state);
   run.phase = Phase::kChecks;
-  RefuseUtf16ProtocolFile(run.state);
+  RefuseUtf16ProtocolFile(run.where, run.state);
   run.phase = Phase::kSpeedFile;
-  ReadSpeedColumns(run.state.speed_columns);
+  ReadSpeedColumns(run.where, run.state.speed_columns);
   run.phase = Phase::kChecks;
-  if (run.options.bulletin) CheckBulletin(*run.options.bulletin, run.state);
+  if (run.options.bulletin) CheckBulletin(run.where, *run.options.bulletin, run.state);
 }
 
 // One run at a time, from the load to the save; and a history that was not
@@ -127,15 +128,15 @@ void ReadRunFiles(Run& run) {
 void LoadLockedHistory(Run& run) {
   run.phase = Phase::kHistory;
   if (!run.options.dry_run) run.lock = LockHistory(run.options);
-  LoadHistory(run.tables, run.state, run.lock);
+  LoadHistory(run.where, run.tables, run.state, run.lock);
   TestHook::StopAt("history-loaded");
   run.files.stored_rates = StoredRates(run.tables.best);
 }
 
 ScanReport ScanLogs(Run& run) {
   run.phase = Phase::kRating;
-  ScanReport scan =
-      ScanCallerLogs(run.tables, run.state, run.options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
+  ScanReport scan = ScanCallerLogs(run.where, run.tables, run.state,
+                                   run.options.verbose ? ScanDetail::kEverything : ScanDetail::kProblems);
   RefuseUtf16Log(run.state, scan);
   return scan;
 }
@@ -145,9 +146,9 @@ ScanReport ScanLogs(Run& run) {
 std::optional<RunFailure> SaveHistoryUnlessDry(const Run& run) {
   try {
     if (run.options.dry_run) {
-      CheckHistorySave(run.state);
+      CheckHistorySave(run.where, run.state);
     } else {
-      SaveHistory(run.tables, run.state, run.lock);
+      SaveHistory(run.where, run.tables, run.state, run.lock);
     }
   } catch (const RunFailure& failure) {
     if (!IsRefusal(failure)) throw;
@@ -164,15 +165,15 @@ int ReportAndSave(Run& run, const ScanReport& scan) {
   const std::optional<RunFailure> not_saved = SaveHistoryUnlessDry(run);
   run.lock.reset();
   if (not_saved) ReportFailure(not_saved->line);
-  const LegendReport legend = PrintProtocolLegend(run.state);
+  const LegendReport legend = PrintProtocolLegend(run.where, run.state);
 
   // Notes that would split the box on a terminal wait until here.
-  WarnAboutUnreadFiles(run.state, scan, legend);
+  WarnAboutUnreadFiles(run.where, run.state, scan, legend);
   // Not a fault (a snapshot made with hard links stays as it was): said to
   // a sysop who watches, and cron mails nothing for it.
   if (options.verbose || ConsoleOutput::ErrorIsTerminal()) NoteSharedHistory(run.state);
   const bool some_log_read = CheckSomeLogWasRead(scan);
-  if (options.verbose) PrintFileStatistics(run.state, run.files, scan, legend);
+  if (options.verbose) PrintFileStatistics(run.where, run.state, run.files, scan, legend);
   if (not_saved) return EndRun(not_saved->exit_status);
   return EndRun(some_log_read ? 0 : kRunFailed);
 }
@@ -183,9 +184,9 @@ void PublishBulletin(Run& run) {
   run.phase = Phase::kBulletin;
   const std::string report = ConsoleOutput::TakeCopy();
   if (run.options.dry_run) {
-    CheckBulletin(*run.options.bulletin, run.state);
+    CheckBulletin(run.where, *run.options.bulletin, run.state);
   } else {
-    WriteBulletin(*run.options.bulletin, run.state, report);
+    WriteBulletin(run.where, *run.options.bulletin, run.state, report);
   }
 }
 
@@ -193,11 +194,11 @@ void PublishBulletin(Run& run) {
 // are scanned into tables that nothing saves, with the run's columns.
 void PrintNotesOfStoppedRun(Run& run, StoppedAt stopped_at) {
   RatingTables scratch;
-  const ScanReport scan = ScanCallerLogs(scratch, run.state, ScanDetail::kEverything);
-  WarnAboutUnreadLogs(run.state, scan);
+  const ScanReport scan = ScanCallerLogs(run.where, scratch, run.state, ScanDetail::kEverything);
+  WarnAboutUnreadLogs(run.where, run.state, scan);
   FilesRead files = run.files;
   files.stopped_at = stopped_at;
-  PrintFileStatistics(run.state, files, scan, LegendReport{});
+  PrintFileStatistics(run.where, run.state, files, scan, LegendReport{});
 }
 
 // What a phase stops for: XFRATE.CFG that can't be read, and the refusals.
@@ -217,7 +218,7 @@ int EndStoppedRun(Run& run, const RunFailure& failure) {
     case Phase::kConfiguration:
       ReportFailure(failure.code == FailureCode::kUtf16Text ? Utf16Refusal("The XFRATE.CFG File")
                                                             : std::string(kMissingConfigLine));
-      if (options.verbose) PrintMissingConfiguration(failure);
+      if (options.verbose) PrintMissingConfiguration(run.where, failure);
       return EndRun(kRunFailed);
     case Phase::kBulletin:
       Warn(failure.line);
@@ -246,11 +247,11 @@ int EndStoppedRun(Run& run, const RunFailure& failure) {
 }  // namespace
 
 int RunRatingTool(const RunOptions& options) {
-  Run run{.options = options};
+  Run run{.options = options, .where = options.settings.place};
   try {
     StartRun(run);
     ReadRunFiles(run);
-    WarnAboutUnmappedDrives(run.state);
+    WarnAboutUnmappedDrives(run.where, run.state);
     PrintTitle(run.state);
     LoadLockedHistory(run);
     const ScanReport scan = ScanLogs(run);

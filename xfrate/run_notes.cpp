@@ -1,7 +1,6 @@
 #include "run_notes.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,28 +25,25 @@ std::string Count(std::uint64_t n, std::string_view one, std::string_view many) 
 
 // The local path a name from XFRATE.CFG stands for, made absolute: none for
 // a drive that no variable maps.
-std::optional<std::string> LocalPath(std::string_view name) {
+std::optional<std::string> LocalPath(const RunPlace& where, std::string_view name) {
   try {
-    std::filesystem::path path = DosPath::MapToLocal(name);
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path.string() : absolute.string();
+    return AbsolutePath(where, DosPath::MapToLocal(where, name));
   } catch (const RunFailure&) {
     return std::nullopt;
   }
 }
 
 // "NAME at PATH", or the name and why it has no path.
-std::string NameAndPath(std::string_view name) {
-  if (std::optional<std::string> path = LocalPath(name)) return std::string(name) + " at " + *path;
+std::string NameAndPath(const RunPlace& where, std::string_view name) {
+  if (std::optional<std::string> path = LocalPath(where, name)) return std::string(name) + " at " + *path;
   const char drive = DosPath::DriveOf(name);
   return std::string(name) + " (drive " + drive + ": is not mapped; set " + DosPath::DriveVariable(drive) + ")";
 }
 
-void WarnAboutLog(std::size_t slot, const RunState& state, const LogScanReport& log) {
+void WarnAboutLog(const RunPlace& where, std::size_t slot, const RunState& state, const LogScanReport& log) {
   const std::string& name = state.log_slots[slot];
   if (log.outcome == Outcome::kNotOpened) {
-    Warn("can't open caller log " + NameAndPath(name) + ": " + log.open_failure);
+    Warn("can't open caller log " + NameAndPath(where, name) + ": " + log.open_failure);
     return;
   }
   if (log.outcome != Outcome::kScanned) return;
@@ -125,13 +121,13 @@ void PrintLogonDates(const RunState& state, const LogScanReport& log) {
   }
 }
 
-void PrintLogStatistics(std::size_t slot, const RunState& state, const LogScanReport& log) {
+void PrintLogStatistics(const RunPlace& where, std::size_t slot, const RunState& state, const LogScanReport& log) {
   const std::string& name = state.log_slots[slot];
   if (log.outcome == Outcome::kEmptySlot) {
     Warn("caller log " + std::to_string(slot + 1) + ": none named (an empty item in XFRATE.CFG)");
     return;
   }
-  const std::string head = "caller log " + std::to_string(slot + 1) + ", " + NameAndPath(name) + ": ";
+  const std::string head = "caller log " + std::to_string(slot + 1) + ", " + NameAndPath(where, name) + ": ";
   if (log.outcome == Outcome::kNotOpened) {
     Warn(head + "not opened: " + log.open_failure);
     return;
@@ -221,12 +217,13 @@ void PrintSpeedsSeen(const ScanReport& scan) {
 
 }  // namespace
 
-void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan) {
-  for (std::size_t slot = 0; slot < scan.size(); ++slot) WarnAboutLog(slot, state, scan[slot]);
+void WarnAboutUnreadLogs(const RunPlace& where, const RunState& state, const ScanReport& scan) {
+  for (std::size_t slot = 0; slot < scan.size(); ++slot) WarnAboutLog(where, slot, state, scan[slot]);
 }
 
-void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend) {
-  WarnAboutUnreadLogs(state, scan);
+void WarnAboutUnreadFiles(const RunPlace& where, const RunState& state, const ScanReport& scan,
+                          const LegendReport& legend) {
+  WarnAboutUnreadLogs(where, state, scan);
   if (legend.odd_items_per_line != 0) {
     Warn(state.protocol_file_path + ": " + std::to_string(legend.odd_items_per_line) +
          " items a line, not 7: is it from an older host?");
@@ -235,7 +232,7 @@ void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const L
   if (state.protocol_file_path.empty()) {
     Warn("XFRATE.CFG names no protocol file: its first item is empty");
   } else {
-    Warn("can't open protocol file " + NameAndPath(state.protocol_file_path) + ": " + legend.open_failure);
+    Warn("can't open protocol file " + NameAndPath(where, state.protocol_file_path) + ": " + legend.open_failure);
   }
 }
 
@@ -259,39 +256,40 @@ bool CheckSomeLogWasRead(const ScanReport& scan) {
   return false;
 }
 
-void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
+void PrintFileStatistics(const RunPlace& where, const RunState& state, const FilesRead& files, const ScanReport& scan,
                          const LegendReport& legend) {
   const auto slots = static_cast<std::size_t>(files.log_slots);
-  Warn(NameAndPath(kConfigFileName) + ": a protocol file and " + Count(slots, "caller log", "caller logs"));
-  Warn(NameAndPath(kSpeedFileName) + ": " +
+  Warn(NameAndPath(where, kConfigFileName) + ": a protocol file and " + Count(slots, "caller log", "caller logs"));
+  Warn(NameAndPath(where, kSpeedFileName) + ": " +
        (files.stopped_at == StoppedAt::kSpeedFile
             ? "can't be used, so these notes count the standard nine speed columns"
             : SpeedColumnsGiven(state.speed_columns)));
   if (files.stopped_at == StoppedAt::kNowhere) {
-    Warn(NameAndPath(kHistoryFileName) + ": " +
+    Warn(NameAndPath(where, kHistoryFileName) + ": " +
          Count(static_cast<std::uint64_t>(files.stored_rates), "best rate", "best rates") + ", from-date " +
          state.from_date);
     if (state.columns_added > 0) Warn("  " + ColumnsAdded(state));
   } else {
-    Warn(NameAndPath(kHistoryFileName) + ": " +
+    Warn(NameAndPath(where, kHistoryFileName) + ": " +
          (files.stopped_at == StoppedAt::kSpeedFile ? "not read" : "not loaded") + ", so nothing was rated or saved");
   }
-  for (std::size_t slot = 0; slot < slots && slot < scan.size(); ++slot) PrintLogStatistics(slot, state, scan[slot]);
+  for (std::size_t slot = 0; slot < slots && slot < scan.size(); ++slot)
+    PrintLogStatistics(where, slot, state, scan[slot]);
   if (legend.opened) {
-    Warn("protocol file " + NameAndPath(state.protocol_file_path) + ": " +
+    Warn("protocol file " + NameAndPath(where, state.protocol_file_path) + ": " +
          Count(static_cast<std::uint64_t>(legend.entries), "protocol", "protocols"));
   }
   PrintSpeedsSeen(scan);
 }
 
-void PrintMissingConfiguration(const RunFailure& failure) {
+void PrintMissingConfiguration(const RunPlace& where, const RunFailure& failure) {
   if (failure.code == FailureCode::kInputPastEnd) {
-    Warn(NameAndPath(kConfigFileName) +
+    Warn(NameAndPath(where, kConfigFileName) +
          ": names nothing; it holds the protocol file's path, then the caller logs' paths, one a line");
   } else if (failure.code == FailureCode::kFileNotFound) {
-    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure.message) +
+    Warn(NameAndPath(where, kConfigFileName) + ": " + std::string(failure.message) +
          " (xfrate reads it from the directory it is run in)");
   } else {
-    Warn(NameAndPath(kConfigFileName) + ": " + std::string(failure.message));
+    Warn(NameAndPath(where, kConfigFileName) + ": " + std::string(failure.message));
   }
 }

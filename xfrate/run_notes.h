@@ -2,22 +2,24 @@
 // files it couldn't open or read to the end, the log lines it had to skip,
 // whether any caller log was read at all, and on request what each file
 // gave. Names are shown as XFRATE.CFG writes them, with the path they were
-// looked for at.
+// looked for at from the run's place (`where`).
 #pragma once
 
 #include "caller_log_scanner.h"
 #include "protocol_legend.h"
 #include "rating_tables.h"
 #include "run_failure.h"
+#include "run_place.h"
 
 // One warning for each configured log that couldn't be opened or was cut
 // short by a read error, or that had lines skipped; one for a protocol file
 // that couldn't be opened, or whose lines all hold another number of items
 // than an entry's seven (an older host's file, which the legend pairs
 // wrongly).
-void WarnAboutUnreadFiles(const RunState& state, const ScanReport& scan, const LegendReport& legend);
+void WarnAboutUnreadFiles(const RunPlace& where, const RunState& state, const ScanReport& scan,
+                          const LegendReport& legend);
 // The same for the logs alone.
-void WarnAboutUnreadLogs(const RunState& state, const ScanReport& scan);
+void WarnAboutUnreadLogs(const RunPlace& where, const RunState& state, const ScanReport& scan);
 
 // A history of more than one name (hard links), which the save split.
 void NoteSharedHistory(const RunState& state);
@@ -46,8 +48,8 @@ struct FilesRead {
 // log slot that XFRATE.CFG filled, and the protocol file; then the
 // transfers at each speed the logs gave, most frequent first, with the
 // fastest rate of each: what XFRATE.SPD is written from.
-void PrintFileStatistics(const RunState& state, const FilesRead& files, const ScanReport& scan,
+void PrintFileStatistics(const RunPlace& where, const RunState& state, const FilesRead& files, const ScanReport& scan,
                          const LegendReport& legend);
 
 // XFRATE.CFG couldn't be read (--verbose): where it was looked for, and why.
-void PrintMissingConfiguration(const RunFailure& failure);
+void PrintMissingConfiguration(const RunPlace& where, const RunFailure& failure);

@@ -50,9 +50,10 @@ std::string ShownPath(std::string_view path) {
 // Setting up elsewhere than where the board's XFRATE.CFG is makes a history
 // that no run will read: said before anything is asked. The file is looked
 // for as a run of xfrate opens it.
-void ShowWhetherXfrateCanRunHere(const std::string& directory) {
+void ShowWhetherXfrateCanRunHere(const RunSettings& settings) {
+  const std::string& directory = settings.current_directory;
   try {
-    FieldReader::OpenForReading(kFileChannel, kConfigFileName);
+    FieldReader::OpenForReading(kFileChannel, settings.place, kConfigFileName);
     FieldReader::Close(kFileChannel);
   } catch (const RunFailure& failure) {
     if (failure.code != FailureCode::kFileNotFound && failure.code != FailureCode::kPathNotFound) return;
@@ -75,9 +76,9 @@ void ShowNewHistorySpeeds(const SpeedColumns& columns) {
 // before the first question, so that no answer is given in vain (the line
 // says whose run would do). Whatever else keeps it from being replaced is
 // found when it is, as the save checks it anyway.
-void RefuseAnotherUsersHistory() {
+void RefuseAnotherUsersHistory(const RunPlace& where) {
   try {
-    FieldReader::CheckReplaceable(kHistoryFileName);
+    FieldReader::CheckReplaceable(where, kHistoryFileName);
   } catch (const RunFailure& failure) {
     if (failure.detail == FailureDetail::kAnotherUsersFile) throw;
   }
@@ -85,8 +86,8 @@ void RefuseAnotherUsersHistory() {
 
 // Said before the first question, so that the sysop knows what becomes of
 // the old history.
-void ShowOldHistoryNotice() {
-  switch (InspectHistory()) {
+void ShowOldHistoryNotice(const RunPlace& where) {
+  switch (InspectHistory(where)) {
     case OldHistory::kNone:
       break;
     case OldHistory::kNoRates:
@@ -100,8 +101,8 @@ void ShowOldHistoryNotice() {
 
 // A history of more than one name (hard links) keeps the old one under the
 // others, and boards that shared it part.
-void ShowSharedHistoryNote() {
-  const std::uint64_t links = HistoryLinks();
+void ShowSharedHistoryNote(const RunPlace& where) {
+  const std::uint64_t links = HistoryLinks(where);
   if (links <= 1) return;
   ConsoleWriter::WriteLine("XFRATE.DAT has " + std::to_string(links) +
                            " names (hard links): the new history replaces this one only,");
@@ -158,9 +159,9 @@ void ShowConfirmationQuestion(std::string_view from_date) {
 
 // The board's speed columns, asked before any question so that a bad
 // XFRATE.SPD costs the sysop no answers.
-SpeedColumns BoardSpeedColumns() {
+SpeedColumns BoardSpeedColumns(const RunPlace& where) {
   SpeedColumns columns = StandardSpeedColumns();
-  ReadSpeedColumns(columns);
+  ReadSpeedColumns(where, columns);
   return columns;
 }
 
@@ -169,11 +170,12 @@ SpeedColumns BoardSpeedColumns() {
 void RunDialogue(const RunSettings& settings) {
   ConsoleWriter::ClearScreen();
   ShowBanner();
-  ShowWhetherXfrateCanRunHere(settings.current_directory);
-  RefuseAnotherUsersHistory();
-  ShowOldHistoryNotice();
-  ShowSharedHistoryNote();
-  const SpeedColumns columns = BoardSpeedColumns();
+  const RunPlace& where = settings.place;
+  ShowWhetherXfrateCanRunHere(settings);
+  RefuseAnotherUsersHistory(where);
+  ShowOldHistoryNotice(where);
+  ShowSharedHistoryNote(where);
+  const SpeedColumns columns = BoardSpeedColumns(where);
   ShowNewHistorySpeeds(columns);
   if (MeansNo(PromptForText("Continue this SETUP program (Y/N) "))) return;
   std::string from_date;
@@ -183,7 +185,7 @@ void RunDialogue(const RunSettings& settings) {
     ShowLongDateWarning(from_date);
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
-  WriteInitialHistory(from_date, columns, settings.lock_wait);
+  WriteInitialHistory(where, from_date, columns, settings.lock_wait);
   ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
 }
 
@@ -268,24 +270,25 @@ std::string PromptForText(std::string_view prompt) {
   }
 }
 
-void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,
+void WriteInitialHistory(const RunPlace& where, std::string_view from_date, const SpeedColumns& columns,
                          const std::optional<std::string>& lock_wait) {
   // Only now, once the date is confirmed, and only until the history is in
   // place: the lock is never held while the operator is being asked.
-  const HistoryLock lock = FileLock::Acquire(kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds);
+  const HistoryLock lock =
+      FileLock::Acquire(where, kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds);
   if (!lock) throw Refused(Explained(Failure(FailureCode::kPermissionDenied, FailureDetail::kInUse)));
   // A history that can't be replaced is said before its backup replaces an
   // older one.
   FieldReader::CheckReplaceable(lock->place);
   Backup backup;
   try {
-    backup = BackUpHistory(lock);
+    backup = BackUpHistory(where, lock);
   } catch (const RunFailure& failure) {
     if (IsRefusal(failure)) throw;  // a file that is no history: its line says so
     throw Refused(Explained(failure) + std::string(kBackupNotWritten));
   }
   try {
-    FieldReader::ChannelGuard history = WriteHistory(BestTable{}, from_date, columns, lock);
+    FieldReader::ChannelGuard history = WriteHistory(where, BestTable{}, from_date, columns, lock);
     // The new history replaces only the file that was judged (and copied),
     // or nothing.
     FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);

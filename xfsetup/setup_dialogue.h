@@ -45,7 +45,7 @@ std::optional<std::string> TakeOneItem(std::string_view line);
 // "Yes" and the empty answer don't.
 bool MeansNo(std::string_view answer);
 
-// Creates XFRATE.DAT in the current directory: 26 lines of nine free-format
+// Creates XFRATE.DAT in `where` (the run's place): 26 lines of nine free-format
 // zeros, then the from-date in the form that reads back as it is, and the
 // SPEEDS line of columns other than the standard nine. An existing
 // XFRATE.DAT that may hold rates is first copied to XFRATE.BAK (one of zero
@@ -58,5 +58,5 @@ bool MeansNo(std::string_view answer);
 // is written; throws a refusal (run_failure.h) when the lock is not given, for
 // an XFRATE.DAT far too large to be one, and for a failure once the backup
 // is under way, whose line adds what became of XFRATE.BAK and XFRATE.DAT.
-void WriteInitialHistory(std::string_view from_date, const SpeedColumns& columns,
+void WriteInitialHistory(const RunPlace& where, std::string_view from_date, const SpeedColumns& columns,
                          const std::optional<std::string>& lock_wait);

@@ -8,6 +8,7 @@
 
 #include "field_reader.h"
 #include "history_text.h"
+#include "run_place.h"
 #include "test_files.h"
 
 namespace {
@@ -76,10 +77,9 @@ TEST(SetupDialogue, InitialHistoryByteForByte) {
   } cases[] = {{"04-16-91", "04-16-91"}, {"", ""}, {" a, b ", "\" a, b \""}, {"a\"b", "a\"b"}};
   for (const auto& c : cases) {
     TestFiles::TempDir dir;
-    TestFiles::InDirectory(dir.path, [&] {
-      WriteInitialHistory(c.date, StandardSpeedColumns(), std::nullopt);
-      FieldReader::CloseAll();
-    });
+    const RunPlace here = PlaceAt(dir.path);
+    WriteInitialHistory(here, c.date, StandardSpeedColumns(), std::nullopt);
+    FieldReader::CloseAll();
     std::string content = TestFiles::ReadFile(dir.File("XFRATE.DAT"));
     EXPECT_EQ(content, HistoryText::History(HistoryText::Table{}, c.line));
     EXPECT_EQ(content.size(), 756 + c.line.size());
@@ -89,9 +89,10 @@ TEST(SetupDialogue, InitialHistoryByteForByte) {
 
 TEST(SetupDialogue, InitialHistoryReplacesALongerFileWholeAndKeepsIt) {
   TestFiles::TempDir dir;
+  const RunPlace here = PlaceAt(dir.path);
   const std::string old_history = std::string(5000, '9') + std::string("\0\x1A\r\n", 4);
   TestFiles::WriteFile(dir.File("XFRATE.DAT"), old_history);
-  TestFiles::InDirectory(dir.path, [&] { WriteInitialHistory("04-16-91", StandardSpeedColumns(), std::nullopt); });
+  WriteInitialHistory(here, "04-16-91", StandardSpeedColumns(), std::nullopt);
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.DAT")), HistoryText::History(HistoryText::Table{}, "04-16-91"));
   EXPECT_EQ(TestFiles::ReadFile(dir.File("XFRATE.BAK")), old_history);
 }

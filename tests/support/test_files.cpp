@@ -84,13 +84,4 @@ std::string Describe(const Variant& variant) {
   return text + (variant.byte_order_mark ? " with a byte-order mark" : "");
 }
 
-DirectoryChange::DirectoryChange(const std::string& dir) : previous(std::filesystem::current_path().string()) {
-  std::filesystem::current_path(dir);
-}
-
-DirectoryChange::~DirectoryChange() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous, ignored);
-}
-
 }  // namespace TestFiles

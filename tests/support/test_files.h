@@ -41,23 +41,4 @@ inline constexpr Variant kLineEndVariants[] = {
 std::string Converted(std::string_view crlf_text, const Variant& variant);
 std::string Describe(const Variant& variant);
 
-// Runs `body` with the current directory set to `dir`, restoring it after.
-template <typename Body>
-auto InDirectory(const std::string& dir, Body body);
-
-}  // namespace TestFiles
-
-namespace TestFiles {
-struct DirectoryChange {
-  explicit DirectoryChange(const std::string& dir);
-  ~DirectoryChange();
-  DirectoryChange(const DirectoryChange&) = delete;
-  DirectoryChange& operator=(const DirectoryChange&) = delete;
-  std::string previous;
-};
-template <typename Body>
-auto InDirectory(const std::string& dir, Body body) {
-  DirectoryChange change(dir);
-  return body();
-}
 }  // namespace TestFiles

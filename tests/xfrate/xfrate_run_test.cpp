@@ -2,6 +2,7 @@
 // caller logs in the host's 64-byte record format and a protocol file, with
 // the console in raw code page 437.
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <filesystem>
 #include <set>
@@ -941,6 +942,27 @@ TEST(XfrateRunTest, VerboseListsTheSpeedsAlsoWhenTheRunStops) {
     EXPECT_TRUE(result.err.starts_with(TestBoard::RunningAsNote() + notes)) << result.err;
     EXPECT_TRUE(result.err.ends_with(kTelnetSpeeds)) << result.err;
   }
+}
+
+// Without XFRATE_CHARSET the locale the run starts in decides the
+// console's text: UTF-8 in a UTF-8 locale, code page 437 in another.
+TEST(XfrateRunTest, WithoutACharsetTheLocaleDecides) {
+  const locale_t probe = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (probe == static_cast<locale_t>(0)) GTEST_SKIP() << "no C.UTF-8 locale here";
+  freelocale(probe);
+  const Board board(NodesOfOneDay());
+  const auto report = [&board](std::string_view locale, std::string_view charset = {}) {
+    ChildProcess::Options options = board.Options();
+    options.arguments = {"--dry-run"};
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=" + std::string(locale)};
+    if (!charset.empty()) environment.push_back("XFRATE_CHARSET=" + std::string(charset));
+    options.environment = environment;
+    return ChildProcess::Run(options).out;
+  };
+  const std::string utf8 = report("C.UTF-8");
+  EXPECT_EQ(utf8, report("C.UTF-8", "utf-8"));
+  EXPECT_NE(utf8.find("┌"), std::string::npos) << utf8;
+  EXPECT_EQ(report("C"), report("C.UTF-8", "cp437"));
 }
 
 }  // namespace
