@@ -1,0 +1,555 @@
+#include "line_index.h"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LINE_INDEX_AVX2 1
+#endif
+
+namespace LineIndex {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+// A word's bits as its bytes give them, before the line ends are paired.
+struct Raw {
+  std::uint64_t line_ends = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t placed = 0;  // a text starting here would have an anchor at its place
+  std::uint64_t paired = 0;  // the second byte of a pair
+  // A NUL or a Ctrl-Z among the word's bytes, or a Ctrl-Z among those its
+  // places look at past it.
+  bool nul_or_ctrl_z = false;
+};
+
+// The bits of the word at `base`, one byte at a time, for the bytes before
+// `size`: at the block's edges, where a load would pass them, and everywhere
+// on a processor without SSE2.
+Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anchors& anchors) {
+  Raw raw;
+  const std::size_t stop = std::min(size, base + kWordBytes);
+  for (std::size_t at = base; at < stop; ++at) {
+    const std::uint64_t bit = std::uint64_t{1} << (at - base);
+    const char c = block[at];
+    if (c == '\r') raw.returns |= bit;
+    if (c == '\r' || c == '\n') raw.line_ends |= bit;
+    if (c == '\0' || c == kCtrlZ) raw.nul_or_ctrl_z = true;
+    for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
+      const ByteAtPlace& anchor = anchors.at_place[k];
+      if (at + anchor.place < size && block[at + anchor.place] == anchor.byte) raw.placed |= bit;
+    }
+    for (std::size_t k = 0; k < anchors.pair_count; ++k) {
+      const BytePair& pair = anchors.pairs[k];
+      if (at > 0 && block[at - 1] == pair.first && c == pair.second) raw.paired |= bit;
+    }
+  }
+  for (std::size_t at = stop; at < std::min(size, stop + kMaxPlace); ++at) raw.nul_or_ctrl_z |= block[at] == kCtrlZ;
+  return raw;
+}
+
+// The line-end pairs of a word whose pairs run into each other (a CR LF CR
+// or longer), one byte after the other: each byte that follows an end and
+// is its partner belongs to it.
+[[gnu::noinline, gnu::cold]] std::uint64_t PartnersInOrder(std::uint64_t line_ends, std::uint64_t returns,
+                                                           char open_line_end) {
+  std::uint64_t partners = 0;
+  char open = open_line_end;
+  for (int i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if ((line_ends & bit) == 0) {
+      open = 0;
+      continue;
+    }
+    const char c = (returns & bit) != 0 ? '\r' : '\n';
+    if (open != 0 && open != c) {
+      partners |= bit;
+      open = 0;
+    } else {
+      open = c;
+    }
+  }
+  return partners;
+}
+
+// What the words before carry into the next, as bits ready to shift in.
+struct Running {
+  std::uint64_t lines = 0;
+  std::uint64_t after_line_end = 1;  // the byte before the word is a CR or LF (or the block starts a line)
+  std::uint64_t open_return = 0;     // ...a CR that ends a line, whose partner the word's first byte may be
+  std::uint64_t open_feed = 0;       // ...or such an LF
+  std::size_t words_without_line_end = 0;
+  std::size_t candidates = 0;
+};
+
+// Where the line that ends at `end` starts, from the words up to it.
+[[gnu::noinline]] std::size_t StartOfLineEndingAt(const Word* words, std::size_t end) {
+  std::size_t w = end / kWordBytes;
+  std::uint64_t bits = words[w].line_ends & ((std::uint64_t{1} << (end % kWordBytes)) - 1);
+  while (bits == 0) {
+    if (w == 0) return 0;
+    bits = words[--w].line_ends;
+  }
+  return w * kWordBytes + kWordBytes - static_cast<std::size_t>(std::countl_zero(bits));
+}
+
+// Where the pass writes: held apart from the Index, whose other members the
+// stores would otherwise make the compiler read again for every word.
+struct Output {
+  Word* words;
+  std::uint32_t* candidates;  // none when no anchors were asked for
+};
+
+// Pairs the word's line ends, counts the lines, and takes its candidates.
+// Inlined into each form of the pass, so that the bit counts are the
+// processor's own instructions where the form may use them.
+[[gnu::always_inline]] inline void TakeWord(const Raw& raw, std::size_t w, std::size_t longest_text, Running& run,
+                                            const Output& output) {
+  const std::uint64_t le = raw.line_ends;
+  const std::uint64_t cr = raw.returns;
+  const std::uint64_t lf = le & ~cr;
+  // A CR or LF right after an end of the other kind is its partner; every
+  // CR and LF is an end unless it is a partner, which only a run of three or
+  // more line-end bytes makes a question.
+  std::uint64_t partners = (lf & ((cr << 1) | run.open_return)) | (cr & ((lf << 1) | run.open_feed));
+  if ((partners & (partners << 1)) != 0) [[unlikely]] {
+    partners = PartnersInOrder(le, cr, run.open_return != 0 ? '\r' : run.open_feed != 0 ? '\n' : '\0');
+  }
+  const std::uint64_t ends = le & ~partners;
+  const std::uint64_t text_starts = ((le << 1) | run.after_line_end) & ~le;
+  std::uint64_t candidates = (text_starts & raw.placed) | raw.paired;
+
+  output.words[w] = Word{le, ends, run.lines};
+  run.lines += static_cast<std::uint64_t>(std::popcount(ends));
+  run.after_line_end = le >> 63;
+  run.open_return = (ends & cr) >> 63;
+  run.open_feed = (ends & lf) >> 63;
+  // A line longer than a text has no line end in the words it fills: only
+  // after a run of those is its length looked for.
+  if (le == 0) {
+    ++run.words_without_line_end;
+  } else {
+    if (run.words_without_line_end + 1 >= longest_text / kWordBytes) [[unlikely]] {
+      const std::size_t first = w * kWordBytes + static_cast<std::size_t>(std::countr_zero(le));
+      if (first - StartOfLineEndingAt(output.words, first) > longest_text) candidates |= le & -le;
+    }
+    run.words_without_line_end = 0;
+  }
+  if (output.candidates == nullptr) return;
+
+  // Two candidates are written whether or not there are any (the storage has
+  // room past its end), so that a word without one costs no branch.
+  std::uint32_t* const out = output.candidates + run.candidates;
+  const auto place = static_cast<std::uint32_t>(w * kWordBytes);
+  std::uint64_t bits = candidates;
+  out[0] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
+  bits &= bits - 1;
+  out[1] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
+  const auto count = static_cast<std::size_t>(std::popcount(candidates));
+  for (std::size_t k = 2; k < count; ++k) [[unlikely]] {
+      bits &= bits - 1;
+      out[k] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
+    }
+  run.candidates += count;
+}
+
+// A word that holds a NUL or a Ctrl-Z, or whose places look at a Ctrl-Z,
+// one byte at a time: the first NUL is noted, and a Ctrl-Z ends the text.
+// True when one did: the word's bits are then those of the bytes before it.
+[[gnu::noinline]] bool TakeStopBytes(const char* block, std::size_t base, Index& index) {
+  const std::size_t word_end = base + kWordBytes;
+  const std::size_t stop = std::min(index.size, word_end + kMaxPlace);
+  for (std::size_t at = base; at < stop; ++at) {
+    if (block[at] == kCtrlZ) {
+      index.size = at;
+      index.stopped = true;
+      index.first_nul = std::min(index.first_nul, at);
+      return true;
+    }
+    if (block[at] == '\0' && at < word_end) index.first_nul = std::min(index.first_nul, at);
+  }
+  return false;
+}
+
+void Start(const char* block, std::size_t size, const Carry& carry, Index& index, Running& run) {
+  index.block = block;
+  index.after = carry;
+  index.size = size;
+  index.stopped = false;
+  index.first_nul = size;
+  index.word_count = 0;
+  index.candidate_count = 0;
+  run.after_line_end = carry.line_start ? 1 : 0;
+  run.open_return = carry.open_line_end == '\r' ? 1 : 0;
+  run.open_feed = carry.open_line_end == '\n' ? 1 : 0;
+}
+
+void Finish(Index& index, const Running& run) {
+  index.candidate_count = run.candidates;
+  if (index.size == 0) return;  // what follows the block follows the bytes before it
+  index.after = Carry{run.after_line_end != 0, run.open_return != 0 ? '\r' : run.open_feed != 0 ? '\n' : '\0'};
+  if (index.word_count * kWordBytes > index.size) {
+    // The block ends inside its last word: what follows starts after the
+    // block's last byte, not the word's.
+    const std::size_t last = index.size - 1;
+    const Word& word = index.words[last / kWordBytes];
+    const std::uint64_t bit = std::uint64_t{1} << (last % kWordBytes);
+    const bool line_end = (word.line_ends & bit) != 0;
+    const bool end = (word.ends & bit) != 0;
+    index.after = Carry{line_end, end ? index.block[last] : '\0'};
+  }
+}
+
+// One word at a time by `raw_of`, which gives the bits of an interior word
+// (one whose loads stay within the block); the block's first and last words
+// go byte by byte.
+template <typename RawOf>
+[[gnu::always_inline]] inline void BuildBy(const char* block, std::size_t size, const Anchors& anchors,
+                                           std::size_t longest_text, const Carry& carry, Index& index,
+                                           const RawOf& raw_of) {
+  Running run;
+  Start(block, size, carry, index, run);
+  const Output output{index.words.get(), index.candidates.get()};
+  std::size_t text_size = size;
+  // The words whose loads stay within the block: all but the first and
+  // the last.
+  const std::size_t interior_end = size < kWordBytes + kMaxPlace ? 1 : (size - kMaxPlace) / kWordBytes;
+  std::size_t w = 0;
+  for (; w * kWordBytes < text_size; ++w) {
+    const std::size_t base = w * kWordBytes;
+    const bool interior = w > 0 && w < interior_end && text_size == size;
+    Raw raw = interior ? raw_of(block + base) : RawOfBytes(block, text_size, base, anchors);
+    // The text ends at a Ctrl-Z: nothing at or past it counts.
+    if (raw.nul_or_ctrl_z) [[unlikely]] {
+      if (TakeStopBytes(block, base, index)) {
+        text_size = index.size;
+        raw = RawOfBytes(block, text_size, base, anchors);
+        if (base >= text_size) break;
+      }
+    }
+    TakeWord(raw, w, longest_text, run, output);
+  }
+  index.word_count = w;
+  Finish(index, run);
+}
+
+}  // namespace
+
+void Reserve(Index& index, std::size_t block_size, bool with_candidates) {
+  if (block_size > index.capacity) {
+    index.words.reset(new Word[(block_size + kWordBytes - 1) / kWordBytes]);
+    index.candidates.reset();
+    index.capacity = block_size;
+  }
+  // Every byte may be a candidate, and a word writes two past its own.
+  if (with_candidates && !index.candidates) index.candidates.reset(new std::uint32_t[index.capacity + 2]);
+}
+
+void BuildByteByByte(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
+                     const Carry& carry, Index& index) {
+  Running run;
+  Start(block, size, carry, index, run);
+  const Output output{index.words.get(), index.candidates.get()};
+  std::size_t w = 0;
+  for (; w * kWordBytes < index.size; ++w) {
+    const std::size_t base = w * kWordBytes;
+    Raw raw = RawOfBytes(block, index.size, base, anchors);
+    if (raw.nul_or_ctrl_z && TakeStopBytes(block, base, index)) {
+      raw = RawOfBytes(block, index.size, base, anchors);
+      if (base >= index.size) break;
+    }
+    TakeWord(raw, w, longest_text, run, output);
+  }
+  index.word_count = w;
+  Finish(index, run);
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The forms of the pass for each count of anchors, chosen once a block, so
+// that the compares a word takes are known to the compiler and its
+// constants stay in registers.
+using BuildForm = void (*)(const char*, std::size_t, const Anchors&, std::size_t, const Carry&, Index&);
+template <template <std::size_t, std::size_t> class Form>
+constexpr BuildForm kForms[Anchors::kMaxAtPlace + 1][Anchors::kMaxPairs + 1] = {
+    {Form<0, 0>::Build, Form<0, 1>::Build, Form<0, 2>::Build},
+    {Form<1, 0>::Build, Form<1, 1>::Build, Form<1, 2>::Build},
+    {Form<2, 0>::Build, Form<2, 1>::Build, Form<2, 2>::Build},
+    {Form<3, 0>::Build, Form<3, 1>::Build, Form<3, 2>::Build},
+};
+static_assert(Anchors::kMaxAtPlace == 3 && Anchors::kMaxPairs == 2, "one form for each count of anchors");
+
+BuildForm FormFor(const BuildForm (&forms)[Anchors::kMaxAtPlace + 1][Anchors::kMaxPairs + 1], const Anchors& a) {
+  return forms[std::min(a.at_place_count, Anchors::kMaxAtPlace)][std::min(a.pair_count, Anchors::kMaxPairs)];
+}
+
+// The 16-byte form: a word is four loads, each compared with every byte
+// the index looks for.
+template <std::size_t kPlaces, std::size_t kPairs>
+struct Sse2Form {
+  __m128i cr = _mm_set1_epi8('\r');
+  __m128i lf = _mm_set1_epi8('\n');
+  __m128i nul = _mm_setzero_si128();
+  __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  __m128i placed[kPlaces + 1]{};
+  std::size_t place[kPlaces + 1]{};
+  __m128i first[kPairs + 1]{};
+  __m128i second[kPairs + 1]{};
+
+  explicit Sse2Form(const Anchors& a) {
+    for (std::size_t k = 0; k < kPlaces; ++k) {
+      placed[k] = _mm_set1_epi8(a.at_place[k].byte);
+      place[k] = a.at_place[k].place;
+    }
+    for (std::size_t k = 0; k < kPairs; ++k) {
+      first[k] = _mm_set1_epi8(a.pairs[k].first);
+      second[k] = _mm_set1_epi8(a.pairs[k].second);
+    }
+  }
+
+  static std::uint64_t Bits(__m128i v, int quarter) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))) << (16 * quarter);
+  }
+
+  static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+  Raw operator()(const char* p) const {
+    Raw raw;
+    __m128i stops = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+      const char* const at = p + 16 * q;
+      const __m128i bytes = Load(at);
+      const __m128i returns = _mm_cmpeq_epi8(bytes, cr);
+      raw.returns |= Bits(returns, q);
+      raw.line_ends |= Bits(_mm_or_si128(returns, _mm_cmpeq_epi8(bytes, lf)), q);
+      stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ctrl_z)));
+      if constexpr (kPlaces > 0) {
+        __m128i placed_here = _mm_cmpeq_epi8(Load(at + place[0]), placed[0]);
+        for (std::size_t k = 1; k < kPlaces; ++k) {
+          placed_here = _mm_or_si128(placed_here, _mm_cmpeq_epi8(Load(at + place[k]), placed[k]));
+        }
+        raw.placed |= Bits(placed_here, q);
+      }
+      if constexpr (kPairs > 0) {
+        const __m128i before = Load(at - 1);
+        __m128i paired_here = _mm_and_si128(_mm_cmpeq_epi8(before, first[0]), _mm_cmpeq_epi8(bytes, second[0]));
+        for (std::size_t k = 1; k < kPairs; ++k) {
+          paired_here = _mm_or_si128(paired_here,
+                                     _mm_and_si128(_mm_cmpeq_epi8(before, first[k]), _mm_cmpeq_epi8(bytes, second[k])));
+        }
+        raw.paired |= Bits(paired_here, q);
+      }
+    }
+    // The bytes that the places look at past the word.
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(Load(p + 48 + kMaxPlace), ctrl_z));
+    raw.nul_or_ctrl_z = _mm_movemask_epi8(stops) != 0;
+    return raw;
+  }
+
+  static void Build(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
+                    const Carry& carry, Index& index) {
+    const Sse2Form form(anchors);
+    BuildBy(block, size, anchors, longest_text, carry, index, form);
+  }
+};
+
+}  // namespace
+
+void BuildWithoutAvx2(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
+                      const Carry& carry, Index& index) {
+  FormFor(kForms<Sse2Form>, anchors)(block, size, anchors, longest_text, carry, index);
+}
+
+#if defined(LINE_INDEX_AVX2)
+
+namespace {
+
+// The 32-byte form: a word is two loads. Built for AVX2 with the bit counts
+// that come with it.
+template <std::size_t kPlaces, std::size_t kPairs>
+struct Avx2Form {
+  __m256i cr;
+  __m256i lf;
+  __m256i nul;
+  __m256i ctrl_z;
+  __m256i placed[kPlaces + 1];
+  std::size_t place[kPlaces + 1]{};
+  __m256i first[kPairs + 1];
+  __m256i second[kPairs + 1];
+
+  __attribute__((target("avx2"))) explicit Avx2Form(const Anchors& a)
+      : cr(_mm256_set1_epi8('\r')),
+        lf(_mm256_set1_epi8('\n')),
+        nul(_mm256_setzero_si256()),
+        ctrl_z(_mm256_set1_epi8(kCtrlZ)),
+        placed{},
+        first{},
+        second{} {
+    for (std::size_t k = 0; k < kPlaces; ++k) {
+      placed[k] = _mm256_set1_epi8(a.at_place[k].byte);
+      place[k] = a.at_place[k].place;
+    }
+    for (std::size_t k = 0; k < kPairs; ++k) {
+      first[k] = _mm256_set1_epi8(a.pairs[k].first);
+      second[k] = _mm256_set1_epi8(a.pairs[k].second);
+    }
+  }
+
+  __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i v, int half) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v))) << (32 * half);
+  }
+
+  __attribute__((target("avx2"))) static __m256i Load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+
+  __attribute__((target("avx2"))) Raw operator()(const char* p) const {
+    Raw raw;
+    __m256i stops = _mm256_setzero_si256();
+    for (int h = 0; h < 2; ++h) {
+      const char* const at = p + 32 * h;
+      const __m256i bytes = Load(at);
+      const __m256i returns = _mm256_cmpeq_epi8(bytes, cr);
+      raw.returns |= Bits(returns, h);
+      raw.line_ends |= Bits(_mm256_or_si256(returns, _mm256_cmpeq_epi8(bytes, lf)), h);
+      stops = _mm256_or_si256(stops, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, nul), _mm256_cmpeq_epi8(bytes, ctrl_z)));
+      if constexpr (kPlaces > 0) {
+        __m256i placed_here = _mm256_cmpeq_epi8(Load(at + place[0]), placed[0]);
+        for (std::size_t k = 1; k < kPlaces; ++k) {
+          placed_here = _mm256_or_si256(placed_here, _mm256_cmpeq_epi8(Load(at + place[k]), placed[k]));
+        }
+        raw.placed |= Bits(placed_here, h);
+      }
+      if constexpr (kPairs > 0) {
+        const __m256i before = Load(at - 1);
+        __m256i paired_here =
+            _mm256_and_si256(_mm256_cmpeq_epi8(before, first[0]), _mm256_cmpeq_epi8(bytes, second[0]));
+        for (std::size_t k = 1; k < kPairs; ++k) {
+          paired_here = _mm256_or_si256(
+              paired_here, _mm256_and_si256(_mm256_cmpeq_epi8(before, first[k]), _mm256_cmpeq_epi8(bytes, second[k])));
+        }
+        raw.paired |= Bits(paired_here, h);
+      }
+    }
+    stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(Load(p + 32 + kMaxPlace), ctrl_z));
+    raw.nul_or_ctrl_z = !_mm256_testz_si256(stops, stops);
+    return raw;
+  }
+
+  __attribute__((target("avx2,popcnt,bmi"))) static void Build(const char* block, std::size_t size,
+                                                               const Anchors& anchors, std::size_t longest_text,
+                                                               const Carry& carry, Index& index) {
+    const Avx2Form form(anchors);
+    BuildBy(block, size, anchors, longest_text, carry, index, form);
+  }
+};
+
+// Known before main (and false until then: the SSE2 form).
+const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                                 __builtin_cpu_supports("bmi"));
+
+}  // namespace
+
+#endif
+
+void Build(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text, const Carry& carry,
+           Index& index) {
+#if defined(LINE_INDEX_AVX2)
+  if (has_avx2) {
+    FormFor(kForms<Avx2Form>, anchors)(block, size, anchors, longest_text, carry, index);
+    return;
+  }
+#endif
+  BuildWithoutAvx2(block, size, anchors, longest_text, carry, index);
+}
+
+#else
+
+void BuildWithoutAvx2(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
+                      const Carry& carry, Index& index) {
+  BuildByteByByte(block, size, anchors, longest_text, carry, index);
+}
+
+void Build(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text, const Carry& carry,
+           Index& index) {
+  BuildByteByByte(block, size, anchors, longest_text, carry, index);
+}
+
+#endif
+
+namespace {
+
+// The bits set, without the processor's count (which the queries, built for
+// any x86-64, may not assume): a few operations, no library call.
+int BitsSet(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
+
+std::uint64_t LinesBefore(const Index& index, std::size_t at) {
+  const std::size_t w = at / kWordBytes;
+  if (w >= index.word_count) {
+    if (index.word_count == 0) return 0;
+    const Word& last = index.words[index.word_count - 1];
+    return last.lines_before + static_cast<std::uint64_t>(BitsSet(last.ends));
+  }
+  const Word& word = index.words[w];
+  const std::uint64_t below = (std::uint64_t{1} << (at % kWordBytes)) - 1;
+  return word.lines_before + static_cast<std::uint64_t>(BitsSet(word.ends & below));
+}
+
+std::size_t LineStartBefore(const Index& index, std::size_t at, std::size_t floor) {
+  if (at <= floor) return floor;
+  std::size_t w = (at - 1) / kWordBytes;
+  std::uint64_t bits = index.words[w].line_ends & (kAll >> (kWordBytes - 1 - (at - 1) % kWordBytes));
+  while (bits == 0) {
+    if (w * kWordBytes <= floor) return floor;
+    bits = index.words[--w].line_ends;
+  }
+  const std::size_t after = w * kWordBytes + kWordBytes - static_cast<std::size_t>(std::countl_zero(bits));
+  return std::max(after, floor);
+}
+
+std::size_t LineEndFrom(const Index& index, std::size_t at, std::size_t limit) {
+  if (at >= limit) return limit;
+  std::size_t w = at / kWordBytes;
+  std::uint64_t bits = index.words[w].line_ends & (kAll << (at % kWordBytes));
+  while (bits == 0) {
+    if (++w * kWordBytes >= limit) return limit;
+    bits = index.words[w].line_ends;
+  }
+  return std::min(w * kWordBytes + static_cast<std::size_t>(std::countr_zero(bits)), limit);
+}
+
+std::size_t LastEndBefore(const Index& index, std::size_t from, std::size_t limit) {
+  if (from >= limit) return limit;
+  std::size_t w = (limit - 1) / kWordBytes;
+  std::uint64_t bits = index.words[w].ends & (kAll >> (kWordBytes - 1 - (limit - 1) % kWordBytes));
+  for (;;) {
+    if (bits != 0) {
+      const std::size_t at = w * kWordBytes + kWordBytes - 1 - static_cast<std::size_t>(std::countl_zero(bits));
+      return at >= from ? at : limit;
+    }
+    if (w * kWordBytes <= from) return limit;
+    bits = index.words[--w].ends;
+  }
+}
+
+std::size_t FirstCandidateFrom(const Index& index, std::size_t at) {
+  const std::uint32_t* const begin = index.candidates.get();
+  const std::uint32_t* const end = begin + index.candidate_count;
+  return static_cast<std::size_t>(std::lower_bound(begin, end, at) - begin);
+}
+
+}  // namespace LineIndex
