@@ -333,14 +333,11 @@ ScanResult ScanWith(const std::string& path, ScanDetail detail, LogScanReport* l
   return result;
 }
 
-// The detailed scan of the log, which counts every line, after checking
-// that the quick one (which passes over lines that can't count, and counts
-// only up to its first skipped line) comes to the same.
+// The detailed scan of the log, after checking that the plain one, which
+// notes less, comes to the same, its count of lines too.
 ScanResult Scan(const std::string& path, LogScanReport* log = nullptr) {
-  ScanResult quick = ScanWith(path, ScanDetail::kProblems, log);
+  const ScanResult quick = ScanWith(path, ScanDetail::kProblems, log);
   ScanResult detailed = ScanWith(path, ScanDetail::kEverything, nullptr);
-  EXPECT_EQ(quick.lines, 0u);
-  quick.lines = detailed.lines;
   EXPECT_TRUE(quick == detailed) << "the quick scan differs from the detailed one";
   return detailed;
 }
