@@ -415,7 +415,7 @@ void CommitWriting(Channel& channel) {
 // A reading channel's buffer and its index, kept from one open to the next.
 void ReserveBuffer(Channel& channel) {
   if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
-  LineIndex::Reserve(channel.index, kReadBlock, false);
+  LineIndex::Reserve(channel.index, kReadBlock);
 }
 
 bool OpenOnAnyChannel(const FileStatus& status) {
@@ -640,9 +640,7 @@ std::string_view BufferedLines(FileChannel number) {
 }
 
 void IndexAnchors(FileChannel number, const LineIndex::Anchors& anchors) {
-  Channel& channel = ReadingChannel(number);
-  LineIndex::Reserve(channel.index, kReadBlock, true);
-  channel.anchors = anchors;
+  ReadingChannel(number).anchors = anchors;
 }
 
 const LineIndex::Index& BufferedIndex(FileChannel number) { return ReadingChannel(number).index; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,46 +19,50 @@ constexpr char kCtrlZ = 26;
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
 // A word's bits as its bytes give them, before the line ends are paired.
+// (Named members, not arrays, so that the compiler keeps them in registers.)
 struct Raw {
   std::uint64_t line_ends = 0;
-  std::uint64_t returns = 0;
-  std::uint64_t placed = 0;  // a text starting here would have an anchor at its place
+  std::uint64_t repeats = 0;  // a byte the same as the one before it
+  // The bytes of each anchor at a place.
+  std::uint64_t at_place_0 = 0;
+  std::uint64_t at_place_1 = 0;
+  std::uint64_t at_place_2 = 0;
   std::uint64_t paired = 0;  // the second byte of a pair
-  // A NUL or a Ctrl-Z among the word's bytes, or a Ctrl-Z among those its
-  // places look at past it.
   bool nul_or_ctrl_z = false;
+
+  std::uint64_t& AtPlace(std::size_t k) { return k == 0 ? at_place_0 : k == 1 ? at_place_1 : at_place_2; }
 };
+static_assert(Anchors::kMaxAtPlace == 3, "a member for each anchor at a place");
 
 // The bits of the word at `base`, one byte at a time, for the bytes before
 // `size`: at the block's edges, where a load would pass them, and everywhere
 // on a processor without SSE2.
-Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anchors& anchors) {
+// The byte before the block is `before_block` for the repeats.
+Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anchors& anchors, char before_block) {
   Raw raw;
   const std::size_t stop = std::min(size, base + kWordBytes);
   for (std::size_t at = base; at < stop; ++at) {
     const std::uint64_t bit = std::uint64_t{1} << (at - base);
     const char c = block[at];
-    if (c == '\r') raw.returns |= bit;
+    if (c == (at == 0 ? before_block : block[at - 1])) raw.repeats |= bit;
     if (c == '\r' || c == '\n') raw.line_ends |= bit;
     if (c == '\0' || c == kCtrlZ) raw.nul_or_ctrl_z = true;
     for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
-      const ByteAtPlace& anchor = anchors.at_place[k];
-      if (at + anchor.place < size && block[at + anchor.place] == anchor.byte) raw.placed |= bit;
+      if (c == anchors.at_place[k].byte) raw.AtPlace(k) |= bit;
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
       const BytePair& pair = anchors.pairs[k];
-      if (at > 0 && block[at - 1] == pair.first && c == pair.second) raw.paired |= bit;
+      if (c == pair.second && (pair.any_first || (at > 0 && block[at - 1] == pair.first))) raw.paired |= bit;
     }
   }
-  for (std::size_t at = stop; at < std::min(size, stop + kMaxPlace); ++at) raw.nul_or_ctrl_z |= block[at] == kCtrlZ;
   return raw;
 }
 
-// The line-end pairs of a word whose pairs run into each other (a CR LF CR
-// or longer), one byte after the other: each byte that follows an end and
-// is its partner belongs to it.
-[[gnu::noinline, gnu::cold]] std::uint64_t PartnersInOrder(std::uint64_t line_ends, std::uint64_t returns,
-                                                           char open_line_end) {
+// The line-end pairs of the word at `word` whose pairs run into each other
+// (a CR LF CR or longer), one byte after the other: each byte that follows
+// an end and is its partner belongs to it.
+[[gnu::noinline, gnu::cold]] std::uint64_t PartnersInOrder(const char* word, std::uint64_t line_ends,
+                                                          char open_line_end) {
   std::uint64_t partners = 0;
   char open = open_line_end;
   for (int i = 0; i < 64; ++i) {
@@ -66,7 +71,7 @@ Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anch
       open = 0;
       continue;
     }
-    const char c = (returns & bit) != 0 ? '\r' : '\n';
+    const char c = word[i];
     if (open != 0 && open != c) {
       partners |= bit;
       open = 0;
@@ -81,11 +86,21 @@ Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anch
 struct Running {
   std::uint64_t lines = 0;
   std::uint64_t after_line_end = 1;  // the byte before the word is a CR or LF (or the block starts a line)
-  std::uint64_t open_return = 0;     // ...a CR that ends a line, whose partner the word's first byte may be
-  std::uint64_t open_feed = 0;       // ...or such an LF
+  std::uint64_t open = 0;            // ...one that ends a line, whose partner the word's first byte may be
+  char open_before_block = 0;        // the line end before the block that may take its first byte
+  std::uint64_t text_starts = 0;     // the last word's
   std::size_t words_without_line_end = 0;
   std::size_t candidates = 0;
+  // The anchors' places.
+  unsigned place_0 = 0;
+  unsigned place_1 = 0;
+  unsigned place_2 = 0;
 };
+
+// The bits `place` bytes after the text starts of this word and the last.
+inline std::uint64_t AfterStarts(std::uint64_t starts, std::uint64_t last_starts, unsigned place) {
+  return (starts << place) | (last_starts >> (kWordBytes - 1 - place) >> 1);
+}
 
 // Where the line that ends at `end` starts, from the words up to it.
 [[gnu::noinline]] std::size_t StartOfLineEndingAt(const Word* words, std::size_t end) {
@@ -102,68 +117,67 @@ struct Running {
 // stores would otherwise make the compiler read again for every word.
 struct Output {
   Word* words;
-  std::uint32_t* candidates;  // none when no anchors were asked for
+  std::uint32_t* candidates;
 };
 
 // Pairs the word's line ends, counts the lines, and takes its candidates.
 // Inlined into each form of the pass, so that the bit counts are the
 // processor's own instructions where the form may use them.
-[[gnu::always_inline]] inline void TakeWord(const Raw& raw, std::size_t w, std::size_t longest_text, Running& run,
-                                            const Output& output) {
+template <std::size_t kPlaces>
+[[gnu::always_inline]] inline void TakeWord(const Raw& raw, const char* block, std::size_t w,
+                                            std::size_t longest_text, Running& run, const Output& output) {
   const std::uint64_t le = raw.line_ends;
-  const std::uint64_t cr = raw.returns;
-  const std::uint64_t lf = le & ~cr;
   // A CR or LF right after an end of the other kind is its partner; every
   // CR and LF is an end unless it is a partner, which only a run of three or
   // more line-end bytes makes a question.
-  std::uint64_t partners = (lf & ((cr << 1) | run.open_return)) | (cr & ((lf << 1) | run.open_feed));
+  std::uint64_t partners = le & ((le << 1) | run.open) & ~raw.repeats;
   if ((partners & (partners << 1)) != 0) [[unlikely]] {
-    partners = PartnersInOrder(le, cr, run.open_return != 0 ? '\r' : run.open_feed != 0 ? '\n' : '\0');
+    const char open = run.open == 0 ? '\0' : w == 0 ? run.open_before_block : block[w * kWordBytes - 1];
+    partners = PartnersInOrder(block + w * kWordBytes, le, open);
   }
   const std::uint64_t ends = le & ~partners;
   const std::uint64_t text_starts = ((le << 1) | run.after_line_end) & ~le;
-  std::uint64_t candidates = (text_starts & raw.placed) | raw.paired;
+  // An anchor's byte at its place after a text start, in this word or the
+  // one before.
+  std::uint64_t candidates = raw.paired;
+  if constexpr (kPlaces > 0) candidates |= raw.at_place_0 & AfterStarts(text_starts, run.text_starts, run.place_0);
+  if constexpr (kPlaces > 1) candidates |= raw.at_place_1 & AfterStarts(text_starts, run.text_starts, run.place_1);
+  if constexpr (kPlaces > 2) candidates |= raw.at_place_2 & AfterStarts(text_starts, run.text_starts, run.place_2);
 
   output.words[w] = Word{le, ends, run.lines};
   run.lines += static_cast<std::uint64_t>(std::popcount(ends));
   run.after_line_end = le >> 63;
-  run.open_return = (ends & cr) >> 63;
-  run.open_feed = (ends & lf) >> 63;
+  run.open = ends >> 63;
+  run.text_starts = text_starts;
   // A line longer than a text has no line end in the words it fills: only
   // after a run of those is its length looked for.
-  if (le == 0) {
-    ++run.words_without_line_end;
-  } else {
-    if (run.words_without_line_end + 1 >= longest_text / kWordBytes) [[unlikely]] {
-      const std::size_t first = w * kWordBytes + static_cast<std::size_t>(std::countr_zero(le));
-      if (first - StartOfLineEndingAt(output.words, first) > longest_text) candidates |= le & -le;
-    }
-    run.words_without_line_end = 0;
+  if (le != 0 && run.words_without_line_end + 1 >= longest_text / kWordBytes) [[unlikely]] {
+    const std::size_t first = w * kWordBytes + static_cast<std::size_t>(std::countr_zero(le));
+    if (first - StartOfLineEndingAt(output.words, first) > longest_text) candidates |= le & -le;
   }
-  if (output.candidates == nullptr) return;
+  run.words_without_line_end = le == 0 ? run.words_without_line_end + 1 : 0;
 
-  // Two candidates are written whether or not there are any (the storage has
-  // room past its end), so that a word without one costs no branch.
+  // The first candidate is written whether or not there is one (the storage
+  // has room past its end), so that a word with none or one, nearly every
+  // word, costs no branch that a predictor can miss.
   std::uint32_t* const out = output.candidates + run.candidates;
   const auto place = static_cast<std::uint32_t>(w * kWordBytes);
-  std::uint64_t bits = candidates;
-  out[0] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
-  bits &= bits - 1;
-  out[1] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
+  out[0] = place + static_cast<std::uint32_t>(std::countr_zero(candidates));
   const auto count = static_cast<std::size_t>(std::popcount(candidates));
-  for (std::size_t k = 2; k < count; ++k) [[unlikely]] {
+  if (count > 1) [[unlikely]] {
+    std::uint64_t bits = candidates;
+    for (std::size_t k = 1; k < count; ++k) {
       bits &= bits - 1;
       out[k] = place + static_cast<std::uint32_t>(std::countr_zero(bits));
     }
+  }
   run.candidates += count;
 }
 
-// A word that holds a NUL or a Ctrl-Z, or whose places look at a Ctrl-Z,
-// one byte at a time: the first NUL is noted, and a Ctrl-Z ends the text.
-// True when one did: the word's bits are then those of the bytes before it.
+// A word that holds a NUL or a Ctrl-Z, one byte at a time: the first NUL is
+// noted, and a Ctrl-Z ends the text. True when one did.
 [[gnu::noinline]] bool TakeStopBytes(const char* block, std::size_t base, Index& index) {
-  const std::size_t word_end = base + kWordBytes;
-  const std::size_t stop = std::min(index.size, word_end + kMaxPlace);
+  const std::size_t stop = std::min(index.size, base + kWordBytes);
   for (std::size_t at = base; at < stop; ++at) {
     if (block[at] == kCtrlZ) {
       index.size = at;
@@ -171,12 +185,13 @@ struct Output {
       index.first_nul = std::min(index.first_nul, at);
       return true;
     }
-    if (block[at] == '\0' && at < word_end) index.first_nul = std::min(index.first_nul, at);
+    if (block[at] == '\0') index.first_nul = std::min(index.first_nul, at);
   }
   return false;
 }
 
-void Start(const char* block, std::size_t size, const Carry& carry, Index& index, Running& run) {
+void Start(const char* block, std::size_t size, const Anchors& anchors, const Carry& carry, Index& index,
+           Running& run) {
   index.block = block;
   index.after = carry;
   index.size = size;
@@ -185,85 +200,94 @@ void Start(const char* block, std::size_t size, const Carry& carry, Index& index
   index.word_count = 0;
   index.candidate_count = 0;
   run.after_line_end = carry.line_start ? 1 : 0;
-  run.open_return = carry.open_line_end == '\r' ? 1 : 0;
-  run.open_feed = carry.open_line_end == '\n' ? 1 : 0;
+  run.open = carry.open_line_end != 0 ? 1 : 0;
+  run.open_before_block = carry.open_line_end;
+  const auto place_of = [&](std::size_t k) {
+    return k < anchors.at_place_count ? static_cast<unsigned>(std::min(anchors.at_place[k].place, kMaxPlace)) : 0u;
+  };
+  run.place_0 = place_of(0);
+  run.place_1 = place_of(1);
+  run.place_2 = place_of(2);
 }
 
 void Finish(Index& index, const Running& run) {
   index.candidate_count = run.candidates;
   if (index.size == 0) return;  // what follows the block follows the bytes before it
-  index.after = Carry{run.after_line_end != 0, run.open_return != 0 ? '\r' : run.open_feed != 0 ? '\n' : '\0'};
-  if (index.word_count * kWordBytes > index.size) {
-    // The block ends inside its last word: what follows starts after the
-    // block's last byte, not the word's.
-    const std::size_t last = index.size - 1;
-    const Word& word = index.words[last / kWordBytes];
-    const std::uint64_t bit = std::uint64_t{1} << (last % kWordBytes);
-    const bool line_end = (word.line_ends & bit) != 0;
-    const bool end = (word.ends & bit) != 0;
-    index.after = Carry{line_end, end ? index.block[last] : '\0'};
-  }
+  // What follows starts after the block's last byte (not its last word's).
+  const std::size_t last = index.size - 1;
+  const Word& word = index.words[last / kWordBytes];
+  const std::uint64_t bit = std::uint64_t{1} << (last % kWordBytes);
+  const bool line_end = (word.line_ends & bit) != 0;
+  const bool end = (word.ends & bit) != 0;
+  index.after = Carry{line_end, end ? index.block[last] : '\0'};
 }
 
-// One word at a time by `raw_of`, which gives the bits of an interior word
-// (one whose loads stay within the block); the block's first and last words
-// go byte by byte.
-template <typename RawOf>
+// One word at a time by `raw_of`, which gives the bits of a word whose
+// loads stay within the block (all but the first and the last); those two,
+// and any that holds a NUL or a Ctrl-Z, go byte by byte.
+template <std::size_t kPlaces, typename RawOf>
 [[gnu::always_inline]] inline void BuildBy(const char* block, std::size_t size, const Anchors& anchors,
                                            std::size_t longest_text, const Carry& carry, Index& index,
                                            const RawOf& raw_of) {
   Running run;
-  Start(block, size, carry, index, run);
+  Start(block, size, anchors, carry, index, run);
   const Output output{index.words.get(), index.candidates.get()};
-  std::size_t text_size = size;
-  // The words whose loads stay within the block: all but the first and
-  // the last.
-  const std::size_t interior_end = size < kWordBytes + kMaxPlace ? 1 : (size - kMaxPlace) / kWordBytes;
-  std::size_t w = 0;
-  for (; w * kWordBytes < text_size; ++w) {
+  // A word by its bytes: the text ends at a Ctrl-Z, and nothing at or past
+  // it counts. False when it ended before the word.
+  const auto take_by_bytes = [&](std::size_t w) {
     const std::size_t base = w * kWordBytes;
-    const bool interior = w > 0 && w < interior_end && text_size == size;
-    Raw raw = interior ? raw_of(block + base) : RawOfBytes(block, text_size, base, anchors);
-    // The text ends at a Ctrl-Z: nothing at or past it counts.
-    if (raw.nul_or_ctrl_z) [[unlikely]] {
-      if (TakeStopBytes(block, base, index)) {
-        text_size = index.size;
-        raw = RawOfBytes(block, text_size, base, anchors);
-        if (base >= text_size) break;
-      }
+    Raw raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
+    if (raw.nul_or_ctrl_z && TakeStopBytes(block, base, index)) {
+      if (base >= index.size) return false;
+      raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
     }
-    TakeWord(raw, w, longest_text, run, output);
+    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, longest_text, run, output);
+    return true;
+  };
+  const std::size_t interior_end = size / kWordBytes;
+  std::size_t w = 0;
+  if (size > 0 && take_by_bytes(w)) ++w;
+  bool stopped = index.stopped;
+  while (w < interior_end && !stopped) {
+    const Raw raw = raw_of(block + w * kWordBytes);
+    if (raw.nul_or_ctrl_z) [[unlikely]] {
+      if (take_by_bytes(w)) ++w;
+      stopped = index.stopped;
+      continue;
+    }
+    TakeWord<kPlaces>(raw, block, w, longest_text, run, output);
+    ++w;
   }
+  while (w * kWordBytes < index.size && take_by_bytes(w)) ++w;
   index.word_count = w;
   Finish(index, run);
 }
 
 }  // namespace
 
-void Reserve(Index& index, std::size_t block_size, bool with_candidates) {
-  if (block_size > index.capacity) {
-    index.words.reset(new Word[(block_size + kWordBytes - 1) / kWordBytes]);
-    index.candidates.reset();
-    index.capacity = block_size;
-  }
-  // Every byte may be a candidate, and a word writes two past its own.
-  if (with_candidates && !index.candidates) index.candidates.reset(new std::uint32_t[index.capacity + 2]);
+void Reserve(Index& index, std::size_t block_size) {
+  if (block_size <= index.capacity) return;
+  index.words.reset(new Word[(block_size + kWordBytes - 1) / kWordBytes]);
+  // Every byte may be a candidate, and a word writes one past its own; only
+  // the pages that candidates are written to take memory.
+  index.candidates.reset(new std::uint32_t[block_size + 1]);
+  index.capacity = block_size;
 }
 
 void BuildByteByByte(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
                      const Carry& carry, Index& index) {
   Running run;
-  Start(block, size, carry, index, run);
+  Start(block, size, anchors, carry, index, run);
   const Output output{index.words.get(), index.candidates.get()};
   std::size_t w = 0;
   for (; w * kWordBytes < index.size; ++w) {
     const std::size_t base = w * kWordBytes;
-    Raw raw = RawOfBytes(block, index.size, base, anchors);
+    Raw raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
     if (raw.nul_or_ctrl_z && TakeStopBytes(block, base, index)) {
-      raw = RawOfBytes(block, index.size, base, anchors);
       if (base >= index.size) break;
+      raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
     }
-    TakeWord(raw, w, longest_text, run, output);
+    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, longest_text, run, output);
   }
   index.word_count = w;
   Finish(index, run);
@@ -290,8 +314,10 @@ BuildForm FormFor(const BuildForm (&forms)[Anchors::kMaxAtPlace + 1][Anchors::kM
   return forms[std::min(a.at_place_count, Anchors::kMaxAtPlace)][std::min(a.pair_count, Anchors::kMaxPairs)];
 }
 
-// The 16-byte form: a word is four loads, each compared with every byte
-// the index looks for.
+// The 16-byte form: a word is four aligned loads (the block starts on a
+// word), each compared with every byte the index looks for; the byte
+// before each comes from the load before, not from a load across a line of
+// the cache.
 template <std::size_t kPlaces, std::size_t kPairs>
 struct Sse2Form {
   __m128i cr = _mm_set1_epi8('\r');
@@ -299,19 +325,22 @@ struct Sse2Form {
   __m128i nul = _mm_setzero_si128();
   __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   __m128i placed[kPlaces + 1]{};
-  std::size_t place[kPlaces + 1]{};
   __m128i first[kPairs + 1]{};
+  __m128i any_first[kPairs + 1]{};  // all ones for a pair whose first byte may be any
   __m128i second[kPairs + 1]{};
 
   explicit Sse2Form(const Anchors& a) {
-    for (std::size_t k = 0; k < kPlaces; ++k) {
-      placed[k] = _mm_set1_epi8(a.at_place[k].byte);
-      place[k] = a.at_place[k].place;
-    }
+    for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm_set1_epi8(a.at_place[k].byte);
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm_set1_epi8(a.pairs[k].first);
+      any_first[k] = _mm_set1_epi8(a.pairs[k].any_first ? '\xFF' : '\0');
       second[k] = _mm_set1_epi8(a.pairs[k].second);
     }
+  }
+
+  __m128i Paired(__m128i before, __m128i bytes, std::size_t k) const {
+    return _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(before, first[k]), any_first[k]),
+                         _mm_cmpeq_epi8(bytes, second[k]));
   }
 
   static std::uint64_t Bits(__m128i v, int quarter) {
@@ -323,32 +352,23 @@ struct Sse2Form {
   Raw operator()(const char* p) const {
     Raw raw;
     __m128i stops = _mm_setzero_si128();
+    __m128i last = Load(p - 16);
     for (int q = 0; q < 4; ++q) {
-      const char* const at = p + 16 * q;
-      const __m128i bytes = Load(at);
-      const __m128i returns = _mm_cmpeq_epi8(bytes, cr);
-      raw.returns |= Bits(returns, q);
-      raw.line_ends |= Bits(_mm_or_si128(returns, _mm_cmpeq_epi8(bytes, lf)), q);
+      const __m128i bytes = Load(p + 16 * q);
+      const __m128i before = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_srli_si128(last, 15));
+      raw.line_ends |= Bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)), q);
+      raw.repeats |= Bits(_mm_cmpeq_epi8(bytes, before), q);
       stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ctrl_z)));
-      if constexpr (kPlaces > 0) {
-        __m128i placed_here = _mm_cmpeq_epi8(Load(at + place[0]), placed[0]);
-        for (std::size_t k = 1; k < kPlaces; ++k) {
-          placed_here = _mm_or_si128(placed_here, _mm_cmpeq_epi8(Load(at + place[k]), placed[k]));
-        }
-        raw.placed |= Bits(placed_here, q);
-      }
+      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm_cmpeq_epi8(bytes, placed[0]), q);
+      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm_cmpeq_epi8(bytes, placed[1]), q);
+      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm_cmpeq_epi8(bytes, placed[2]), q);
       if constexpr (kPairs > 0) {
-        const __m128i before = Load(at - 1);
-        __m128i paired_here = _mm_and_si128(_mm_cmpeq_epi8(before, first[0]), _mm_cmpeq_epi8(bytes, second[0]));
-        for (std::size_t k = 1; k < kPairs; ++k) {
-          paired_here = _mm_or_si128(paired_here,
-                                     _mm_and_si128(_mm_cmpeq_epi8(before, first[k]), _mm_cmpeq_epi8(bytes, second[k])));
-        }
+        __m128i paired_here = Paired(before, bytes, 0);
+        for (std::size_t k = 1; k < kPairs; ++k) paired_here = _mm_or_si128(paired_here, Paired(before, bytes, k));
         raw.paired |= Bits(paired_here, q);
       }
+      last = bytes;
     }
-    // The bytes that the places look at past the word.
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(Load(p + 48 + kMaxPlace), ctrl_z));
     raw.nul_or_ctrl_z = _mm_movemask_epi8(stops) != 0;
     return raw;
   }
@@ -356,7 +376,7 @@ struct Sse2Form {
   static void Build(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text,
                     const Carry& carry, Index& index) {
     const Sse2Form form(anchors);
-    BuildBy(block, size, anchors, longest_text, carry, index, form);
+    BuildBy<kPlaces>(block, size, anchors, longest_text, carry, index, form);
   }
 };
 
@@ -380,8 +400,8 @@ struct Avx2Form {
   __m256i nul;
   __m256i ctrl_z;
   __m256i placed[kPlaces + 1];
-  std::size_t place[kPlaces + 1]{};
   __m256i first[kPairs + 1];
+  __m256i any_first[kPairs + 1];  // all ones for a pair whose first byte may be any
   __m256i second[kPairs + 1];
 
   __attribute__((target("avx2"))) explicit Avx2Form(const Anchors& a)
@@ -391,15 +411,19 @@ struct Avx2Form {
         ctrl_z(_mm256_set1_epi8(kCtrlZ)),
         placed{},
         first{},
+        any_first{},
         second{} {
-    for (std::size_t k = 0; k < kPlaces; ++k) {
-      placed[k] = _mm256_set1_epi8(a.at_place[k].byte);
-      place[k] = a.at_place[k].place;
-    }
+    for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm256_set1_epi8(a.at_place[k].byte);
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm256_set1_epi8(a.pairs[k].first);
+      any_first[k] = _mm256_set1_epi8(a.pairs[k].any_first ? '\xFF' : '\0');
       second[k] = _mm256_set1_epi8(a.pairs[k].second);
     }
+  }
+
+  __attribute__((target("avx2"))) __m256i Paired(__m256i before, __m256i bytes, std::size_t k) const {
+    return _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, first[k]), any_first[k]),
+                            _mm256_cmpeq_epi8(bytes, second[k]));
   }
 
   __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i v, int half) {
@@ -413,41 +437,33 @@ struct Avx2Form {
   __attribute__((target("avx2"))) Raw operator()(const char* p) const {
     Raw raw;
     __m256i stops = _mm256_setzero_si256();
+    __m256i last = Load(p - 32);
     for (int h = 0; h < 2; ++h) {
-      const char* const at = p + 32 * h;
-      const __m256i bytes = Load(at);
-      const __m256i returns = _mm256_cmpeq_epi8(bytes, cr);
-      raw.returns |= Bits(returns, h);
-      raw.line_ends |= Bits(_mm256_or_si256(returns, _mm256_cmpeq_epi8(bytes, lf)), h);
+      const __m256i bytes = Load(p + 32 * h);
+      // Each byte's predecessor: the lanes' last bytes move up one lane.
+      const __m256i before = _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(last, bytes, 0x21), 15);
+      raw.line_ends |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf)), h);
+      raw.repeats |= Bits(_mm256_cmpeq_epi8(bytes, before), h);
       stops = _mm256_or_si256(stops, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, nul), _mm256_cmpeq_epi8(bytes, ctrl_z)));
-      if constexpr (kPlaces > 0) {
-        __m256i placed_here = _mm256_cmpeq_epi8(Load(at + place[0]), placed[0]);
-        for (std::size_t k = 1; k < kPlaces; ++k) {
-          placed_here = _mm256_or_si256(placed_here, _mm256_cmpeq_epi8(Load(at + place[k]), placed[k]));
-        }
-        raw.placed |= Bits(placed_here, h);
-      }
+      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm256_cmpeq_epi8(bytes, placed[0]), h);
+      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm256_cmpeq_epi8(bytes, placed[1]), h);
+      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm256_cmpeq_epi8(bytes, placed[2]), h);
       if constexpr (kPairs > 0) {
-        const __m256i before = Load(at - 1);
-        __m256i paired_here =
-            _mm256_and_si256(_mm256_cmpeq_epi8(before, first[0]), _mm256_cmpeq_epi8(bytes, second[0]));
-        for (std::size_t k = 1; k < kPairs; ++k) {
-          paired_here = _mm256_or_si256(
-              paired_here, _mm256_and_si256(_mm256_cmpeq_epi8(before, first[k]), _mm256_cmpeq_epi8(bytes, second[k])));
-        }
+        __m256i paired_here = Paired(before, bytes, 0);
+        for (std::size_t k = 1; k < kPairs; ++k) paired_here = _mm256_or_si256(paired_here, Paired(before, bytes, k));
         raw.paired |= Bits(paired_here, h);
       }
+      last = bytes;
     }
-    stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(Load(p + 32 + kMaxPlace), ctrl_z));
     raw.nul_or_ctrl_z = !_mm256_testz_si256(stops, stops);
     return raw;
   }
 
   __attribute__((target("avx2,popcnt,bmi"))) static void Build(const char* block, std::size_t size,
-                                                               const Anchors& anchors, std::size_t longest_text,
-                                                               const Carry& carry, Index& index) {
+                                                                const Anchors& anchors, std::size_t longest_text,
+                                                                const Carry& carry, Index& index) {
     const Avx2Form form(anchors);
-    BuildBy(block, size, anchors, longest_text, carry, index, form);
+    BuildBy<kPlaces>(block, size, anchors, longest_text, carry, index, form);
   }
 };
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,9 @@ namespace LineIndex {
 inline constexpr std::size_t kWordBytes = 64;
 
 // What makes a line a candidate: a byte at a place of its text (0 is its
-// first byte, at most 3), or two bytes side by side anywhere in it. A caller
-// names the few that its grammar needs; unused entries are ignored.
+// first byte, at most 3), or two bytes side by side anywhere in it (or the
+// second alone, whatever comes before it). A caller names the few that its
+// grammar needs; unused entries are ignored.
 struct ByteAtPlace {
   char byte = 0;
   std::size_t place = 0;
@@ -30,6 +32,7 @@ struct ByteAtPlace {
 struct BytePair {
   char first = 0;
   char second = 0;
+  bool any_first = false;
 };
 struct Anchors {
   static constexpr std::size_t kMaxAtPlace = 3;
@@ -55,10 +58,10 @@ struct Carry {
   char open_line_end = 0;
 };
 
-// A block's index. Candidates are block offsets, in order: the first byte of
-// a line whose text has an anchor at its place, the second byte of a pair,
-// and the line end of a line longer than the limit. A line may have more than
-// one; a line with none has no anchor and fits a text.
+// A block's index. Candidates are block offsets, in order: the byte of an
+// anchor at its place in a line's text, the second byte of a pair, and the
+// line end of a line longer than the limit. A line may have more than one; a
+// line with none has no anchor and fits a text.
 struct Index {
   const char* block = nullptr;
   std::size_t size = 0;       // the bytes indexed: up to the first Ctrl-Z
@@ -72,9 +75,8 @@ struct Index {
   std::size_t capacity = 0;  // the largest block the storage holds
 };
 
-// Makes room for blocks of up to `block_size` bytes, and for their
-// candidates when the index is to find them (else it finds none).
-void Reserve(Index& index, std::size_t block_size, bool with_candidates);
+// Makes room for blocks of up to `block_size` bytes.
+void Reserve(Index& index, std::size_t block_size);
 
 // Indexes the `size` bytes at `block` (at most the reserved size), which
 // follow bytes that left off as `carry` says. `longest_text` is the longest
@@ -95,6 +97,32 @@ std::uint64_t LinesBefore(const Index& index, std::size_t at);
 std::size_t LineStartBefore(const Index& index, std::size_t at, std::size_t floor);
 // The first CR or LF at or after `at`, before `limit`; `limit` when none is.
 std::size_t LineEndFrom(const Index& index, std::size_t at, std::size_t limit);
+// The same, answered from the words of `at` and the one before alone when
+// they can be (as they nearly always are), for a caller that asks for every
+// line it takes.
+inline std::size_t QuickLineStartBefore(const Index& index, std::size_t at, std::size_t floor) {
+  if (at > floor) {
+    const std::size_t last = at - 1;
+    std::size_t w = last / kWordBytes;
+    std::uint64_t bits = index.words[w].line_ends & (~std::uint64_t{0} >> (63 - last % 64));
+    if (bits == 0 && w > 0) bits = index.words[--w].line_ends;
+    if (bits != 0) {
+      const std::size_t after = w * kWordBytes + 64 - static_cast<std::size_t>(std::countl_zero(bits));
+      return after > floor ? after : floor;
+    }
+  }
+  return LineStartBefore(index, at, floor);
+}
+inline std::size_t QuickLineEndFrom(const Index& index, std::size_t at, std::size_t limit) {
+  if (at < limit) {
+    const std::uint64_t bits = index.words[at / kWordBytes].line_ends & (~std::uint64_t{0} << (at % 64));
+    if (bits != 0) {
+      const std::size_t end = at / kWordBytes * kWordBytes + static_cast<std::size_t>(std::countr_zero(bits));
+      return end < limit ? end : limit;
+    }
+  }
+  return LineEndFrom(index, at, limit);
+}
 // The last line end (not a partner) in [from, limit), or `limit` when none is.
 std::size_t LastEndBefore(const Index& index, std::size_t from, std::size_t limit);
 // The first candidate at or after `at`, as an index into the candidates.

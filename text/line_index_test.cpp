@@ -24,7 +24,7 @@ LineIndex::Anchors TestAnchors(std::size_t places = 3, std::size_t pairs = 2) {
   anchors.at_place[2] = {'(', 3};
   anchors.pair_count = 2;
   anchors.pairs[0] = {'E', '='};
-  anchors.pairs[1] = {'(', 'D'};
+  anchors.pairs[1] = {'\0', 'D', true};
   anchors.at_place_count = places;
   anchors.pair_count = pairs;
   return anchors;
@@ -53,30 +53,34 @@ Model ModelOf(std::string_view block, const LineIndex::Anchors& anchors, const L
   model.end.assign(text.size(), false);
   char open = carry.open_line_end;
   std::size_t line_from = 0;
+  std::vector<bool> candidate(text.size(), false);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool starts_text = !IsLineEnd(c) && (i == 0 ? carry.line_start : IsLineEnd(text[i - 1]));
-    bool candidate = false;
     if (starts_text) {
       for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
         const LineIndex::ByteAtPlace& anchor = anchors.at_place[k];
-        candidate |= i + anchor.place < text.size() && text[i + anchor.place] == anchor.byte;
+        const std::size_t at = i + anchor.place;
+        if (at < text.size() && text[at] == anchor.byte) candidate[at] = true;
       }
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
-      candidate |= i > 0 && text[i - 1] == anchors.pairs[k].first && c == anchors.pairs[k].second;
+      const LineIndex::BytePair& pair = anchors.pairs[k];
+      if (c == pair.second && (pair.any_first || (i > 0 && text[i - 1] == pair.first))) candidate[i] = true;
     }
     if (IsLineEnd(c)) {
       model.line_end[i] = true;
       const bool partner = open != 0 && open != c;
       model.end[i] = !partner;
       open = partner ? '\0' : c;
-      if (!partner && i - line_from > kLongestText) candidate = true;
+      if (!partner && i - line_from > kLongestText) candidate[i] = true;
       line_from = i + 1;
     } else {
       open = 0;
     }
-    if (candidate) model.candidates.push_back(static_cast<std::uint32_t>(i));
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (candidate[i]) model.candidates.push_back(static_cast<std::uint32_t>(i));
   }
   model.after = text.empty() ? carry : LineIndex::Carry{IsLineEnd(text.back()), open};
   return model;
@@ -91,7 +95,7 @@ std::uint64_t ModelLinesBefore(const Model& model, std::size_t at) {
 void ExpectLikeTheModel(std::string_view block, const LineIndex::Carry& carry, Build build,
                         const LineIndex::Anchors& anchors = TestAnchors()) {
   LineIndex::Index index;
-  LineIndex::Reserve(index, std::max<std::size_t>(block.size(), 1), true);
+  LineIndex::Reserve(index, std::max<std::size_t>(block.size(), 1));
   build(block.data(), block.size(), anchors, kLongestText, carry, index);
   const Model model = ModelOf(block, anchors, carry);
   ASSERT_EQ(index.size, model.size);
@@ -202,7 +206,7 @@ TEST(LineIndexTest, BlocksThatFollowOnCarryTheirLineEnds) {
     for (Build build : kBuilds) {
       SCOPED_TRACE(block_size);
       LineIndex::Index index;
-      LineIndex::Reserve(index, block_size, true);
+      LineIndex::Reserve(index, block_size);
       LineIndex::Carry carry;
       std::uint64_t lines = 0;
       std::vector<std::uint32_t> candidates;

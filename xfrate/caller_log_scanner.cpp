@@ -230,6 +230,26 @@ const char* Find(const char* from, const char* end, char c) {
   return found ? static_cast<const char*>(found) : end;
 }
 
+// The same for a short range (the start of a line), where memchr's start
+// costs more than the bytes: eight a step, the last step overlapping.
+const char* FindShort(const char* from, const char* end, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  const auto holds = [&](const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word ^= pattern;
+    return ((word - kOnes) & ~word & kHighs) != 0;
+  };
+  if (end - from >= 8 && !holds(end - 8)) {
+    const char* at = from;
+    while (end - at > 8 && !holds(at)) at += 8;
+    if (end - at <= 8) return end;  // its last eight bytes hold none
+  }
+  return Find(from, end, c);
+}
+
 // The first place of `keyword` in `line` at or after `from`, searched by its
 // byte at `pivot`, one that is rare in caller logs (most text there is in
 // capitals), so that one byte search usually settles it.
@@ -408,25 +428,23 @@ bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
 }
 
 // What the index knows of a line it hands over, so that its judgement need
-// not find it again: whether the line may be dated (its text's third byte
-// was not seen), and where its first "E=" is, when that is known (no "="
-// then stands before it but those of the line's other marks).
+// not find it again: where the "=" of its first "E=" is, when the index
+// handed the line over by that.
 struct LineClue {
-  bool may_be_dated = true;
-  std::size_t first_pair = kNone;  // the "=" of the line's first "E="
+  std::size_t first_pair = kNone;
 };
 constexpr LineClue kUnknownLine{};
 
 // The one judgement of a line, however the scan came to it. False for a
 // line that can't be taken apart: what it changed before that stays.
 bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
-  if (clue.may_be_dated && IsDatedLine(line)) return ReadDatedLine(line, scan);
+  if (IsDatedLine(line)) return ReadDatedLine(line, scan);
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
   // The first "=": one before the first "E=" (a "CPS=" first), or that one.
-  const char* const pair = clue.first_pair == kNone ? end : line.data() + clue.first_pair;
-  const char* const before_pair = Find(line.data(), pair, '=');
-  const char* const equals = before_pair != pair || clue.first_pair == kNone ? before_pair : pair;
+  const char* const equals = clue.first_pair == kNone
+                                 ? Find(line.data(), end, '=')
+                                 : FindShort(line.data(), line.data() + clue.first_pair, '=');
   if (equals == end) return true;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
   if (marks.errors == kNone) return true;
@@ -439,36 +457,39 @@ bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
   return ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
 }
 
-// One line of the log, numbered `line`: a line that can't be taken apart
-// costs that line. A detailed scan also notes a logon line's date.
-void JudgeLine(std::string_view text, const LineClue& clue, std::uint64_t line, Scan& scan) {
+// One line of the log: a line that can't be taken apart costs that line,
+// and is numbered then by `number` (a count the scan seldom needs). A
+// detailed scan also notes a logon line's date.
+template <typename Number>
+void JudgeLine(std::string_view text, const LineClue& clue, const Number& number, Scan& scan) {
   const std::uint64_t logons = scan.report.logon_lines;
-  if (!Classify(text, clue, scan)) scan.SkipLine(line);
+  if (!Classify(text, clue, scan)) scan.SkipLine(number());
   if (scan.detailed && scan.report.logon_lines != logons) scan.NoteLogonDate();
 }
 
 using FieldReader::kByteOrderMark;
 using FieldReader::PartnerOf;
 
+}  // namespace
+
 // The bytes that hand a caller log's lines to the scan. A line counts, or is
 // skipped, only as a dated line, whose text's third byte is "-", or as a
 // transfer, which holds "T/E=" and so an "E="; whatever else a line holds,
 // Classify ignores it unless it has one of the two. So the index hands over
 // the lines whose text has a "-" third, those that hold an "E=", and those
-// that begin with a byte-order mark (their text starts past it, where the
-// index doesn't look), with the lines too long for a text, which are
-// skipped; every other line is passed over, counted, and can't matter. A
-// line with a NUL, or one that runs past the read block, is read whole by
-// ReadLine in any case.
-}  // namespace
-
+// that hold the first byte of a byte-order mark (a line that begins with
+// marks has its text past them, where the index doesn't look), with the
+// lines too long for a text, which are skipped; every other line is passed
+// over, counted, and can't matter. A line with a NUL, or one that runs past
+// the read block, is read whole by ReadLine in any case. Another kind of
+// line that may count is one more anchor here.
 LineIndex::Anchors CallerLogAnchors() {
   LineIndex::Anchors anchors;
-  anchors.at_place_count = 2;
+  anchors.at_place_count = 1;
   anchors.at_place[0] = {'-', 2};
-  anchors.at_place[1] = {kByteOrderMark[0], 0};
-  anchors.pair_count = 1;
+  anchors.pair_count = 2;
   anchors.pairs[0] = {'E', '='};
+  anchors.pairs[1] = {'\0', kByteOrderMark[0], true};
   return anchors;
 }
 
@@ -497,10 +518,8 @@ void ScanBufferedLines(std::string_view& ahead, const LineIndex::Index& index, S
     const std::size_t at = index.candidates[c];
     if (at >= to) break;
     if (at < taken) continue;  // in a line judged already
-    // Most candidates start their line.
-    const std::size_t start =
-        at == taken || FieldReader::IsLineEnd(block[at - 1]) ? at : LineIndex::LineStartBefore(index, at, taken);
-    const std::size_t end = LineIndex::LineEndFrom(index, at, to);
+    const std::size_t start = LineIndex::QuickLineStartBefore(index, at, taken);
+    const std::size_t end = LineIndex::QuickLineEndFrom(index, at, to);
     const std::string_view text = FieldReader::PastMarks({block + start, end - start});
     if (end == to || text.size() > FieldReader::kMaxTextLength) {
       taken = start;  // no end in the view, or too long: ReadLine's
@@ -508,10 +527,9 @@ void ScanBufferedLines(std::string_view& ahead, const LineIndex::Index& index, S
       break;
     }
     if (text.data() != block + start && front_offset + (start - from) > 0) ++scan.report.inner_marks;
-    // A line handed over by its "E=" has no anchor at its start, where the
-    // index would have handed it over first: its text's third byte is no "-".
+    // The first candidate of a line handed over by an "E=" is its first.
     const bool by_pair = at > start && block[at - 1] == 'E' && block[at] == '=' && text.data() == block + start;
-    JudgeLine(text, by_pair ? LineClue{false, at - start} : kUnknownLine, number_at(start), scan);
+    JudgeLine(text, by_pair ? LineClue{at - start} : kUnknownLine, [&] { return number_at(start); }, scan);
     taken = after_line_end(end);
   }
   // The whole lines after the last candidate.
@@ -538,7 +556,8 @@ void ScanOneLine(Scan& scan) {
     if (IsDatedLine(FieldReader::TooLongLineStart(kLogChannel))) scan.LoseSpeed();
     return;
   }
-  JudgeLine(line, kUnknownLine, ++scan.report.lines, scan);
+  const std::uint64_t number = ++scan.report.lines;
+  JudgeLine(line, kUnknownLine, [number] { return number; }, scan);
 }
 
 void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
