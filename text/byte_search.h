@@ -23,6 +23,11 @@ const char* FindEitherSeldom(const char* from, const char* end, char a, char b);
 // compares it with each.
 const char* FindEitherBitApart(const char* from, const char* end, char a, char b);
 
+// The first `c` in [from, end), or `end`, for a short range (the start of a
+// line), where a memchr call's start costs more than the bytes: 16 bytes a
+// load, the last load overlapping the one before.
+const char* FindInShort(const char* from, const char* end, char c);
+
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
 const char* FindLastEither(const char* from, const char* end, char a, char b);

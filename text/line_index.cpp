@@ -27,8 +27,8 @@ struct Raw {
   std::uint64_t at_place_0 = 0;
   std::uint64_t at_place_1 = 0;
   std::uint64_t at_place_2 = 0;
-  std::uint64_t paired = 0;  // the second byte of a pair
-  bool nul_or_ctrl_z = false;
+  std::uint64_t paired = 0;  // the second byte of a pair, or the seldom byte
+  bool seldom = false;       // a NUL, a Ctrl-Z or the seldom byte: the word goes byte by byte
 
   std::uint64_t& AtPlace(std::size_t k) { return k == 0 ? at_place_0 : k == 1 ? at_place_1 : at_place_2; }
 };
@@ -46,13 +46,14 @@ Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anch
     const char c = block[at];
     if (c == (at == 0 ? before_block : block[at - 1])) raw.repeats |= bit;
     if (c == '\r' || c == '\n') raw.line_ends |= bit;
-    if (c == '\0' || c == kCtrlZ) raw.nul_or_ctrl_z = true;
+    if (c == '\0' || c == kCtrlZ) raw.seldom = true;
+    if (anchors.has_seldom && c == anchors.seldom) raw.paired |= bit;
     for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
       if (c == anchors.at_place[k].byte) raw.AtPlace(k) |= bit;
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
       const BytePair& pair = anchors.pairs[k];
-      if (c == pair.second && (pair.any_first || (at > 0 && block[at - 1] == pair.first))) raw.paired |= bit;
+      if (at > 0 && block[at - 1] == pair.first && c == pair.second) raw.paired |= bit;
     }
   }
   return raw;
@@ -89,7 +90,6 @@ struct Running {
   std::uint64_t open = 0;            // ...one that ends a line, whose partner the word's first byte may be
   char open_before_block = 0;        // the line end before the block that may take its first byte
   std::uint64_t text_starts = 0;     // the last word's
-  std::size_t words_without_line_end = 0;
   std::size_t candidates = 0;
   // The anchors' places.
   unsigned place_0 = 0;
@@ -100,17 +100,6 @@ struct Running {
 // The bits `place` bytes after the text starts of this word and the last.
 inline std::uint64_t AfterStarts(std::uint64_t starts, std::uint64_t last_starts, unsigned place) {
   return (starts << place) | (last_starts >> (kWordBytes - 1 - place) >> 1);
-}
-
-// Where the line that ends at `end` starts, from the words up to it.
-[[gnu::noinline]] std::size_t StartOfLineEndingAt(const Word* words, std::size_t end) {
-  std::size_t w = end / kWordBytes;
-  std::uint64_t bits = words[w].line_ends & ((std::uint64_t{1} << (end % kWordBytes)) - 1);
-  while (bits == 0) {
-    if (w == 0) return 0;
-    bits = words[--w].line_ends;
-  }
-  return w * kWordBytes + kWordBytes - static_cast<std::size_t>(std::countl_zero(bits));
 }
 
 // Where the pass writes: held apart from the Index, whose other members the
@@ -124,8 +113,8 @@ struct Output {
 // Inlined into each form of the pass, so that the bit counts are the
 // processor's own instructions where the form may use them.
 template <std::size_t kPlaces>
-[[gnu::always_inline]] inline void TakeWord(const Raw& raw, const char* block, std::size_t w,
-                                            std::size_t longest_text, Running& run, const Output& output) {
+[[gnu::always_inline]] inline void TakeWord(const Raw& raw, const char* block, std::size_t w, Running& run,
+                                            const Output& output) {
   const std::uint64_t le = raw.line_ends;
   // A CR or LF right after an end of the other kind is its partner; every
   // CR and LF is an end unless it is a partner, which only a run of three or
@@ -149,13 +138,6 @@ template <std::size_t kPlaces>
   run.after_line_end = le >> 63;
   run.open = ends >> 63;
   run.text_starts = text_starts;
-  // A line longer than a text has no line end in the words it fills: only
-  // after a run of those is its length looked for.
-  if (le != 0 && run.words_without_line_end + 1 >= longest_text / kWordBytes) [[unlikely]] {
-    const std::size_t first = w * kWordBytes + static_cast<std::size_t>(std::countr_zero(le));
-    if (first - StartOfLineEndingAt(output.words, first) > longest_text) candidates |= le & -le;
-  }
-  run.words_without_line_end = le == 0 ? run.words_without_line_end + 1 : 0;
 
   // The first candidate is written whether or not there is one (the storage
   // has room past its end), so that a word with none or one, nearly every
@@ -210,6 +192,30 @@ void Start(const char* block, std::size_t size, const Anchors& anchors, const Ca
   run.place_2 = place_of(2);
 }
 
+// A line longer than a text fills words without a line end, at least `step`
+// of them in a row: only every step-th word is looked at, and only around one
+// without a line end is a line's length measured. Each such line's end is a
+// candidate, put in its place among the others.
+void FlagLongLines(std::size_t longest_text, Index& index) {
+  const std::size_t step = std::max<std::size_t>(1, (longest_text + 2) / kWordBytes - 1);
+  std::size_t measured_to = 0;  // the lines before are measured
+  for (std::size_t w = step - 1; w < index.word_count; w += step) {
+    const std::size_t at = w * kWordBytes;
+    if (index.words[w].line_ends != 0 || at < measured_to) continue;
+    const std::size_t start = LineStartBefore(index, at, 0);
+    const std::size_t end = LineEndFrom(index, at, index.size);
+    if (end == index.size) return;  // the line runs past the block
+    measured_to = end;
+    if (end - start <= longest_text) continue;
+    std::uint32_t* const begin = index.candidates.get();
+    std::uint32_t* const place = std::lower_bound(begin, begin + index.candidate_count, end);
+    if (place != begin + index.candidate_count && *place == end) continue;
+    std::copy_backward(place, begin + index.candidate_count, begin + index.candidate_count + 1);
+    *place = static_cast<std::uint32_t>(end);
+    ++index.candidate_count;
+  }
+}
+
 void Finish(Index& index, const Running& run) {
   index.candidate_count = run.candidates;
   if (index.size == 0) return;  // what follows the block follows the bytes before it
@@ -237,11 +243,11 @@ template <std::size_t kPlaces, typename RawOf>
   const auto take_by_bytes = [&](std::size_t w) {
     const std::size_t base = w * kWordBytes;
     Raw raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
-    if (raw.nul_or_ctrl_z && TakeStopBytes(block, base, index)) {
+    if (raw.seldom && TakeStopBytes(block, base, index)) {
       if (base >= index.size) return false;
       raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
     }
-    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, longest_text, run, output);
+    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, run, output);
     return true;
   };
   const std::size_t interior_end = size / kWordBytes;
@@ -250,17 +256,18 @@ template <std::size_t kPlaces, typename RawOf>
   bool stopped = index.stopped;
   while (w < interior_end && !stopped) {
     const Raw raw = raw_of(block + w * kWordBytes);
-    if (raw.nul_or_ctrl_z) [[unlikely]] {
+    if (raw.seldom) [[unlikely]] {
       if (take_by_bytes(w)) ++w;
       stopped = index.stopped;
       continue;
     }
-    TakeWord<kPlaces>(raw, block, w, longest_text, run, output);
+    TakeWord<kPlaces>(raw, block, w, run, output);
     ++w;
   }
   while (w * kWordBytes < index.size && take_by_bytes(w)) ++w;
   index.word_count = w;
   Finish(index, run);
+  FlagLongLines(longest_text, index);
 }
 
 }  // namespace
@@ -283,14 +290,15 @@ void BuildByteByByte(const char* block, std::size_t size, const Anchors& anchors
   for (; w * kWordBytes < index.size; ++w) {
     const std::size_t base = w * kWordBytes;
     Raw raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
-    if (raw.nul_or_ctrl_z && TakeStopBytes(block, base, index)) {
+    if (raw.seldom && TakeStopBytes(block, base, index)) {
       if (base >= index.size) break;
       raw = RawOfBytes(block, index.size, base, anchors, run.open_before_block);
     }
-    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, longest_text, run, output);
+    TakeWord<Anchors::kMaxAtPlace>(raw, block, w, run, output);
   }
   index.word_count = w;
   Finish(index, run);
+  FlagLongLines(longest_text, index);
 }
 
 #if defined(__SSE2__)
@@ -314,33 +322,26 @@ BuildForm FormFor(const BuildForm (&forms)[Anchors::kMaxAtPlace + 1][Anchors::kM
   return forms[std::min(a.at_place_count, Anchors::kMaxAtPlace)][std::min(a.pair_count, Anchors::kMaxPairs)];
 }
 
-// The 16-byte form: a word is four aligned loads (the block starts on a
-// word), each compared with every byte the index looks for; the byte
-// before each comes from the load before, not from a load across a line of
-// the cache.
+// The 16-byte form: a word is four loads, each compared with every byte
+// the index looks for; the byte before each comes from the load before, not
+// from a load across a line of the cache.
 template <std::size_t kPlaces, std::size_t kPairs>
 struct Sse2Form {
   __m128i cr = _mm_set1_epi8('\r');
   __m128i lf = _mm_set1_epi8('\n');
   __m128i nul = _mm_setzero_si128();
   __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  __m128i seldom;  // NUL again when there is none
   __m128i placed[kPlaces + 1]{};
   __m128i first[kPairs + 1]{};
-  __m128i any_first[kPairs + 1]{};  // all ones for a pair whose first byte may be any
   __m128i second[kPairs + 1]{};
 
-  explicit Sse2Form(const Anchors& a) {
+  explicit Sse2Form(const Anchors& a) : seldom(_mm_set1_epi8(a.has_seldom ? a.seldom : '\0')) {
     for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm_set1_epi8(a.at_place[k].byte);
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm_set1_epi8(a.pairs[k].first);
-      any_first[k] = _mm_set1_epi8(a.pairs[k].any_first ? '\xFF' : '\0');
       second[k] = _mm_set1_epi8(a.pairs[k].second);
     }
-  }
-
-  __m128i Paired(__m128i before, __m128i bytes, std::size_t k) const {
-    return _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(before, first[k]), any_first[k]),
-                         _mm_cmpeq_epi8(bytes, second[k]));
   }
 
   static std::uint64_t Bits(__m128i v, int quarter) {
@@ -359,17 +360,21 @@ struct Sse2Form {
       raw.line_ends |= Bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)), q);
       raw.repeats |= Bits(_mm_cmpeq_epi8(bytes, before), q);
       stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ctrl_z)));
+      stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, seldom));
       if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm_cmpeq_epi8(bytes, placed[0]), q);
       if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm_cmpeq_epi8(bytes, placed[1]), q);
       if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm_cmpeq_epi8(bytes, placed[2]), q);
       if constexpr (kPairs > 0) {
-        __m128i paired_here = Paired(before, bytes, 0);
-        for (std::size_t k = 1; k < kPairs; ++k) paired_here = _mm_or_si128(paired_here, Paired(before, bytes, k));
+        __m128i paired_here = _mm_and_si128(_mm_cmpeq_epi8(before, first[0]), _mm_cmpeq_epi8(bytes, second[0]));
+        for (std::size_t k = 1; k < kPairs; ++k) {
+          paired_here = _mm_or_si128(paired_here,
+                                     _mm_and_si128(_mm_cmpeq_epi8(before, first[k]), _mm_cmpeq_epi8(bytes, second[k])));
+        }
         raw.paired |= Bits(paired_here, q);
       }
       last = bytes;
     }
-    raw.nul_or_ctrl_z = _mm_movemask_epi8(stops) != 0;
+    raw.seldom = _mm_movemask_epi8(stops) != 0;
     return raw;
   }
 
@@ -392,38 +397,40 @@ void BuildWithoutAvx2(const char* block, std::size_t size, const Anchors& anchor
 namespace {
 
 // The 32-byte form: a word is two loads. Built for AVX2 with the bit counts
-// that come with it.
+// that come with it. A byte's shuffle of a table by its low half, compared
+// with the byte, tells two bytes at once: a CR or an LF, a NUL or a Ctrl-Z
+// (a byte with its high bit set shuffles to 0, which only a 0 would match).
 template <std::size_t kPlaces, std::size_t kPairs>
 struct Avx2Form {
-  __m256i cr;
-  __m256i lf;
-  __m256i nul;
-  __m256i ctrl_z;
+  __m256i line_end_table;
+  __m256i stop_table;
+  __m256i seldom;  // NUL again when there is none
   __m256i placed[kPlaces + 1];
   __m256i first[kPairs + 1];
-  __m256i any_first[kPairs + 1];  // all ones for a pair whose first byte may be any
   __m256i second[kPairs + 1];
 
   __attribute__((target("avx2"))) explicit Avx2Form(const Anchors& a)
-      : cr(_mm256_set1_epi8('\r')),
-        lf(_mm256_set1_epi8('\n')),
-        nul(_mm256_setzero_si256()),
-        ctrl_z(_mm256_set1_epi8(kCtrlZ)),
+      : line_end_table(Table('\n', '\r')),
+        stop_table(Table(kCtrlZ, '\0')),
+        seldom(_mm256_set1_epi8(a.has_seldom ? a.seldom : '\0')),
         placed{},
         first{},
-        any_first{},
         second{} {
     for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm256_set1_epi8(a.at_place[k].byte);
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm256_set1_epi8(a.pairs[k].first);
-      any_first[k] = _mm256_set1_epi8(a.pairs[k].any_first ? '\xFF' : '\0');
       second[k] = _mm256_set1_epi8(a.pairs[k].second);
     }
   }
 
-  __attribute__((target("avx2"))) __m256i Paired(__m256i before, __m256i bytes, std::size_t k) const {
-    return _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, first[k]), any_first[k]),
-                            _mm256_cmpeq_epi8(bytes, second[k]));
+  // The table that `a` and `b` (low halves apart, high bits clear) find
+  // themselves in, at their low halves; every other entry matches no byte
+  // whose low half leads to it.
+  __attribute__((target("avx2"))) static __m256i Table(char a, char b) {
+    alignas(32) char table[32];
+    for (int i = 0; i < 32; ++i) table[i] = static_cast<char>(0xFF);
+    for (const char c : {a, b}) table[c & 15] = table[16 + (c & 15)] = c;
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(table));
   }
 
   __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i v, int half) {
@@ -442,24 +449,29 @@ struct Avx2Form {
       const __m256i bytes = Load(p + 32 * h);
       // Each byte's predecessor: the lanes' last bytes move up one lane.
       const __m256i before = _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(last, bytes, 0x21), 15);
-      raw.line_ends |= Bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, cr), _mm256_cmpeq_epi8(bytes, lf)), h);
+      raw.line_ends |= Bits(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(line_end_table, bytes), bytes), h);
       raw.repeats |= Bits(_mm256_cmpeq_epi8(bytes, before), h);
-      stops = _mm256_or_si256(stops, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, nul), _mm256_cmpeq_epi8(bytes, ctrl_z)));
+      stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, bytes), bytes));
+      stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(bytes, seldom));
       if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm256_cmpeq_epi8(bytes, placed[0]), h);
       if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm256_cmpeq_epi8(bytes, placed[1]), h);
       if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm256_cmpeq_epi8(bytes, placed[2]), h);
       if constexpr (kPairs > 0) {
-        __m256i paired_here = Paired(before, bytes, 0);
-        for (std::size_t k = 1; k < kPairs; ++k) paired_here = _mm256_or_si256(paired_here, Paired(before, bytes, k));
+        __m256i paired_here =
+            _mm256_and_si256(_mm256_cmpeq_epi8(before, first[0]), _mm256_cmpeq_epi8(bytes, second[0]));
+        for (std::size_t k = 1; k < kPairs; ++k) {
+          paired_here = _mm256_or_si256(
+              paired_here, _mm256_and_si256(_mm256_cmpeq_epi8(before, first[k]), _mm256_cmpeq_epi8(bytes, second[k])));
+        }
         raw.paired |= Bits(paired_here, h);
       }
       last = bytes;
     }
-    raw.nul_or_ctrl_z = !_mm256_testz_si256(stops, stops);
+    raw.seldom = !_mm256_testz_si256(stops, stops);
     return raw;
   }
 
-  __attribute__((target("avx2,popcnt,bmi"))) static void Build(const char* block, std::size_t size,
+  __attribute__((target("avx2,popcnt,bmi,bmi2"))) static void Build(const char* block, std::size_t size,
                                                                 const Anchors& anchors, std::size_t longest_text,
                                                                 const Carry& carry, Index& index) {
     const Avx2Form form(anchors);
@@ -469,7 +481,7 @@ struct Avx2Form {
 
 // Known before main (and false until then: the SSE2 form).
 const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                                                 __builtin_cpu_supports("bmi"));
+                                                 __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"));
 
 }  // namespace
 

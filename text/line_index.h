@@ -22,9 +22,10 @@ namespace LineIndex {
 inline constexpr std::size_t kWordBytes = 64;
 
 // What makes a line a candidate: a byte at a place of its text (0 is its
-// first byte, at most 3), or two bytes side by side anywhere in it (or the
-// second alone, whatever comes before it). A caller names the few that its
-// grammar needs; unused entries are ignored.
+// first byte, at most 3), two bytes side by side anywhere in it, or a byte
+// that is seldom in a text anywhere in it (a word of 64 bytes that holds it
+// is indexed a byte at a time, as one with a NUL or a Ctrl-Z is). A caller
+// names the few that its grammar needs; unused entries are ignored.
 struct ByteAtPlace {
   char byte = 0;
   std::size_t place = 0;
@@ -32,7 +33,6 @@ struct ByteAtPlace {
 struct BytePair {
   char first = 0;
   char second = 0;
-  bool any_first = false;
 };
 struct Anchors {
   static constexpr std::size_t kMaxAtPlace = 3;
@@ -41,6 +41,8 @@ struct Anchors {
   std::size_t at_place_count = 0;
   std::array<BytePair, kMaxPairs> pairs{};
   std::size_t pair_count = 0;
+  bool has_seldom = false;
+  char seldom = 0;
 };
 inline constexpr std::size_t kMaxPlace = 3;
 
@@ -59,8 +61,8 @@ struct Carry {
 };
 
 // A block's index. Candidates are block offsets, in order: the byte of an
-// anchor at its place in a line's text, the second byte of a pair, and the
-// line end of a line longer than the limit. A line may have more than one; a
+// anchor at its place in a line's text, the second byte of a pair, the
+// seldom byte, and the line end of a line longer than the limit. A line may have more than one; a
 // line with none has no anchor and fits a text.
 struct Index {
   const char* block = nullptr;
@@ -79,8 +81,9 @@ struct Index {
 void Reserve(Index& index, std::size_t block_size);
 
 // Indexes the `size` bytes at `block` (at most the reserved size), which
-// follow bytes that left off as `carry` says. `longest_text` is the longest
-// line that needs no candidate. Lines are not looked at past a Ctrl-Z.
+// follow bytes that left off as `carry` says. `longest_text` (at least 126)
+// is the longest line that needs no candidate. Lines are not looked at past
+// a Ctrl-Z.
 void Build(const char* block, std::size_t size, const Anchors& anchors, std::size_t longest_text, const Carry& carry,
            Index& index);
 // The same as Build on a processor without AVX2 (16 bytes a load), and one

@@ -14,7 +14,7 @@ using Build = void (*)(const char*, std::size_t, const LineIndex::Anchors&, std:
                        LineIndex::Index&);
 constexpr Build kBuilds[] = {LineIndex::Build, LineIndex::BuildWithoutAvx2, LineIndex::BuildByteByByte};
 
-constexpr std::size_t kLongestText = 100;  // short, so that small blocks hold longer lines
+constexpr std::size_t kLongestText = 130;  // short, so that small blocks hold longer lines
 
 // Up to three places and two pairs, the first `places` and `pairs` of them.
 LineIndex::Anchors TestAnchors(std::size_t places = 3, std::size_t pairs = 2) {
@@ -24,7 +24,9 @@ LineIndex::Anchors TestAnchors(std::size_t places = 3, std::size_t pairs = 2) {
   anchors.at_place[2] = {'(', 3};
   anchors.pair_count = 2;
   anchors.pairs[0] = {'E', '='};
-  anchors.pairs[1] = {'\0', 'D', true};
+  anchors.pairs[1] = {'(', 'D'};
+  anchors.has_seldom = true;
+  anchors.seldom = '\xBB';
   anchors.at_place_count = places;
   anchors.pair_count = pairs;
   return anchors;
@@ -66,8 +68,9 @@ Model ModelOf(std::string_view block, const LineIndex::Anchors& anchors, const L
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
       const LineIndex::BytePair& pair = anchors.pairs[k];
-      if (c == pair.second && (pair.any_first || (i > 0 && text[i - 1] == pair.first))) candidate[i] = true;
+      if (i > 0 && text[i - 1] == pair.first && c == pair.second) candidate[i] = true;
     }
+    if (anchors.has_seldom && c == anchors.seldom) candidate[i] = true;
     if (IsLineEnd(c)) {
       model.line_end[i] = true;
       const bool partner = open != 0 && open != c;
@@ -138,21 +141,27 @@ void ExpectLikeTheModel(std::string_view block, const LineIndex::Carry& carry, B
 // the block's edges), after every kind of line end before them; each form
 // of the pass as the model.
 TEST(LineIndexTest, EveryFormFindsWhatTheModelFinds) {
-  const std::string alphabet = std::string("\r\n\r\n-=E(Dx  ") + '\xEF' + "\xBB";
+  const std::string alphabet = std::string("\r\n\r\n-=E(Dx  ") + '\xEF';
   std::uint32_t state = 7;
   const auto next = [&state](std::size_t bound) {
     state = state * 1664525u + 1013904223u;
     return static_cast<std::size_t>(state >> 8) % bound;
   };
   const LineIndex::Carry carries[] = {{true, '\0'}, {false, '\0'}, {true, '\r'}, {true, '\n'}};
-  for (std::size_t length = 0; length <= 200; ++length) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 200; ++length) lengths.push_back(length);
+  for (const std::size_t length : {250u, 300u, 333u, 400u, 465u, 530u}) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     for (int round = 0; round < 6; ++round) {
       std::string block;
       for (std::size_t i = 0; i < length; ++i) block.push_back(alphabet[next(alphabet.size())]);
-      // Now and then a NUL, a Ctrl-Z, or a line longer than the limit.
+      // Now and then the seldom byte, a NUL, a Ctrl-Z, or a line longer than
+      // the limit.
+      if (length > 0 && round == 2) block[next(length)] = '\xBB';
       if (length > 0 && round == 3) block[next(length)] = '\0';
       if (length > 0 && round == 4) block[next(length)] = '\x1A';
       if (length > kLongestText + 2 && round == 5) block.replace(1, kLongestText + 1, kLongestText + 1, 'x');
+      if (length > 3 * kLongestText && round == 5) block.replace(length - 2 * kLongestText, kLongestText + 9, kLongestText + 9, 'y');
       for (const LineIndex::Carry& carry : carries) {
         for (Build build : kBuilds) {
           SCOPED_TRACE(testing::PrintToString(block) + " after " + (carry.line_start ? "a line end " : "text ") +

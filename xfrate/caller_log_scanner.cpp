@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "byte_search.h"
 #include "field_reader.h"
 #include "file_channels.h"
 #include "line_index.h"
@@ -230,26 +231,6 @@ const char* Find(const char* from, const char* end, char c) {
   return found ? static_cast<const char*>(found) : end;
 }
 
-// The same for a short range (the start of a line), where memchr's start
-// costs more than the bytes: eight a step, the last step overlapping.
-const char* FindShort(const char* from, const char* end, char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
-  const auto holds = [&](const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    word ^= pattern;
-    return ((word - kOnes) & ~word & kHighs) != 0;
-  };
-  if (end - from >= 8 && !holds(end - 8)) {
-    const char* at = from;
-    while (end - at > 8 && !holds(at)) at += 8;
-    if (end - at <= 8) return end;  // its last eight bytes hold none
-  }
-  return Find(from, end, c);
-}
-
 // The first place of `keyword` in `line` at or after `from`, searched by its
 // byte at `pivot`, one that is rare in caller logs (most text there is in
 // capitals), so that one byte search usually settles it.
@@ -444,7 +425,7 @@ bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
   // The first "=": one before the first "E=" (a "CPS=" first), or that one.
   const char* const equals = clue.first_pair == kNone
                                  ? Find(line.data(), end, '=')
-                                 : FindShort(line.data(), line.data() + clue.first_pair, '=');
+                                 : ByteSearch::FindInShort(line.data(), line.data() + clue.first_pair, '=');
   if (equals == end) return true;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
   if (marks.errors == kNone) return true;
@@ -487,9 +468,10 @@ LineIndex::Anchors CallerLogAnchors() {
   LineIndex::Anchors anchors;
   anchors.at_place_count = 1;
   anchors.at_place[0] = {'-', 2};
-  anchors.pair_count = 2;
+  anchors.pair_count = 1;
   anchors.pairs[0] = {'E', '='};
-  anchors.pairs[1] = {'\0', kByteOrderMark[0], true};
+  anchors.has_seldom = true;
+  anchors.seldom = kByteOrderMark[0];
   return anchors;
 }
 
@@ -520,7 +502,8 @@ void ScanBufferedLines(std::string_view& ahead, const LineIndex::Index& index, S
     if (at < taken) continue;  // in a line judged already
     const std::size_t start = LineIndex::QuickLineStartBefore(index, at, taken);
     const std::size_t end = LineIndex::QuickLineEndFrom(index, at, to);
-    const std::string_view text = FieldReader::PastMarks({block + start, end - start});
+    const std::string_view line(block + start, end - start);
+    const std::string_view text = block[start] == kByteOrderMark[0] ? FieldReader::PastMarks(line) : line;
     if (end == to || text.size() > FieldReader::kMaxTextLength) {
       taken = start;  // no end in the view, or too long: ReadLine's
       left_to_read = true;
