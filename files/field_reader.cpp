@@ -639,9 +639,7 @@ std::string_view BufferedLines(FileChannel number) {
   return {data + channel.pos, stop - channel.pos};
 }
 
-void IndexAnchors(FileChannel number, const LineIndex::Anchors& anchors) {
-  ReadingChannel(number).anchors = anchors;
-}
+void IndexAnchors(FileChannel number, const LineIndex::Anchors& anchors) { ReadingChannel(number).anchors = anchors; }
 
 const LineIndex::Index& BufferedIndex(FileChannel number) { return ReadingChannel(number).index; }
 

@@ -74,7 +74,8 @@ const char* FindInShort(const char* from, const char* end, char c) {
   }
   const __m128i cs = _mm_set1_epi8(c);
   const auto hits = [&](const char* at) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cs)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cs)));
   };
   for (; end - from > kStep; from += kStep) {
     if (const unsigned found = hits(from); found != 0) return from + std::countr_zero(found);

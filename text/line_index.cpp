@@ -63,7 +63,7 @@ Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anch
 // (a CR LF CR or longer), one byte after the other: each byte that follows
 // an end and is its partner belongs to it.
 [[gnu::noinline, gnu::cold]] std::uint64_t PartnersInOrder(const char* word, std::uint64_t line_ends,
-                                                          char open_line_end) {
+                                                           char open_line_end) {
   std::uint64_t partners = 0;
   char open = open_line_end;
   for (int i = 0; i < 64; ++i) {
@@ -472,8 +472,8 @@ struct Avx2Form {
   }
 
   __attribute__((target("avx2,popcnt,bmi,bmi2"))) static void Build(const char* block, std::size_t size,
-                                                                const Anchors& anchors, std::size_t longest_text,
-                                                                const Carry& carry, Index& index) {
+                                                                    const Anchors& anchors, std::size_t longest_text,
+                                                                    const Carry& carry, Index& index) {
     const Avx2Form form(anchors);
     BuildBy<kPlaces>(block, size, anchors, longest_text, carry, index, form);
   }

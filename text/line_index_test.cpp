@@ -161,7 +161,8 @@ TEST(LineIndexTest, EveryFormFindsWhatTheModelFinds) {
       if (length > 0 && round == 3) block[next(length)] = '\0';
       if (length > 0 && round == 4) block[next(length)] = '\x1A';
       if (length > kLongestText + 2 && round == 5) block.replace(1, kLongestText + 1, kLongestText + 1, 'x');
-      if (length > 3 * kLongestText && round == 5) block.replace(length - 2 * kLongestText, kLongestText + 9, kLongestText + 9, 'y');
+      if (length > 3 * kLongestText && round == 5)
+        block.replace(length - 2 * kLongestText, kLongestText + 9, kLongestText + 9, 'y');
       for (const LineIndex::Carry& carry : carries) {
         for (Build build : kBuilds) {
           SCOPED_TRACE(testing::PrintToString(block) + " after " + (carry.line_start ? "a line end " : "text ") +

@@ -512,7 +512,8 @@ void ScanBufferedLines(std::string_view& ahead, const LineIndex::Index& index, S
     if (text.data() != block + start && front_offset + (start - from) > 0) ++scan.report.inner_marks;
     // The first candidate of a line handed over by an "E=" is its first.
     const bool by_pair = at > start && block[at - 1] == 'E' && block[at] == '=' && text.data() == block + start;
-    JudgeLine(text, by_pair ? LineClue{at - start} : kUnknownLine, [&] { return number_at(start); }, scan);
+    JudgeLine(
+        text, by_pair ? LineClue{at - start} : kUnknownLine, [&] { return number_at(start); }, scan);
     taken = after_line_end(end);
   }
   // The whole lines after the last candidate.
@@ -540,7 +541,8 @@ void ScanOneLine(Scan& scan) {
     return;
   }
   const std::uint64_t number = ++scan.report.lines;
-  JudgeLine(line, kUnknownLine, [number] { return number; }, scan);
+  JudgeLine(
+      line, kUnknownLine, [number] { return number; }, scan);
 }
 
 void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {

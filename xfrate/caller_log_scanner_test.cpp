@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <string>
@@ -840,8 +840,10 @@ constexpr std::string_view kNearMisses[] = {
     "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
     "      Caller Number: 1,234   X=Y  Z==",
     "**************************************************************",
-    "      (D) A.ZIP  Completed  T/\xEF\xBB\xBF" "E=0  CPS=231",
-    "\xEF\xBB\xBF" "04-21-91 (07:55) (1) BEHIND A MARK (2400E)",
+    "      (D) A.ZIP  Completed  T/\xEF\xBB\xBF"
+    "E=0  CPS=231",
+    "\xEF\xBB\xBF"
+    "04-21-91 (07:55) (1) BEHIND A MARK (2400E)",
     "      \xEF\xBB\xBF  a mark inside",
     "E=",
     "",
@@ -859,8 +861,8 @@ std::string NearMissLog(int lines, std::uint32_t seed, std::string_view ending) 
   std::string log;
   for (int i = 0; i < lines; ++i) {
     std::string line(kNearMisses[next(std::size(kNearMisses))]);
-    if (next(4) == 0) line = line.substr(next(line.size() + 1));                  // its end only
-    if (next(4) == 0) line += kNearMisses[next(std::size(kNearMisses))];          // another after it
+    if (next(4) == 0) line = line.substr(next(line.size() + 1));                // its end only
+    if (next(4) == 0) line += kNearMisses[next(std::size(kNearMisses))];        // another after it
     if (next(100) == 0) line += std::string(FieldReader::kMaxTextLength, '-');  // too long for a text
     log += line;
     log += ending;
@@ -904,7 +906,8 @@ TEST(CallerLogScannerTest, EveryLineTheIndexPassesOverClassifiesAsNothing) {
           state.to_date = kEarlierDate;
           state.speed_label = "2400";
           EXPECT_TRUE(ClassifyLine(text, tables, state));
-          EXPECT_TRUE(tables.best.rate == RatingTables{}.best.rate && tables.counts.value == RatingTables{}.counts.value &&
+          EXPECT_TRUE(tables.best.rate == RatingTables{}.best.rate &&
+                      tables.counts.value == RatingTables{}.counts.value &&
                       tables.totals.value == RatingTables{}.totals.value);
           EXPECT_EQ(state.to_date, kEarlierDate);
           EXPECT_EQ(state.speed_label, "2400");
