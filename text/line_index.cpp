@@ -410,8 +410,8 @@ struct Avx2Form {
   __m256i second[kPairs + 1];
 
   __attribute__((target("avx2"))) explicit Avx2Form(const Anchors& a)
-      : line_end_table(Table('\n', '\r')),
-        stop_table(Table(kCtrlZ, '\0')),
+      : line_end_table(_mm256_load_si256(reinterpret_cast<const __m256i*>(Table('\n', '\r').entries))),
+        stop_table(_mm256_load_si256(reinterpret_cast<const __m256i*>(Table(kCtrlZ, '\0').entries))),
         seldom(_mm256_set1_epi8(a.has_seldom ? a.seldom : '\0')),
         placed{},
         first{},
@@ -425,19 +425,21 @@ struct Avx2Form {
 
   // The table that `a` and `b` (low halves apart, high bits clear) find
   // themselves in, at their low halves; every other entry matches no byte
-  // whose low half leads to it.
-  __attribute__((target("avx2"))) static __m256i Table(char a, char b) {
-    alignas(32) char table[32];
-    for (int i = 0; i < 32; ++i) table[i] = static_cast<char>(0xFF);
-    for (const char c : {a, b}) table[c & 15] = table[16 + (c & 15)] = c;
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(table));
-  }
+  // whose low half leads to it. (Vectors are not returned from functions
+  // that may not be inlined: the Windows compiler passes them otherwise.)
+  struct Table {
+    alignas(32) char entries[32];
+    Table(char a, char b) {
+      for (char& entry : entries) entry = static_cast<char>(0xFF);
+      for (const char c : {a, b}) entries[c & 15] = entries[16 + (c & 15)] = c;
+    }
+  };
 
-  __attribute__((target("avx2"))) static std::uint64_t Bits(__m256i v, int half) {
+  __attribute__((target("avx2"), always_inline)) static std::uint64_t Bits(__m256i v, int half) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v))) << (32 * half);
   }
 
-  __attribute__((target("avx2"))) static __m256i Load(const char* at) {
+  __attribute__((target("avx2"), always_inline)) static __m256i Load(const char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   }
 
