@@ -35,9 +35,9 @@ struct Raw {
 static_assert(Anchors::kMaxAtPlace == 3, "a member for each anchor at a place");
 
 // The bits of the word at `base`, one byte at a time, for the bytes before
-// `size`: at the block's edges, where a load would pass them, and everywhere
-// on a processor without SSE2.
-// The byte before the block is `before_block` for the repeats.
+// `size`: at the block's edges, where a load would pass them, in a word with
+// a seldom byte, and everywhere on a processor without SSE2. The byte before
+// the block, for the repeats, is `before_block`.
 Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anchors& anchors, char before_block) {
   Raw raw;
   const std::size_t stop = std::min(size, base + kWordBytes);
@@ -116,9 +116,9 @@ template <std::size_t kPlaces>
 [[gnu::always_inline]] inline void TakeWord(const Raw& raw, const char* block, std::size_t w, Running& run,
                                             const Output& output) {
   const std::uint64_t le = raw.line_ends;
-  // A CR or LF right after an end of the other kind is its partner; every
-  // CR and LF is an end unless it is a partner, which only a run of three or
-  // more line-end bytes makes a question.
+  // A CR or LF right after an end, and not the same byte, is its partner;
+  // every CR and LF is an end unless it is a partner, which only a run of
+  // three or more line-end bytes makes a question.
   std::uint64_t partners = le & ((le << 1) | run.open) & ~raw.repeats;
   if ((partners & (partners << 1)) != 0) [[unlikely]] {
     const char open = run.open == 0 ? '\0' : w == 0 ? run.open_before_block : block[w * kWordBytes - 1];

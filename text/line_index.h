@@ -62,8 +62,8 @@ struct Carry {
 
 // A block's index. Candidates are block offsets, in order: the byte of an
 // anchor at its place in a line's text, the second byte of a pair, the
-// seldom byte, and the line end of a line longer than the limit. A line may have more than one; a
-// line with none has no anchor and fits a text.
+// seldom byte, and the line end of a line longer than the limit. A line may
+// have more than one; a line with none has no anchor and fits a text.
 struct Index {
   const char* block = nullptr;
   std::size_t size = 0;       // the bytes indexed: up to the first Ctrl-Z
