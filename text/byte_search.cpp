@@ -66,24 +66,6 @@ const char* FindByMask(const char* from, const char* end, char a, char b, const 
 
 }  // namespace
 
-const char* FindInShort(const char* from, const char* end, char c) {
-  constexpr std::ptrdiff_t kStep = 16;
-  if (end - from < kStep) {
-    while (from != end && *from != c) ++from;
-    return from;
-  }
-  const __m128i cs = _mm_set1_epi8(c);
-  const auto hits = [&](const char* at) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), cs)));
-  };
-  for (; end - from > kStep; from += kStep) {
-    if (const unsigned found = hits(from); found != 0) return from + std::countr_zero(found);
-  }
-  const unsigned found = hits(end - kStep);
-  return found != 0 ? end - kStep + std::countr_zero(found) : end;
-}
-
 // Each 16 bytes given the one bit that tells `a` from `b`, and compared
 // with the byte that both then are.
 const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, char a, char b) {
@@ -230,12 +212,6 @@ const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, cha
 
 const char* FindLastEither(const char* from, const char* end, char a, char b) {
   return FindLastEitherByMemrchr(from, end, a, b);
-}
-
-const char* FindInShort(const char* from, const char* end, char c) {
-  if (from == end) return end;
-  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return found ? static_cast<const char*>(found) : end;
 }
 
 #endif

@@ -7,6 +7,13 @@
 // processor with AVX2, and 16 with SSE2 on others.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ByteSearch {
 
 // The first byte of [from, end) that is `a` or `b`, or `end`. Never reads
@@ -23,10 +30,6 @@ const char* FindEitherSeldom(const char* from, const char* end, char a, char b);
 // compares it with each.
 const char* FindEitherBitApart(const char* from, const char* end, char a, char b);
 
-// The first `c` in [from, end), or `end`, for a short range (the start of a
-// line), where a memchr call's start costs more than the bytes: 16 bytes a
-// load, the last load overlapping the one before.
-const char* FindInShort(const char* from, const char* end, char c);
 
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
@@ -41,5 +44,31 @@ const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, cha
 // before found its byte: what the two are on machines without SSE2.
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b);
 const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b);
+
+// The first `c` in [from, end), or `end`, for a short range (the start of a
+// line), where a call's start costs more than the bytes: inline, 16 bytes a
+// load, the last load overlapping the one before.
+inline const char* FindInShort(const char* from, const char* end, char c) {
+  constexpr std::ptrdiff_t kStep = 16;
+  if (end - from < kStep) {
+    while (from != end && *from != c) ++from;
+    return from;
+  }
+#if defined(__SSE2__)
+  const __m128i cs = _mm_set1_epi8(c);
+  const auto hits = [cs](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cs)));
+  };
+  for (; end - from > kStep; from += kStep) {
+    if (const unsigned found = hits(from); found != 0) return from + std::countr_zero(found);
+  }
+  const unsigned found = hits(end - kStep);
+  return found != 0 ? end - kStep + std::countr_zero(found) : end;
+#else
+  while (from != end && *from != c) ++from;
+  return from;
+#endif
+}
 
 }  // namespace ByteSearch
