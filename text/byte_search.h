@@ -1,10 +1,10 @@
 // Looking for either of two bytes in one pass. Where two memchr calls would
-// each go over the same bytes, this goes over them once; the caller-log scan
-// and the reader's line and block checks use it for bytes that are rare but
-// never far apart in a log, where the cost of starting a search counts as
-// much as the bytes it passes. The two searches that go over most bytes,
-// FindEitherSeldom and FindEitherBitApart, take 32 bytes a load on a
-// processor with AVX2, and 16 with SSE2 on others.
+// each go over the same bytes, this goes over them once; the reader's line
+// reads use it for the line ends, which are rare but never far apart, where
+// the cost of starting a search counts as much as the bytes it passes. The
+// searches for long ranges, FindEitherSeldom and FindEitherBitApart, take 32
+// bytes a load on a processor with AVX2, and 16 with SSE2 on others. (The
+// caller-log scan goes over a log's blocks by their index, line_index.h.)
 #pragma once
 
 #include <bit>
@@ -29,7 +29,6 @@ const char* FindEitherSeldom(const char* from, const char* end, char a, char b);
 // "=": a byte with that bit set is compared once, where FindEither
 // compares it with each.
 const char* FindEitherBitApart(const char* from, const char* end, char a, char b);
-
 
 // The last byte of [from, end) that is `a` or `b`, or nullptr when none is:
 // where the run of other bytes that ends at `end` begins, less one.
