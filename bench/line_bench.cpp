@@ -1,8 +1,9 @@
 // Microbenchmarks of the scanner's per-line work, in ns per line, for each
 // common kind of caller-log line: FieldReader::ReadLine over a file of that
 // kind, the classification of single lines already in memory (ClassifyLine),
-// and the scanner's own pass over the file (ScanCallerLogs), which is what a
-// rating run does per line.
+// the index of read blocks with the scanner's anchors (LineIndex::Build, in
+// memory), and the scanner's own pass over the file (ScanCallerLogs), which
+// is what a rating run does per line.
 //
 // The lines come from the benchmark log generator, sorted by kind, so the
 // mix within a kind (names, cities, speeds, protocols) is the realistic one.
@@ -25,6 +26,7 @@
 
 #ifdef XFRATE_BENCH_HAVE_SCANNER
 #include "caller_log_scanner.h"
+#include "line_index.h"
 #include "rating_tables.h"
 #endif
 
@@ -152,6 +154,26 @@ void Classify(benchmark::State& state, std::size_t kind) {
   ReportPerLine(state, lines.size());
 }
 
+// The index of a log of one kind, a read block's 256 KiB at a time, as the
+// reader builds it for the scan.
+void Index(benchmark::State& state, std::size_t kind) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  const std::string& bytes = TheCorpus().bytes[kind];
+  const LineIndex::Anchors anchors = CallerLogAnchors();
+  LineIndex::Index index;
+  LineIndex::Reserve(index, kBlock);
+  for (auto _ : state) {
+    LineIndex::Carry carry;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+      LineIndex::Build(bytes.data() + at, std::min(kBlock, bytes.size() - at), anchors, FieldReader::kMaxTextLength,
+                       carry, index);
+      carry = index.after;
+    }
+    benchmark::DoNotOptimize(index.candidate_count);
+  }
+  ReportPerLine(state, kLinesPerFile);
+}
+
 // The scanner's own pass over a log of one kind: what a rating run does per line.
 void ScanLog(benchmark::State& state, std::size_t kind) {
   RatingTables tables;
@@ -178,6 +200,7 @@ int main(int argc, char** argv) {
   Register("ReadLine", ReadLine);
 #ifdef XFRATE_BENCH_HAVE_SCANNER
   Register("Classify", Classify);
+  Register("Index", Index);
   Register("ScanLog", ScanLog);
 #endif
   benchmark::Initialize(&argc, argv);

@@ -11,6 +11,7 @@
 #include "byte_search.h"
 #include "file_access.h"
 #include "file_replace.h"
+#include "line_index.h"
 #include "path_walk.h"
 #include "run_failure.h"
 #include "system_failure.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kWriteBlock = 64 * 1024;
-constexpr char kCtrlZ = 26;
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
@@ -62,6 +62,10 @@ struct Channel {
   std::size_t nul_from = kNoPosition;
   std::size_t next_nul = 0;
   std::string line;  // a line that had to be gathered byte by byte
+  // The buffer's index, built as each block is read, with the candidates of
+  // the anchors that the channel's reader asked for.
+  LineIndex::Index index;
+  LineIndex::Anchors anchors;
 
   PathWalk::Target place;  // where the file read was found
   // Reading bytes that are not a file's (no file), in blocks of block_size.
@@ -126,6 +130,7 @@ void Release(Channel& channel) {
   channel.inner_marks = 0;
   channel.owed = 0;
   channel.nul_from = kNoPosition;
+  channel.anchors = {};
   channel.place = {};
   channel.pending.clear();
   channel.line.clear();
@@ -171,21 +176,19 @@ bool Refill(Channel& channel, std::size_t kept = 0) {
     channel.end = 0;
     RaiseFailure(FailureCode::kUtf16Text);
   }
-  // One pass finds the first Ctrl-Z, which cuts the data, and the first NUL
-  // before it, which the line reads need; a NUL first (rare) leaves the
-  // Ctrl-Z to a second search. The bytes kept, a mark's start, are neither.
-  const char* first_nul = read_end;
-  const char* mark = ByteSearch::FindEitherSeldom(data + kept, read_end, kCtrlZ, '\0');
-  if (mark != read_end && *mark == '\0') {
-    first_nul = mark;
-    const void* ctrl_z = std::memchr(mark, kCtrlZ, static_cast<std::size_t>(read_end - mark));
-    mark = ctrl_z ? static_cast<const char*>(ctrl_z) : read_end;
-  }
-  const auto size = static_cast<std::size_t>(mark - data);
-  if (mark != read_end || count == 0) channel.exhausted = true;
+  // The block's one pass: its index finds the first Ctrl-Z, which cuts the
+  // data, and the first NUL before it, which the line reads need, with the
+  // line ends and the anchors' candidates. The bytes kept, a mark's start
+  // at a line's start, are neither; the bytes of a block that follows on
+  // pair their line ends with the last one's.
+  const LineIndex::Carry carry = kept == 0 && channel.block_offset > 0 ? channel.index.after : LineIndex::Carry{};
+  LineIndex::Build(data, static_cast<std::size_t>(read_end - data), channel.anchors, kMaxTextLength, carry,
+                   channel.index);
+  const std::size_t size = channel.index.size;
+  if (channel.index.stopped || count == 0) channel.exhausted = true;
   channel.end = size;
   channel.nul_from = 0;
-  channel.next_nul = std::min(static_cast<std::size_t>(first_nul - data), size);
+  channel.next_nul = channel.index.first_nul;
   return size > kept;
 }
 
@@ -409,6 +412,12 @@ void CommitWriting(Channel& channel) {
   Release(channel);
 }
 
+// A reading channel's buffer and its index, kept from one open to the next.
+void ReserveBuffer(Channel& channel) {
+  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
+  LineIndex::Reserve(channel.index, kReadBlock);
+}
+
 bool OpenOnAnyChannel(const FileStatus& status) {
   for (const Channel& channel : channels) {
     if (channel.mode != Mode::kFree && channel.device == status.device && channel.file_number == status.file_number) {
@@ -421,7 +430,7 @@ bool OpenOnAnyChannel(const FileStatus& status) {
 // Opens the file found at `place` for reading.
 void OpenFoundForReading(Channel& channel, PathWalk::Target place, FileAccess::Sharing sharing) {
   // The buffer first: it is the channel's, whatever the open does.
-  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
+  ReserveBuffer(channel);
   FileAccess::OpenFile file = FileAccess::OpenForReading(place, sharing);
   Release(channel);
   channel.mode = Mode::kReading;
@@ -446,7 +455,7 @@ void OpenForReading(FileChannel channel, const RunPlace& where, std::string_view
 void OpenOnSource(FileChannel number, ByteSource source) {
   Channel& channel = ChannelFor(number);
   if (channel.mode != Mode::kFree) RaiseFailure(FailureCode::kFileAlreadyOpen);
-  if (!channel.buffer) channel.buffer.reset(new (kReadBlockAlignment) char[kReadBlock]);
+  ReserveBuffer(channel);
   Release(channel);
   channel.mode = Mode::kReading;
   channel.line_start = true;
@@ -631,6 +640,10 @@ std::string_view BufferedLines(FileChannel number) {
   }
   return {data + channel.pos, stop - channel.pos};
 }
+
+void IndexAnchors(FileChannel number, const LineIndex::Anchors& anchors) { ReadingChannel(number).anchors = anchors; }
+
+const LineIndex::Index& BufferedIndex(FileChannel number) { return ReadingChannel(number).index; }
 
 std::uint64_t Offset(FileChannel number) {
   const Channel& channel = ReadingChannel(number);

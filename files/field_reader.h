@@ -36,6 +36,7 @@
 #include "byte_search.h"
 #include "byte_source.h"
 #include "file_snapshot.h"
+#include "line_index.h"
 #include "path_walk.h"
 #include "run_failure.h"
 #include "run_place.h"
@@ -186,6 +187,12 @@ bool AtEnd(FileChannel channel);
 // the channel.
 std::string_view BufferedLines(FileChannel channel);
 void SkipBuffered(FileChannel channel, std::size_t count);
+// The index of the block that BufferedLines' view lies in (line_index.h):
+// its `block` is the buffer, so a view's bytes are at offsets from it. Its
+// candidates are those of the anchors given with IndexAnchors (right after
+// the open, before the first read), none without. Valid as the view is.
+void IndexAnchors(FileChannel channel, const LineIndex::Anchors& anchors);
+const LineIndex::Index& BufferedIndex(FileChannel channel);
 // The file offset of the next byte that the channel's reads take (after a
 // line end, where its partner may still come): for a caller that must find
 // a place in the file again.

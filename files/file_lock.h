@@ -3,13 +3,14 @@
 // they read or replace it and keep until it is saved. The directory is the
 // one where the file's name leads (path_walk.h), links followed: two boards
 // whose XFRATE.DAT links to one file lock the same directory, and the run
-// reads and replaces the file in the place the lock found (PlaceOf), not
-// wherever its name may lead later. A second run waits for the first, for
-// at most XFRATE_LOCK_WAIT seconds (default 300; 0: not at all). The lock
-// goes with the process, however it ends.
+// reads and replaces the file in the place the lock found (Lock::place),
+// not wherever its name may lead later. A second run waits for the first,
+// for at most XFRATE_LOCK_WAIT seconds (default 300; 0: not at all).
 //
-// A process holds one such lock at a time; taking it again for the same
-// directory is a no-op. On a file system that can't lock directories (some
+// The lock is the value Acquire returns: held while it lives, given up when
+// it goes (or is reset), and with the process however it ends. A second
+// lock on a directory this process holds already is busy, as another
+// run's would be. On a file system that can't lock directories (some
 // network file systems) runs are not kept apart, and the safe replace's
 // check before the rename is what still refuses to overwrite a newer file.
 #pragma once
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "directory_lock.h"
 #include "path_walk.h"
 #include "run_place.h"
 
@@ -36,19 +38,24 @@ inline constexpr int kQuietWaitSeconds = 10;
 // error, once.
 int WaitSeconds(const std::optional<std::string>& setting);
 
+// A held lock; moving it hands it on.
+struct Lock {
+  DirectoryLock::Directory directory;  // the lock goes with its handle
+  // Where the lock found the file it was taken for: the file to read and
+  // replace while it is held.
+  PathWalk::Target place;
+};
+
 // Locks the directory that holds the file `name` (a DOS-style or POSIX name,
-// found from `where` as the field reader finds it). When another process holds it,
-// waits as long as `wait_setting` says (WaitSeconds), and calls `on_wait` once (with the seconds it will wait in all)
-// when the wait has lasted `quiet_seconds` (0: at once); not at all when
-// the bound is 0 or the lock comes sooner. True once held; false when the
-// wait passed its bound. Raises RunFailure when the name can't be walked
-// (path_walk.h) or the directory can't be opened.
-bool Acquire(const RunPlace& where, std::string_view name, const std::optional<std::string>& wait_setting,
-             void (*on_wait)(int seconds), int quiet_seconds);
-// Where the held lock found `name`: the file to read and replace while the
-// lock is held. None when no lock is held for that name.
-const PathWalk::Target* PlaceOf(std::string_view name);
-// Gives the lock up; nothing when none is held.
-void Release();
+// found from `where` as the field reader finds it). When another process
+// holds it, waits as long as `wait_setting` says (WaitSeconds), and calls
+// `on_wait` once (with the seconds it will wait in all) when the wait has
+// lasted `quiet_seconds` (0: at once); not at all when the bound is 0 or the
+// lock comes sooner. The lock once held; none when the wait passed its
+// bound. Raises RunFailure when the name can't be walked (path_walk.h) or
+// the directory can't be opened.
+std::optional<Lock> Acquire(const RunPlace& where, std::string_view name,
+                            const std::optional<std::string>& wait_setting, void (*on_wait)(int seconds),
+                            int quiet_seconds);
 
 }  // namespace FileLock

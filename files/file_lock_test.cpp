@@ -1,11 +1,14 @@
 #include "file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "run_place.h"
@@ -31,9 +34,8 @@ void NeverCalled(int) { ADD_FAILURE() << "waited"; }
 bool OtherProcessGetsIt(const std::string& dir) {
   pid_t child = fork();
   if (child == 0) {
-    // The parent's lock came along with the fork (the same open file):
-    // let go of that copy, then ask as a process of its own.
-    FileLock::Release();
+    // The parent's locks came along with the fork (the same open files);
+    // a lock of the child's own is another open file, which they exclude.
     _exit(FileLock::Acquire(
               PlaceAt(dir), "XFRATE.DAT", "0", [](int) {}, 0)
               ? 0
@@ -44,19 +46,51 @@ bool OtherProcessGetsIt(const std::string& dir) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(FileLockTest, OneProcessAtATimePerDirectory) {
+TEST(FileLockTest, ALockIsHeldWhileItsValueLives) {
   TestFiles::TempDir first, second;
-  ASSERT_TRUE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0));
-  EXPECT_TRUE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0)) << "again: a no-op";
+  std::optional<FileLock::Lock> held =
+      FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
+  ASSERT_TRUE(held);
   EXPECT_FALSE(OtherProcessGetsIt(first.path));
   EXPECT_TRUE(OtherProcessGetsIt(second.path));
+  EXPECT_FALSE(FileLock::Acquire(PlaceAt(first.path), "XFRATE.DAT", "0", NeverCalled, 0))
+      << "a second lock is busy, as another run's";
 
-  // Taking another directory's lock gives up the first.
-  ASSERT_TRUE(FileLock::Acquire(PlaceAt(second.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0));
+  // Handed on, it stays held; two directories' locks at once.
+  std::optional<FileLock::Lock> moved = std::move(held);
+  held.reset();
+  EXPECT_FALSE(OtherProcessGetsIt(first.path));
+  std::optional<FileLock::Lock> other =
+      FileLock::Acquire(PlaceAt(second.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(OtherProcessGetsIt(second.path));
+
+  // Gone, it is given up.
+  moved.reset();
   EXPECT_TRUE(OtherProcessGetsIt(first.path));
   EXPECT_FALSE(OtherProcessGetsIt(second.path));
-  FileLock::Release();
+  other.reset();
   EXPECT_TRUE(OtherProcessGetsIt(second.path));
+}
+
+// The lock carries where it found the file: through a link, the directory
+// where the link leads, which is the one locked.
+TEST(FileLockTest, TheLockKnowsWhereItFoundTheFile) {
+  TestFiles::TempDir board, shared;
+  TestFiles::WriteFile(shared.File("XFRATE.DAT"), "history");
+  ASSERT_EQ(symlink(shared.File("XFRATE.DAT").c_str(), board.File("XFRATE.DAT").c_str()), 0);
+  const std::optional<FileLock::Lock> lock =
+      FileLock::Acquire(PlaceAt(board.path), "XFRATE.DAT", std::nullopt, NeverCalled, 0);
+  ASSERT_TRUE(lock);
+  EXPECT_FALSE(OtherProcessGetsIt(shared.path));
+  struct stat directory {
+  }, file{};
+  ASSERT_EQ(stat(shared.path.c_str(), &directory), 0);
+  ASSERT_EQ(stat(shared.File("XFRATE.DAT").c_str(), &file), 0);
+  EXPECT_EQ(lock->directory.file_number, static_cast<std::uint64_t>(directory.st_ino));
+  EXPECT_EQ(lock->place.name, "XFRATE.DAT");
+  EXPECT_TRUE(lock->place.exists);
+  EXPECT_EQ(lock->place.status.file_number, static_cast<std::uint64_t>(file.st_ino));
 }
 
 // What the waiting run was told, and the pipe on which it lets the holder go.
@@ -86,8 +120,8 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   pid_t child = fork();
   if (child == 0) {
     char byte = 'h';
-    if (!FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "0", NeverCalled, 0) || write(held[1], &byte, 1) != 1)
-      _exit(1);
+    const std::optional<FileLock::Lock> lock = FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "0", NeverCalled, 0);
+    if (!lock || write(held[1], &byte, 1) != 1) _exit(1);
     _exit(read(release[0], &byte, 1) == 1 ? 0 : 1);
   }
   char byte = 0;
@@ -95,7 +129,6 @@ TEST(FileLockTest, AWaitIsSaidOnceItsQuietTimeIsOver) {
   wait_seen.release_fd = release[1];
   wait_seen.start = std::chrono::steady_clock::now();
   EXPECT_TRUE(FileLock::Acquire(PlaceAt(dir.path), "XFRATE.DAT", "5", SayWaitAndRelease, 1));
-  FileLock::Release();
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -113,7 +113,7 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
   RatingTables tables;
   RunState state;
   state.speed_columns = longer;
-  const std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state); });
+  const std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state, std::nullopt); });
   if (!empty) {
     Check(
         problem.find(", and the history holds rates in column " + std::to_string(used + 1) + ",") != std::string::npos,
@@ -122,7 +122,7 @@ void CheckAddedColumn(std::string_view bytes, const RatingTables& loaded, const 
   }
   Check(problem.empty() && state.columns_added == 1, "a speed added at an empty column was not taken on");
   Check(tables.best.rate == loaded.best.rate, "taking a speed on changed the table");
-  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state); }).empty() &&
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty() &&
             ReadWhole().ends_with(SpeedsLine(longer) + "\r\n"),
         "a speed taken on was not saved in the SPEEDS line");
 }
@@ -133,7 +133,7 @@ void CheckLoadedFile(std::string_view bytes) {
   RatingTables tables;
   RunState state;
   state.speed_columns = RunColumns(model);
-  std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state); });
+  std::string problem = RefusalLine([&] { LoadHistory(ScratchPlace(), tables, state, std::nullopt); });
   Check(ReadWhole() == bytes, "loading changed XFRATE.DAT");
 
   const bool stray = problem.starts_with("The XFRATE.DAT File holds more than");
@@ -161,7 +161,7 @@ void CheckLoadedFile(std::string_view bytes) {
   if (!problem.empty()) return;
 
   Check(CanStoreFromDate(state.from_date), "a loaded from-date can't be stored");
-  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state); }).empty(),
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty(),
         "a loaded history could not be saved");
   std::string saved = ReadWhole();
   Check(HasStandardLabels(state.speed_columns) || saved.ends_with(SpeedsLine(state.speed_columns) + "\r\n"),
@@ -169,12 +169,14 @@ void CheckLoadedFile(std::string_view bytes) {
   RatingTables again;
   RunState state_again;
   state_again.speed_columns = state.speed_columns;
-  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), again, state_again); }).empty(), "a saved history does not load");
+  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), again, state_again, std::nullopt); }).empty(),
+        "a saved history does not load");
   Check(again.best.rate == tables.best.rate, "the table changed through save and load");
   Check(again.totals.value == tables.totals.value && again.counts.value == tables.counts.value,
         "the seeded averages changed through save and load");
   Check(state_again.from_date == state.from_date, "the from-date changed through save and load");
-  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), again, state_again); }).empty() && ReadWhole() == saved,
+  Check(RefusalLine([&] { SaveHistory(ScratchPlace(), again, state_again, std::nullopt); }).empty() &&
+            ReadWhole() == saved,
         "saving the same table twice gave different files");
   CheckAddedColumn(bytes, tables, state.speed_columns);
 }
@@ -185,7 +187,7 @@ void CheckStoredDate(std::string_view date) {
   RatingTables tables;
   RunState state;
   state.from_date = date;
-  const bool stored = RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state); }).empty();
+  const bool stored = RefusalLine([&] { SaveHistory(ScratchPlace(), tables, state, std::nullopt); }).empty();
   Check(stored == CanStoreFromDate(date), "a date was saved against CanStoreFromDate, or not saved");
   if (!stored) {
     Check(ReadWhole() == before, "a refused date changed the file");
@@ -193,7 +195,7 @@ void CheckStoredDate(std::string_view date) {
   }
   RatingTables loaded;
   RunState state_loaded;
-  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), loaded, state_loaded); }).empty(),
+  Check(RefusalLine([&] { LoadHistory(ScratchPlace(), loaded, state_loaded, std::nullopt); }).empty(),
         "a history with a stored date does not load");
   Check(state_loaded.from_date == date, "a stored date read back otherwise");
 }

@@ -1,13 +1,14 @@
-// Arbitrary bytes as a caller log, through the scanner's real path. The scan
-// must never fail, must come to the same tables, the same count of skipped
-// lines and the same number for the first of them as the lines of the model
-// of the reading rules, each classified on its own (a line too long to read
-// or that can't be taken apart is skipped), a best rate only ever lands
-// within its column's cap, and counts and totals stay within what the log's
-// lines can give; the speed, none after a logon line that can't be read, is
-// line by line's too. A detailed scan, which splits every line, comes to the
-// same, counts the model's lines, its counts add up (its list of speeds
-// too), and it finds the lines behind a byte-order mark that the model finds.
+// Arbitrary bytes as a caller log, through the scanner's real path: the
+// block's index, its candidates judged, the lines between counted. The scan
+// must never fail, must come to the same tables, the same count of lines and
+// of skipped lines and the same number for the first of them as the lines of
+// the model of the reading rules, each classified on its own (a line too
+// long to read or that can't be taken apart is skipped), a best rate only
+// ever lands within its column's cap, and counts and totals stay within what
+// the log's lines can give; the speed, none after a logon line that can't be
+// read, is line by line's too, and so are the lines behind a byte-order mark.
+// A detailed scan, which takes the same path and notes more, comes to the
+// same, and its counts add up (its list of speeds too).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -140,11 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::llabs(tables.totals.At(column)) <= 2147483648LL * count, "a total larger than its rates");
   }
   Check(state.to_date.size() <= 8, "a to-date longer than eight characters");
-  Check(log.lines == 0, "a quick scan counted its lines");
 
-  // The scan splits whole buffers at once; it must come to what reading the
-  // lines one by one and classifying each gives.
+  // The scan passes over whole buffers at once; it must come to what
+  // reading the lines one by one and classifying each gives.
   const LineByLine expected = ClassifyOneByOne(file, scratch);
+  Check(log.lines == expected.lines, "the scan's count of lines differs from line by line");
+  Check(log.inner_marks == expected.inner_marks, "the lines behind a byte-order mark differ from the model's");
   Check(SameTables(tables, expected.tables), "the scan's tables differ from line by line");
   Check(state.to_date == expected.state.to_date && state.speed_label == expected.state.speed_label &&
             state.speed_unreadable == expected.state.speed_unreadable,
@@ -159,9 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   detailed_state = scratch.fresh;
   const LogScanReport detailed = ScanOneLog(open, detailed_tables, detailed_state, ScanDetail::kEverything);
   Check(SameTables(detailed_tables, tables) && detailed_state.to_date == state.to_date &&
-            detailed.skipped_lines == log.skipped_lines && detailed.first_skipped_line == log.first_skipped_line,
+            detailed.skipped_lines == log.skipped_lines && detailed.first_skipped_line == log.first_skipped_line &&
+            detailed.lines == log.lines && detailed.inner_marks == log.inner_marks,
         "a detailed scan came to something else");
-  Check(detailed.lines == expected.lines, "the detailed scan's count of lines differs from line by line");
   std::uint64_t counted = 0;
   for (int column = 1; column <= kSpeedColumnCount; ++column)
     counted += static_cast<std::uint64_t>(tables.counts.At(column));
@@ -188,7 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "more transfers than lines");
   Check(detailed.after_unreadable_logon == 0 || detailed.skipped_lines > 0,
         "transfers after an unreadable logon line, but no line skipped");
-  Check(detailed.inner_marks == expected.inner_marks, "the lines behind a byte-order mark differ from the model's");
 
   // Every channel is given back.
   open(kLogChannel);

@@ -73,21 +73,19 @@ std::optional<std::string> FromDateLine(std::string_view date) {
 
 // --- where the history is --------------------------------------------------
 
-// While the history's lock is held, the history is read and replaced in the
-// place where the lock found it, so that the file locked is the file
-// replaced; else (a test's own load) wherever its name leads.
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading(const RunPlace& where) {
-  if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
-    FieldReader::OpenForReading(kFileChannel, *place);
+// Where the lock found it, or by its name from `where` (history_file.h).
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForReading(const RunPlace& where, const HistoryLock& lock) {
+  if (lock) {
+    FieldReader::OpenForReading(kFileChannel, lock->place);
   } else {
     FieldReader::OpenForReading(kFileChannel, where, kHistoryFileName);
   }
   return FieldReader::ChannelGuard(kFileChannel);
 }
 
-[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting(const RunPlace& where) {
-  if (const PathWalk::Target* place = FileLock::PlaceOf(kHistoryFileName)) {
-    FieldReader::OpenForWriting(kFileChannel, *place);
+[[nodiscard]] FieldReader::ChannelGuard OpenHistoryForWriting(const RunPlace& where, const HistoryLock& lock) {
+  if (lock) {
+    FieldReader::OpenForWriting(kFileChannel, lock->place);
   } else {
     FieldReader::OpenForWriting(kFileChannel, where, kHistoryFileName);
   }
@@ -297,9 +295,9 @@ DateOffset ReadOpenHistory(RatingTables& tables, RunState& state, SpeedColumns& 
 
 // The line of the history that the from-date at `date_offset` stands on,
 // read again for the problem line; 0 when it can't be read again.
-int DateLine(const RunPlace& where, DateOffset date_offset) {
+int DateLine(const RunPlace& where, DateOffset date_offset, const HistoryLock& lock) {
   try {
-    const FieldReader::ChannelGuard history = OpenHistoryForReading(where);
+    const FieldReader::ChannelGuard history = OpenHistoryForReading(where, lock);
     return LineOfItem(kFileChannel, date_offset);
   } catch (const RunFailure&) {
     return 0;
@@ -311,9 +309,10 @@ int DateLine(const RunPlace& where, DateOffset date_offset) {
 // with where it is. What the reads let through is a date that begins with
 // a byte-order mark (which editors don't show) behind a blank, and holds a
 // double quote: said, since the sysop can't see it.
-void RefuseDateThatCantBeSaved(const RunPlace& where, std::string_view from_date, DateOffset date_offset) {
+void RefuseDateThatCantBeSaved(const RunPlace& where, std::string_view from_date, DateOffset date_offset,
+                               const HistoryLock& lock) {
   if (CanStoreFromDate(from_date)) return;
-  const int line = DateLine(where, date_offset);
+  const int line = DateLine(where, date_offset, lock);
   const std::string date = line > 0 ? "its from-date on line " + std::to_string(line) : "its from-date";
   const std::string what =
       from_date.starts_with(FieldReader::kByteOrderMark) && from_date.find('"') != std::string_view::npos
@@ -363,13 +362,13 @@ OldHistory ContentOfOpenHistory(const FileSnapshot& snapshot) {
 
 }  // namespace
 
-void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state) {
+void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state, const HistoryLock& lock) {
   SpeedColumns history_columns;
   DateOffset date_offset = 0;
   {
     FieldReader::ChannelGuard history;
     try {
-      history = OpenHistoryForReading(where);
+      history = OpenHistoryForReading(where, lock);
       state.loaded_history = FieldReader::Snapshot(kFileChannel);
     } catch (const RunFailure& failure) {
       throw Refused(OpenProblem(failure));
@@ -377,17 +376,17 @@ void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state) {
     RefuseIfTooLarge(*state.loaded_history);
     date_offset = ReadOpenHistory(tables, state, history_columns);
   }
-  RefuseDateThatCantBeSaved(where, state.from_date, date_offset);
+  RefuseDateThatCantBeSaved(where, state.from_date, date_offset, lock);
   CheckHistoryColumns(history_columns, tables.best, state);
 }
 
 bool CanStoreFromDate(std::string_view from_date) { return FromDateLine(from_date).has_value(); }
 
 FieldReader::ChannelGuard WriteHistory(const RunPlace& where, const BestTable& best, std::string_view from_date,
-                                       const SpeedColumns& columns) {
+                                       const SpeedColumns& columns, const HistoryLock& lock) {
   const std::optional<std::string> date_line = FromDateLine(from_date);
   if (!date_line) RaiseFailure(FailureCode::kIllegalFunctionCall);
-  FieldReader::ChannelGuard history = OpenHistoryForWriting(where);
+  FieldReader::ChannelGuard history = OpenHistoryForWriting(where, lock);
   // Not every setup writes a backup, so what a killed one left of it goes
   // with the next save of the history.
   FieldReader::SweepStaleTemporaries(where, kHistoryBackupName);
@@ -419,9 +418,9 @@ RunFailure NotSaved(const RunFailure& failure) {
 
 }  // namespace
 
-void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state) {
+void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state, const HistoryLock& lock) {
   try {
-    FieldReader::ChannelGuard history = WriteHistory(where, tables.best, state.from_date, state.speed_columns);
+    FieldReader::ChannelGuard history = WriteHistory(where, tables.best, state.from_date, state.speed_columns, lock);
     if (state.loaded_history) FieldReader::ReplaceOnlyIf(kFileChannel, *state.loaded_history);
     history.Commit();
   } catch (const RunFailure& failure) {
@@ -468,10 +467,10 @@ OldHistory InspectHistory(const RunPlace& where) {
   }
 }
 
-Backup BackUpHistory(const RunPlace& where) {
+Backup BackUpHistory(const RunPlace& where, const HistoryLock& lock) {
   // Nothing to keep; a directory in its place fails when it is replaced.
   if (!HistoryExists(where)) return {};
-  const FieldReader::ChannelGuard history = OpenHistoryForReading(where);
+  const FieldReader::ChannelGuard history = OpenHistoryForReading(where, lock);
   Backup backup;
   backup.replaced = FieldReader::Snapshot(kFileChannel);
   // A history of zeros leaves XFRATE.BAK as it is, so that a second setup

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "field_reader.h"
+#include "file_lock.h"
 #include "rating_tables.h"
 #include "run_place.h"
 
@@ -27,7 +29,13 @@ inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 
 // Both tools hold the lock of the history's directory (file_lock.h) from
 // before they read XFRATE.DAT until they have replaced it. The files are
-// named from the run's place, `where` (run_place.h).
+// named from the run's place, `where` (run_place.h). What reads and
+// replaces the history takes that lock, `lock`: while one is held, the
+// history is read and replaced in the place where the lock found it, so
+// that the file locked is the file replaced; with none (a dry run, a test's
+// own load: std::nullopt, said so by the caller) wherever its name leads
+// from `where`.
+using HistoryLock = std::optional<FileLock::Lock>;
 
 // Fills BestTable and the from-date, and seeds the averages: each column's
 // mean stored rate (non-zero rates only, rounded half-to-even) enters
@@ -40,13 +48,13 @@ inline constexpr std::int64_t kLargestHistory = std::int64_t{1} << 20;
 // the sysop what is wrong, and the tables must not be saved. What loads
 // can be saved again: a from-date that no save would write back as it
 // reads (see CanStoreFromDate) is refused, with its line.
-void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state);
+void LoadHistory(const RunPlace& where, RatingTables& tables, RunState& state, const HistoryLock& lock);
 
 // Replaces XFRATE.DAT with BestTable, the from-date and the run's columns. The file is replaced
 // only once completely written, and only while it is still the file that
 // LoadHistory read into `state` (same file, same bytes), so on failure the
 // file in place stays, and a refusal says why it was not saved.
-void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state);
+void SaveHistory(const RunPlace& where, const RatingTables& tables, const RunState& state, const HistoryLock& lock);
 // Throws the refusal that SaveHistory would, as far as the checks before
 // its writing can tell (a from-date that can't be written, a file this user
 // can't replace, one that another program replaced since the load), and
@@ -62,7 +70,8 @@ void CheckHistorySave(const RunPlace& where, const RunState& state);
 // for a date that doesn't read back so (see CanStoreFromDate), which
 // neither the keyboard nor a loaded history can give.
 [[nodiscard]] FieldReader::ChannelGuard WriteHistory(const RunPlace& where, const BestTable& best,
-                                                     std::string_view from_date, const SpeedColumns& columns);
+                                                     std::string_view from_date, const SpeedColumns& columns,
+                                                     const HistoryLock& lock);
 
 // Whether a written history reads back with exactly this from-date: its
 // line as written, read back by the reader's own rules (on channel
@@ -102,4 +111,4 @@ struct Backup {
 // throws a refusal for a file too large to be a history; XFRATE.BAK then
 // stays as it was. The new history replaces only what `replaced` is
 // (FieldReader::ReplaceOnlyIf).
-Backup BackUpHistory(const RunPlace& where);
+Backup BackUpHistory(const RunPlace& where, const HistoryLock& lock);

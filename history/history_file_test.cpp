@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ Loaded Load(const std::string& bytes, const SpeedColumns& columns = StandardSpee
   WriteFile(dir.File("XFRATE.DAT"), bytes);
   Loaded loaded;
   loaded.state.speed_columns = columns;
-  loaded.problem = RefusalLine([&] { LoadHistory(here, loaded.tables, loaded.state); });
+  loaded.problem = RefusalLine([&] { LoadHistory(here, loaded.tables, loaded.state, std::nullopt); });
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), bytes);
   // Whatever the outcome, the history's channel is free again.
   FieldReader::OpenForReading(1, here, "XFRATE.DAT");
@@ -78,10 +79,10 @@ TEST(HistoryFileTest, SavesTheCanonicalLayoutWhateverWasLoaded) {
   WriteFile(dir.File("XFRATE.DAT"), loose);
   RatingTables tables;
   RunState state;
-  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
   tables.best.At(3, 26) = 1234;
   tables.best.At(9, 26) = -2147483647 - 1;
-  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   HistoryText::Table expected{};
   expected.front() = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   expected.back()[2] = 1234;
@@ -264,14 +265,14 @@ TEST(HistoryFileTest, TheDateReadsBackAsItWas) {
     RunState state;
     state.from_date = c.date;
     std::string first_save;
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
     first_save = ReadFile(dir.File("XFRATE.DAT"));
     EXPECT_EQ(first_save, HistoryText::WithRates({{'X', 4, 232}}, c.line));
     RatingTables again;
     RunState state_again;
-    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, again, state_again); }), "");
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, again, state_again, std::nullopt); }), "");
     EXPECT_EQ(state_again.from_date, c.date);
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, again, state_again); }), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, again, state_again, std::nullopt); }), "");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), first_save);
   }
 }
@@ -289,7 +290,7 @@ TEST(HistoryFileTest, ADateNoFormReadsBackIsNotSaved) {
     RatingTables tables;
     RunState state;
     state.from_date = date;
-    EXPECT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }),
+    EXPECT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }),
               "The XFRATE.DAT File could not be saved: Illegal function call; it keeps its previous content");
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), HistoryText::WithRates({}, "04-16-91"));
   }
@@ -372,7 +373,7 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
   RatingTables tables;
   RunState state;
   state.speed_columns = columns;
-  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
   EXPECT_EQ(tables.totals.At(1), 4500);
   EXPECT_EQ(tables.counts.At(1), 1);
   EXPECT_EQ(tables.totals.At(3), 3100);
@@ -380,7 +381,7 @@ TEST(HistoryFileTest, TheSpeedsLineRecordsTheColumns) {
   EXPECT_EQ(tables.counts.At(5), 0);
   EXPECT_EQ(tables.best.At(5, 1), 55);
   tables.best.At(2, 2) = 6800;
-  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")),
             HistoryText::WithRates({{'A', 1, 5000}, {'A', 3, 3100}, {'A', 5, 55}, {'B', 1, 4000}, {'B', 2, 6800}},
                                    "05-06-91") +
@@ -493,11 +494,11 @@ TEST(HistoryFileTest, SpeedsAddedAtEmptyColumnsAreTakenOn) {
     RatingTables tables;
     RunState state;
     state.speed_columns = c.run;
-    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state); }), "");
+    ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
     EXPECT_EQ(state.columns_added, c.added);
     EXPECT_EQ(tables.totals.At(1), 4500);
     EXPECT_EQ(tables.counts.At(1), 1);
-    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }), "");
+    ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
     const std::string date_line = "05-06-91\r\n";
     const std::string rates = c.bytes.substr(0, c.bytes.find(date_line));
     EXPECT_EQ(ReadFile(dir.File("XFRATE.DAT")), rates + date_line + c.saved_after_date);
@@ -509,7 +510,7 @@ TEST(HistoryFileTest, MissingFilePointsToTheSetupTool) {
   const RunPlace here = PlaceAt(dir.path);
   RatingTables tables;
   RunState state;
-  EXPECT_EQ(RefusalLine([&] { LoadHistory(here, tables, state); }),
+  EXPECT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }),
             "The XFRATE.DAT File was not found in current path; xfsetup creates it");
   EXPECT_FALSE(TestFiles::FileExists(dir.File("XFRATE.DAT")));
 }
@@ -520,9 +521,9 @@ TEST(HistoryFileTest, LowerCaseFileIsLoadedAndReplacedInPlace) {
   WriteFile(dir.File("xfrate.dat"), HistoryText::WithRates({{'A', 4, 7}}, "04-16-91"));
   RatingTables tables;
   RunState state;
-  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { LoadHistory(here, tables, state, std::nullopt); }), "");
   tables.best.At(4, 1) = 8;
-  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state); }), "");
+  ASSERT_EQ(RefusalLine([&] { SaveHistory(here, tables, state, std::nullopt); }), "");
   EXPECT_EQ(ReadFile(dir.File("xfrate.dat")), HistoryText::WithRates({{'A', 4, 8}}, "04-16-91"));
   // By the names the directory lists: a file system that ignores case
   // would find an upper-case name too, and must keep the lower-case one.

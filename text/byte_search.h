@@ -1,11 +1,18 @@
 // Looking for either of two bytes in one pass. Where two memchr calls would
-// each go over the same bytes, this goes over them once; the caller-log scan
-// and the reader's line and block checks use it for bytes that are rare but
-// never far apart in a log, where the cost of starting a search counts as
-// much as the bytes it passes. The two searches that go over most bytes,
-// FindEitherSeldom and FindEitherBitApart, take 32 bytes a load on a
-// processor with AVX2, and 16 with SSE2 on others.
+// each go over the same bytes, this goes over them once; the reader's line
+// reads use it for the line ends, which are rare but never far apart, where
+// the cost of starting a search counts as much as the bytes it passes. The
+// searches for long ranges, FindEitherSeldom and FindEitherBitApart, take 32
+// bytes a load on a processor with AVX2, and 16 with SSE2 on others. (The
+// caller-log scan goes over a log's blocks by their index, line_index.h.)
 #pragma once
+
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ByteSearch {
 
@@ -37,5 +44,31 @@ const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, cha
 // two are on machines without SSE2 (ARM).
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b);
 const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b);
+
+// The first `c` in [from, end), or `end`, for a short range (the start of a
+// line), where a call's start costs more than the bytes: inline, 16 bytes a
+// load, the last load overlapping the one before.
+inline const char* FindInShort(const char* from, const char* end, char c) {
+  constexpr std::ptrdiff_t kStep = 16;
+  if (end - from < kStep) {
+    while (from != end && *from != c) ++from;
+    return from;
+  }
+#if defined(__SSE2__)
+  const __m128i cs = _mm_set1_epi8(c);
+  const auto hits = [cs](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cs)));
+  };
+  for (; end - from > kStep; from += kStep) {
+    if (const unsigned found = hits(from); found != 0) return from + std::countr_zero(found);
+  }
+  const unsigned found = hits(end - kStep);
+  return found != 0 ? end - kStep + std::countr_zero(found) : end;
+#else
+  while (from != end && *from != c) ++from;
+  return from;
+#endif
+}
 
 }  // namespace ByteSearch

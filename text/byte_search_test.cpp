@@ -70,6 +70,24 @@ TEST(ByteSearchTest, BitApartFindsOnlyItsTwoBytes) {
   }
 }
 
+// The short search: every place of the hit relative to its loads, the
+// overlapping last one, and the bytes shorter than a load.
+TEST(ByteSearchTest, FindInShortFindsTheFirstHitAnywhere) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    const std::string blanks(length, ' ');
+    EXPECT_EQ(ByteSearch::FindInShort(blanks.data(), blanks.data() + length, '='), blanks.data() + length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text = blanks;
+      text[at] = '=';
+      text[length - 1] = '=';  // a later hit too, where there is room
+      EXPECT_EQ(ByteSearch::FindInShort(text.data(), text.data() + length, '='), text.data() + at)
+          << "length " << length << ", at " << at;
+    }
+  }
+  const std::string text = "ab=cd";
+  EXPECT_EQ(ByteSearch::FindInShort(text.data(), text.data() + 2, '='), text.data() + 2);  // past the range
+}
+
 constexpr Search kBackwardSearches[] = {ByteSearch::FindLastEither, ByteSearch::FindLastEitherByMemrchr};
 
 // The same from the other end: the last hit, at every place relative to

@@ -10,6 +10,7 @@
 #include "byte_search.h"
 #include "field_reader.h"
 #include "file_channels.h"
+#include "line_index.h"
 #include "logon_date.h"
 #include "number_text.h"
 #include "run_failure.h"
@@ -214,26 +215,9 @@ struct Scan {
     return report.other_speeds;
   }
 
-  // A detailed scan counts every line as it goes; a quicker one passes over
-  // runs of lines that can't count without splitting them, and finds the
-  // number of its first skipped line afterwards, from where that line ends.
-  std::uint64_t first_skipped_end = 0;  // the file offset just past its line end
-  // Where the view of buffered lines being scanned starts in the file.
-  const char* view = nullptr;
-  std::uint64_t view_offset = 0;
-
-  // `line_end` is the file offset just past the line's end.
-  void SkipLine(std::uint64_t line_end) {
-    if (report.skipped_lines++ > 0) return;
-    report.first_skipped_line = report.lines;
-    first_skipped_end = line_end;
-  }
-  std::uint64_t OffsetAfter(std::string_view buffered_line) const {
-    return view_offset + static_cast<std::uint64_t>(buffered_line.data() + buffered_line.size() + 1 - view);
-  }
-  // A buffered line taken from `front` began with a byte-order mark.
-  void CountMarkAt(const char* front) {
-    if (view_offset + static_cast<std::uint64_t>(front - view) > 0) ++report.inner_marks;
+  // The line numbered `line` can't be taken apart.
+  void SkipLine(std::uint64_t line) {
+    if (report.skipped_lines++ == 0) report.first_skipped_line = line;
   }
 };
 
@@ -424,17 +408,24 @@ bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   return true;
 }
 
-// The one judgement of a line, however the scan came to it. No "=" stands
-// before `no_equals_before` (a search went over those bytes already).
-// False for a line that can't be taken apart: what it changed before that
-// stays.
-bool Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
+// What the index knows of a line it hands over, so that its judgement need
+// not find it again: where the "=" of its first "E=" is, when the index
+// handed the line over by that.
+struct LineClue {
+  std::size_t first_pair = kNone;
+};
+constexpr LineClue kUnknownLine{};
+
+// The one judgement of a line, however the scan came to it. False for a
+// line that can't be taken apart: what it changed before that stays.
+bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
   if (IsDatedLine(line)) return ReadDatedLine(line, scan);
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
-  // The scan calls with the place of the first "=", when it found one.
-  const char* const from = line.data() + std::min(no_equals_before, line.size());
-  const char* const equals = from != end && *from == '=' ? from : Find(from, end, '=');
+  // The first "=": one before the first "E=" (a "CPS=" first), or that one.
+  const char* const equals = clue.first_pair == kNone
+                                 ? Find(line.data(), end, '=')
+                                 : ByteSearch::FindInShort(line.data(), line.data() + clue.first_pair, '=');
   if (equals == end) return true;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
   if (marks.errors == kNone) return true;
@@ -447,146 +438,91 @@ bool Classify(std::string_view line, std::size_t no_equals_before, Scan& scan) {
   return ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
 }
 
-// One line of the log: a line that can't be taken apart costs that line.
-void JudgeLine(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
-  if (!Classify(line, no_equals_before, scan)) scan.SkipLine(line_end);
-}
-
-// The same for a detailed scan, which also notes a logon line's date: out
-// of the quick scan's way, which has no use for it.
-void JudgeLineInDetail(std::string_view line, std::size_t no_equals_before, std::uint64_t line_end, Scan& scan) {
+// One line of the log: a line that can't be taken apart costs that line,
+// and is numbered then by `number` (a count the scan seldom needs). A
+// detailed scan also notes a logon line's date.
+template <typename Number>
+void JudgeLine(std::string_view text, const LineClue& clue, const Number& number, Scan& scan) {
   const std::uint64_t logons = scan.report.logon_lines;
-  JudgeLine(line, no_equals_before, line_end, scan);
-  if (scan.report.logon_lines != logons) scan.NoteLogonDate();
+  if (!Classify(text, clue, scan)) scan.SkipLine(number());
+  if (scan.detailed && scan.report.logon_lines != logons) scan.NoteLogonDate();
 }
 
-// The first "-" or "=" in [from, end), or `end`: both in one pass, since in
-// a log they are only a line or two apart.
-const char* FindDashOrEquals(const char* from, const char* end) {
-  return ByteSearch::FindEitherBitApart(from, end, '-', '=');
+using FieldReader::kByteOrderMark;
+using FieldReader::PartnerOf;
+
+}  // namespace
+
+// The bytes that hand a caller log's lines to the scan. A line counts, or is
+// skipped, only as a dated line, whose text's third byte is "-", or as a
+// transfer, which holds "T/E=" and so an "E="; whatever else a line holds,
+// Classify ignores it unless it has one of the two. So the index hands over
+// the lines whose text has a "-" third, those that hold an "E=", and those
+// that hold the first byte of a byte-order mark (a line that begins with
+// marks has its text past them, where the index doesn't look), with the
+// lines too long for a text, which are skipped; every other line is passed
+// over, counted, and can't matter. A line with a NUL, or one that runs past
+// the read block, is read whole by ReadLine in any case. Another kind of
+// line that may count is one more anchor here.
+LineIndex::Anchors CallerLogAnchors() {
+  LineIndex::Anchors anchors;
+  anchors.at_place_count = 1;
+  anchors.at_place[0] = {'-', 2};
+  anchors.pair_count = 1;
+  anchors.pairs[0] = {'E', '='};
+  anchors.has_seldom = true;
+  anchors.seldom = kByteOrderMark[0];
+  return anchors;
 }
 
-using FieldReader::IsLineEnd;
+namespace {
 
-// Where the line starts whose text (past the byte-order marks it begins
-// with) starts at `text`, given that a line starts at `front`; nullptr when
-// `text` starts no line's text.
-const char* LineStartBefore(const char* front, const char* text) {
-  constexpr std::string_view kMark = FieldReader::kByteOrderMark;
-  const char* at = text;
-  while (at != front && !IsLineEnd(at[-1])) {
-    if (static_cast<std::size_t>(at - front) < kMark.size() ||
-        std::memcmp(at - kMark.size(), kMark.data(), kMark.size()) != 0) {
-      return nullptr;
+// Takes the whole lines at the front of `ahead` (a line start), up to one
+// that needs ReadLine: the candidates the index found in it are judged, the
+// lines between them counted by the index alone.
+void ScanBufferedLines(std::string_view& ahead, const LineIndex::Index& index, Scan& scan) {
+  const char* const block = index.block;
+  const auto from = static_cast<std::size_t>(ahead.data() - block);
+  const std::size_t to = from + ahead.size();
+  const std::uint64_t front_offset = FieldReader::Offset(kLogChannel);  // the file offset of `from`
+  // The number of the line that starts at `start`.
+  const std::uint64_t lines_before_from = LineIndex::LinesBefore(index, from) - scan.report.lines;
+  const auto number_at = [&](std::size_t start) {
+    return LineIndex::LinesBefore(index, start) - lines_before_from + 1;
+  };
+  // Just past the line end at `end`, with its partner.
+  const auto after_line_end = [&](std::size_t end) {
+    return end + 1 < to && block[end + 1] == PartnerOf(block[end]) ? end + 2 : end + 1;
+  };
+  std::size_t taken = from;  // the lines before it are judged or passed over
+  bool left_to_read = false;
+  for (std::size_t c = LineIndex::FirstCandidateFrom(index, from); c < index.candidate_count; ++c) {
+    const std::size_t at = index.candidates[c];
+    if (at >= to) break;
+    if (at < taken) continue;  // in a line judged already
+    const std::size_t start = LineIndex::QuickLineStartBefore(index, at, taken);
+    const std::size_t end = LineIndex::QuickLineEndFrom(index, at, to);
+    const std::string_view line(block + start, end - start);
+    const std::string_view text = block[start] == kByteOrderMark[0] ? FieldReader::PastMarks(line) : line;
+    if (end == to || text.size() > FieldReader::kMaxTextLength) {
+      taken = start;  // no end in the view, or too long: ReadLine's
+      left_to_read = true;
+      break;
     }
-    at -= kMark.size();
+    if (text.data() != block + start && front_offset + (start - from) > 0) ++scan.report.inner_marks;
+    // The first candidate of a line handed over by an "E=" is its first.
+    const bool by_pair = at > start && block[at - 1] == 'E' && block[at] == '=' && text.data() == block + start;
+    JudgeLine(
+        text, by_pair ? LineClue{at - start} : kUnknownLine, [&] { return number_at(start); }, scan);
+    taken = after_line_end(end);
   }
-  return at;
-}
-
-// Where the line starts whose third character the "-" at `dash` may be,
-// that of a date, given that a line starts at `front`; nullptr when it
-// can't be.
-const char* DateLineStart(const char* front, const char* dash) {
-  if (dash - front < 2 || IsLineEnd(dash[-1]) || IsLineEnd(dash[-2])) return nullptr;
-  return LineStartBefore(front, dash - 2);
-}
-
-// The start of the line that holds `at`, no earlier than `front` (a line
-// start): just after the line end before it.
-const char* LineStart(const char* front, const char* at) {
-  const char* const line_end = ByteSearch::FindLastEither(front, at, '\r', '\n');
-  return line_end == nullptr ? front : line_end + 1;
-}
-
-// Takes the lines at the front of `ahead` until one needs ReadLine, each
-// split off and counted.
-void ScanEveryLine(std::string_view& ahead, Scan& scan) {
-  const char* const end = ahead.data() + ahead.size();
-  // No "=" and no "-" that may be a date's between the front of `ahead` and this.
-  const char* next = FindDashOrEquals(ahead.data(), end);
-  std::string_view line;
-  for (;;) {
-    if (next != end && *next == '-' && DateLineStart(ahead.data(), next) == nullptr) {
-      next = FindDashOrEquals(next + 1, end);
-      continue;
-    }
-    const char* const taken_from = ahead.data();
-    if (!FieldReader::TakeBufferedLine(ahead, line)) return;
-    ++scan.report.lines;
-    if (line.data() != taken_from) scan.CountMarkAt(taken_from);
-    if (next < line.data() + line.size()) {
-      JudgeLineInDetail(line, static_cast<std::size_t>(next - line.data()), scan.OffsetAfter(line), scan);
-      next = FindDashOrEquals(ahead.data(), end);
-    }
+  // The whole lines after the last candidate.
+  if (!left_to_read) {
+    const std::size_t last_end = LineIndex::LastEndBefore(index, taken, to);
+    if (last_end != to) taken = after_line_end(last_end);
   }
-}
-
-// Whether the "=" at `equals`, in a view whose lines start at `front`, may
-// be a transfer's "T/E=": only a line that holds one counts without a date,
-// and an "=" after other text (a connect line's "=>") needs no more look.
-bool MayEndErrorMark(const char* front, const char* equals) {
-  const std::size_t before = kErrors.size() - 1;
-  return static_cast<std::size_t>(equals - front) < before || std::memcmp(equals - before, kErrors.data(), before) == 0;
-}
-
-// Takes the lines at the front of `ahead` until one needs ReadLine, passing
-// over those before the next that can count at once, when they are few
-// enough that none can be too long (else one by one). The line that can
-// count ends at the first line end after its "=" or "-", which is where
-// its end is looked for.
-void ScanQuickly(std::string_view& ahead, Scan& scan) {
-  const char* const end = ahead.data() + ahead.size();
-  const char* next = FindDashOrEquals(ahead.data(), end);
-  // The last "=" passed over as no transfer's: one in the line that `next`
-  // is in means that `next` is not that line's first "=".
-  const char* passed_equals = nullptr;
-  std::string_view line;
-  for (;;) {
-    const char* const front = ahead.data();
-    const char* start = nullptr;
-    if (next != end && *next == '-') {
-      start = DateLineStart(front, next);
-      if (start == nullptr) {
-        next = FindDashOrEquals(next + 1, end);
-        continue;
-      }
-    } else if (next != end && !MayEndErrorMark(front, next)) {
-      passed_equals = next;
-      next = FindDashOrEquals(next + 1, end);
-      continue;
-    } else {
-      // The lines before the one that holds `next`; with no `next`, all the
-      // whole lines, up to a last one still unfinished.
-      start = LineStart(front, next);
-      if (next == end && start == front) return;
-    }
-    const bool passed_over = static_cast<std::size_t>(start - front) <= FieldReader::kMaxTextLength;
-    if (passed_over) ahead.remove_prefix(static_cast<std::size_t>(start - front));
-    std::string_view rest = FieldReader::PastMarks(ahead);
-    // No line end stands between the line's start and `next`.
-    const char* const search_from = passed_over && next != end ? next : rest.data();
-    if (!FieldReader::SplitBufferedLine(rest, ByteSearch::FindEither(search_from, end, '\r', '\n'), line)) return;
-    ahead = rest;
-    if (next < line.data() + line.size()) {
-      const bool first_equals = passed_equals == nullptr || passed_equals < line.data();
-      JudgeLine(line, first_equals ? static_cast<std::size_t>(next - line.data()) : 0, scan.OffsetAfter(line), scan);
-      next = FindDashOrEquals(ahead.data(), end);
-    }
-  }
-}
-
-// Takes the lines at the front of `ahead` until one needs ReadLine. Only a
-// dated line (a "-" third) or a line holding an "=" (a transfer's "T/E=")
-// can count, and both are rare in a log: the next place of either is
-// searched once for all the lines before it. A detailed scan splits every
-// line, to count them.
-void ScanBufferedLines(std::string_view& ahead, Scan& scan) {
-  if (scan.detailed) {
-    ScanEveryLine(ahead, scan);
-  } else {
-    ScanQuickly(ahead, scan);
-  }
+  scan.report.lines = number_at(taken) - 1;
+  ahead = {block + taken, to - taken};
 }
 
 // A line that the buffered pass leaves, read on its own. One too long for a
@@ -600,40 +536,13 @@ void ScanOneLine(Scan& scan) {
     line = FieldReader::ReadLine(kLogChannel);
   } catch (const RunFailure& failure) {
     if (failure.code != FailureCode::kIllegalFunctionCall) throw;  // the end, or a read error
-    ++scan.report.lines;
-    scan.SkipLine(FieldReader::Offset(kLogChannel));
+    scan.SkipLine(++scan.report.lines);
     if (IsDatedLine(FieldReader::TooLongLineStart(kLogChannel))) scan.LoseSpeed();
     return;
   }
-  ++scan.report.lines;
-  if (scan.detailed) {
-    JudgeLineInDetail(line, 0, FieldReader::Offset(kLogChannel), scan);
-  } else {
-    JudgeLine(line, 0, FieldReader::Offset(kLogChannel), scan);
-  }
-}
-
-// The number of the log's lines that end at or before `offset` (a line
-// end's place, as Offset gives it): what a quick scan didn't count, read
-// again from the log's start with the reader's own rules. 0 when the log
-// can't be opened again.
-std::uint64_t LinesUpTo(const OpenLog& open, std::uint64_t offset) {
-  std::uint64_t lines = 0;
-  try {
-    open(kLogChannel);
-    const FieldReader::ChannelGuard log(kLogChannel);
-    while (!FieldReader::AtEnd(kLogChannel)) {
-      try {
-        FieldReader::ReadLine(kLogChannel);
-      } catch (const RunFailure& failure) {
-        if (failure.code != FailureCode::kIllegalFunctionCall) break;
-      }
-      if (FieldReader::Offset(kLogChannel) > offset) break;
-      ++lines;
-    }
-  } catch (const RunFailure&) {
-  }
-  return lines;
+  const std::uint64_t number = ++scan.report.lines;
+  JudgeLine(
+      line, kUnknownLine, [number] { return number; }, scan);
 }
 
 void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScanReport& report, bool detailed) {
@@ -647,42 +556,31 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
   }
   report.outcome = LogScanReport::Outcome::kScanned;
   Scan scan(tables, state, report, detailed);
-  std::uint64_t read_to = 0;  // where a read error stopped the log
-  {
-    // Free again before the counts below read the log once more.
-    const FieldReader::ChannelGuard log(kLogChannel);
-    try {
-      for (;;) {
-        std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
-        const std::size_t buffered = ahead.size();
-        scan.view = ahead.data();
-        scan.view_offset = FieldReader::Offset(kLogChannel);
-        ScanBufferedLines(ahead, scan);
-        FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
-        // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
-        if (buffered == 0 && FieldReader::AtEnd(kLogChannel)) break;
-        if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
-      }
-    } catch (const RunFailure& failure) {
-      // The end of the log, or a read error that cuts it short; a UTF-16 log
-      // is not read at all.
-      if (failure.code == FailureCode::kUtf16Text) {
-        report = LogScanReport{};
-        report.outcome = LogScanReport::Outcome::kNotOpened;
-        report.failure = failure.code;
-        report.open_failure = Explained(failure);
-        return;
-      }
-      if (failure.code != FailureCode::kInputPastEnd) {
-        report.failure = failure.code;
-        read_to = FieldReader::Offset(kLogChannel);
-      }
+  const FieldReader::ChannelGuard log(kLogChannel);
+  FieldReader::IndexAnchors(kLogChannel, CallerLogAnchors());
+  try {
+    for (;;) {
+      std::string_view ahead = FieldReader::BufferedLines(kLogChannel);
+      const std::size_t buffered = ahead.size();
+      if (buffered > 0) ScanBufferedLines(ahead, FieldReader::BufferedIndex(kLogChannel), scan);
+      FieldReader::SkipBuffered(kLogChannel, buffered - ahead.size());
+      // Nothing buffered, or a line the buffered scan leaves: one ReadLine.
+      if (buffered == 0 && FieldReader::AtEnd(kLogChannel)) break;
+      if (buffered == 0 || !ahead.empty()) ScanOneLine(scan);
     }
-    if (detailed) report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
+  } catch (const RunFailure& failure) {
+    // The end of the log, or a read error that cuts it short; a UTF-16 log
+    // is not read at all.
+    if (failure.code == FailureCode::kUtf16Text) {
+      report = LogScanReport{};
+      report.outcome = LogScanReport::Outcome::kNotOpened;
+      report.failure = failure.code;
+      report.open_failure = Explained(failure);
+      return;
+    }
+    if (failure.code != FailureCode::kInputPastEnd) report.failure = failure.code;
   }
-  if (detailed) return;
-  if (report.skipped_lines > 0) report.first_skipped_line = LinesUpTo(open, scan.first_skipped_end);
-  report.lines = report.failure ? LinesUpTo(open, read_to) : 0;
+  report.inner_marks += FieldReader::InnerMarksPassed(kLogChannel);
 }
 
 }  // namespace
@@ -690,7 +588,7 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
 bool ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) {
   LogScanReport report;
   Scan scan(tables, state, report, false);
-  return Classify(line, 0, scan);
+  return Classify(line, kUnknownLine, scan);
 }
 
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail) {

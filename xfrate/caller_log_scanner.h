@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_index.h"
 #include "rating_tables.h"
 #include "run_failure.h"
 #include "run_place.h"
@@ -54,17 +55,16 @@ struct LogScanReport {
   std::string open_failure;            // for one not opened: the failure with its detail and reason, as a line tells it
   std::uint64_t skipped_lines = 0;     // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
-  // The lines read: counted by a detailed scan, or up to a read error.
-  std::uint64_t lines = 0;
+  std::uint64_t lines = 0;        // the lines read (up to a read error that cut the log short)
+  std::uint64_t inner_marks = 0;  // lines after the first that began with byte-order marks
+  std::uint64_t logon_lines = 0;  // dated lines that set the to-date
 
   // Counted only for a detailed scan:
-  std::uint64_t logon_lines = 0;             // dated lines that set the to-date
   std::uint64_t credited = 0;                // transfers counted in a speed's averages
   std::uint64_t over_cap = 0;                // of those, rates not believed for the best-rate table
   std::uint64_t no_row = 0;                  // of those, letters outside A to Z
   std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
-  std::uint64_t inner_marks = 0;             // lines after the first that began with byte-order marks
   // The dates of the first and the last logon line (their first eight
   // characters, as for the to-date), and the latest of those that are
   // MM-DD-YY dates (logon_date.h); how many are not.
@@ -99,6 +99,10 @@ using OpenLog = std::function<void(int channel)>;
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail);
 // Throws the refusal that stops the run for a log saved as UTF-16.
 void RefuseUtf16Log(const RunState& state, const ScanReport& scan);
+
+// What makes the index of a caller log hand a line over to the scan
+// (line_index.h): every line without it classifies as nothing.
+LineIndex::Anchors CallerLogAnchors();
 
 // Applies one log line to the tables and the to-date and speed label, as the
 // scan does. False for a line that can't be taken apart (the scan skips it;

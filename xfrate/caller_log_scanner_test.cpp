@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "field_reader.h"
+#include "line_index.h"
 #include "run_failure.h"
 #include "run_place.h"
 #include "speed_columns_of.h"
@@ -341,14 +343,11 @@ ScanResult ScanWith(const std::string& path, ScanDetail detail, LogScanReport* l
   return result;
 }
 
-// The detailed scan of the log, which counts every line, after checking
-// that the quick one (which passes over lines that can't count, and counts
-// only up to its first skipped line) comes to the same.
+// The detailed scan of the log, after checking that the plain one, which
+// notes less, comes to the same, its count of lines too.
 ScanResult Scan(const std::string& path, LogScanReport* log = nullptr) {
-  ScanResult quick = ScanWith(path, ScanDetail::kProblems, log);
+  const ScanResult quick = ScanWith(path, ScanDetail::kProblems, log);
   ScanResult detailed = ScanWith(path, ScanDetail::kEverything, nullptr);
-  EXPECT_EQ(quick.lines, 0u);
-  quick.lines = detailed.lines;
   EXPECT_TRUE(quick == detailed) << "the quick scan differs from the detailed one";
   return detailed;
 }
@@ -826,6 +825,109 @@ TEST(CallerLogScannerTest, TransferTakesTheFirstErrorAndRateMarks) {
     ClassifyLine(Record(c.line), tables, state);
     EXPECT_EQ(tables.totals.At(4), c.added);
   }
+}
+
+// Pieces of lines that come near what counts without being it: a date's
+// dashes one place off, "T/E" without its "=", "=" after other letters,
+// keywords of transfers without one, separators, byte-order marks in the
+// middle, and the real thing now and then (which the index hands over).
+constexpr std::string_view kNearMisses[] = {
+    "04-20-91 (12:30) (1) MARTHA QUILLEN (2400) SALINA, KS",
+    "4-20-91 (12:30) (1) ONE DIGIT OF THE MONTH (2400)",
+    " 04-20-91 (12:30) (1) A BLANK FIRST (9600E)",
+    "-04-20-91 DASH FIRST (2400)",
+    "04=20=91 EQUALS FOR DASHES (2400)",
+    "04-2",
+    "--",
+    "      (D) SPACEWAR.ZIP  Completed using Z  T/E=0  CPS=229",
+    "      (D) SPACEWAR.ZIP  Completed using Z  T/E 0  CPS 229",
+    "      (D) SPACEWAR.ZIP  Completed using Z  T/e=0  CPS=229",
+    "      (D) ZOO.ARC  Completed using X  CPS=200  T/E",
+    "      (D) ZOO.ARC  Aborted using X  T/E=5  CPS=200",
+    "      => CONNECT 9600/ARQ",
+    "      Batch Dnld: 1  Bytes: 76526  Avg. CPS: 1877",
+    "      Caller Number: 1,234   X=Y  Z==",
+    "**************************************************************",
+    "      (D) A.ZIP  Completed  T/\xEF\xBB\xBF"
+    "E=0  CPS=231",
+    "\xEF\xBB\xBF"
+    "04-21-91 (07:55) (1) BEHIND A MARK (2400E)",
+    "      \xEF\xBB\xBF  a mark inside",
+    "E=",
+    "",
+    "x",
+};
+
+// A log of `lines` lines from kNearMisses, some cut or joined to others,
+// one in a hundred longer than a text, with the line ends `ending`.
+std::string NearMissLog(int lines, std::uint32_t seed, std::string_view ending) {
+  std::uint32_t state = seed;
+  const auto next = [&state](std::size_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>(state >> 8) % bound;
+  };
+  std::string log;
+  for (int i = 0; i < lines; ++i) {
+    std::string line(kNearMisses[next(std::size(kNearMisses))]);
+    if (next(4) == 0) line = line.substr(next(line.size() + 1));                // its end only
+    if (next(4) == 0) line += kNearMisses[next(std::size(kNearMisses))];        // another after it
+    if (next(100) == 0) line += std::string(FieldReader::kMaxTextLength, '-');  // too long for a text
+    log += line;
+    log += ending;
+  }
+  return log;
+}
+
+// The index hands over every line that may count. Over generated logs of
+// near misses in each line-end form, every line whose start the index
+// hands no candidate in fits a text and classifies as nothing: it changes
+// no table, no date and no speed, and is not skipped.
+TEST(CallerLogScannerTest, EveryLineTheIndexPassesOverClassifiesAsNothing) {
+  const LineIndex::Anchors anchors = CallerLogAnchors();
+  std::size_t passed_over = 0;
+  std::size_t handed_over = 0;
+  for (const std::string_view ending : {"\n", "\r", "\n\r", "\r\n"}) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(testing::PrintToString(std::string(ending)) + " seed " + std::to_string(seed));
+      const std::string log = NearMissLog(3000, seed, ending);
+      LineIndex::Index index;
+      LineIndex::Reserve(index, log.size());
+      LineIndex::Build(log.data(), log.size(), anchors, FieldReader::kMaxTextLength, {}, index);
+      ASSERT_EQ(index.size, log.size());
+      std::vector<std::size_t> handed;  // the starts of the lines handed over
+      for (std::size_t c = 0; c < index.candidate_count; ++c) {
+        handed.push_back(LineIndex::LineStartBefore(index, index.candidates[c], 0));
+      }
+      // The log's lines, as the reader pairs the line ends.
+      for (std::size_t start = 0; start < log.size();) {
+        std::size_t end = start;
+        while (end < log.size() && !FieldReader::IsLineEnd(log[end])) ++end;
+        const std::string_view text = FieldReader::PastMarks(std::string_view(log).substr(start, end - start));
+        if (std::binary_search(handed.begin(), handed.end(), start)) {
+          ++handed_over;
+        } else {
+          ++passed_over;
+          SCOPED_TRACE(testing::PrintToString(std::string(text.substr(0, 80))));
+          EXPECT_LE(text.size(), FieldReader::kMaxTextLength);
+          RatingTables tables;
+          RunState state;
+          state.to_date = kEarlierDate;
+          state.speed_label = "2400";
+          EXPECT_TRUE(ClassifyLine(text, tables, state));
+          EXPECT_TRUE(tables.best.rate == RatingTables{}.best.rate &&
+                      tables.counts.value == RatingTables{}.counts.value &&
+                      tables.totals.value == RatingTables{}.totals.value);
+          EXPECT_EQ(state.to_date, kEarlierDate);
+          EXPECT_EQ(state.speed_label, "2400");
+          EXPECT_FALSE(state.speed_unreadable);
+        }
+        start = end + (end < log.size() ? 1 : 0);
+        if (start < log.size() && end < log.size() && log[start] == FieldReader::PartnerOf(log[end])) ++start;
+      }
+    }
+  }
+  EXPECT_GT(passed_over, 10000u);
+  EXPECT_GT(handed_over, 5000u);
 }
 
 }  // namespace

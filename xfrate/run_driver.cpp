@@ -31,14 +31,13 @@ void SayWaiting(int seconds) {
        " s)");
 }
 
-// Returns once the history's directory is locked for this run. A wait is
-// said once it has lasted a while, or at once under --verbose.
-void LockHistory(const RunOptions& options) {
+// The lock of the history's directory for this run. A wait is said once
+// it has lasted a while, or at once under --verbose.
+HistoryLock LockHistory(const RunOptions& options) {
   try {
-    if (FileLock::Acquire(options.settings.place, kHistoryFileName, options.settings.lock_wait, SayWaiting,
-                          options.verbose ? 0 : FileLock::kQuietWaitSeconds)) {
-      return;
-    }
+    HistoryLock lock = FileLock::Acquire(options.settings.place, kHistoryFileName, options.settings.lock_wait,
+                                         SayWaiting, options.verbose ? 0 : FileLock::kQuietWaitSeconds);
+    if (lock) return lock;
   } catch (const RunFailure& failure) {
     throw Refused("The XFRATE.DAT File can't be locked: " + Explained(failure) + " (file left as it is)");
   }
@@ -91,6 +90,8 @@ struct Run {
   RatingTables tables = {};
   RunState state = {};
   FilesRead files = {};
+  // From before the history is read until it is saved; none in a dry run.
+  HistoryLock lock = std::nullopt;
 };
 
 void StartRun(Run& run) {
@@ -126,8 +127,8 @@ void ReadRunFiles(Run& run) {
 // read whole is never written back.
 void LoadLockedHistory(Run& run) {
   run.phase = Phase::kHistory;
-  if (!run.options.dry_run) LockHistory(run.options);
-  LoadHistory(run.where, run.tables, run.state);
+  if (!run.options.dry_run) run.lock = LockHistory(run.options);
+  LoadHistory(run.where, run.tables, run.state, run.lock);
   TestHook::StopAt("history-loaded");
   run.files.stored_rates = StoredRates(run.tables.best);
 }
@@ -147,7 +148,7 @@ std::optional<RunFailure> SaveHistoryUnlessDry(const Run& run) {
     if (run.options.dry_run) {
       CheckHistorySave(run.where, run.state);
     } else {
-      SaveHistory(run.where, run.tables, run.state);
+      SaveHistory(run.where, run.tables, run.state, run.lock);
     }
   } catch (const RunFailure& failure) {
     if (!IsRefusal(failure)) throw;
@@ -162,7 +163,7 @@ int ReportAndSave(Run& run, const ScanReport& scan) {
   const RunOptions& options = run.options;
   PrintRatingReport(run.tables, run.state);
   const std::optional<RunFailure> not_saved = SaveHistoryUnlessDry(run);
-  FileLock::Release();
+  run.lock.reset();
   if (not_saved) ReportFailure(not_saved->line);
   const LegendReport legend = PrintProtocolLegend(run.where, run.state);
 
@@ -231,7 +232,7 @@ int EndStoppedRun(Run& run, const RunFailure& failure) {
       return EndRun(failure.exit_status);
     case Phase::kHistory:
       ReportFailure(failure.line);
-      FileLock::Release();
+      run.lock.reset();
       if (options.verbose) PrintNotesOfStoppedRun(run, StoppedAt::kHistory);
       return EndRun(failure.exit_status);
     case Phase::kStart:

@@ -186,7 +186,6 @@ void RunDialogue(const RunSettings& settings) {
     ShowConfirmationQuestion(from_date);
   } while (MeansNo(PromptForText("")));
   WriteInitialHistory(where, from_date, columns, settings.lock_wait);
-  FileLock::Release();
   ConsoleWriter::WriteLine("PRE-CONFIGURATION OF XFRATE.DAT FILE COMPLETED");
 }
 
@@ -195,7 +194,6 @@ void RunDialogue(const RunSettings& settings) {
 void FinishFailureReport() {
   // Nothing half written is committed: the history file stays as it was.
   FieldReader::AbandonAll();
-  FileLock::Release();
   if (Terminal::IsInteractive()) {
     // Raw mode and the discard come before the line, so that the key that
     // ends the wait is one typed after it was shown, and isn't echoed.
@@ -274,23 +272,23 @@ std::string PromptForText(std::string_view prompt) {
 
 void WriteInitialHistory(const RunPlace& where, std::string_view from_date, const SpeedColumns& columns,
                          const std::optional<std::string>& lock_wait) {
-  // Only now, once the date is confirmed: the lock is never held while the
-  // operator is being asked.
-  if (!FileLock::Acquire(where, kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds)) {
-    throw Refused(Explained(Failure(FailureCode::kPermissionDenied, FailureDetail::kInUse)));
-  }
+  // Only now, once the date is confirmed, and only until the history is in
+  // place: the lock is never held while the operator is being asked.
+  const HistoryLock lock =
+      FileLock::Acquire(where, kHistoryFileName, lock_wait, SayWaiting, FileLock::kQuietWaitSeconds);
+  if (!lock) throw Refused(Explained(Failure(FailureCode::kPermissionDenied, FailureDetail::kInUse)));
   // A history that can't be replaced is said before its backup replaces an
   // older one.
-  FieldReader::CheckReplaceable(*FileLock::PlaceOf(kHistoryFileName));
+  FieldReader::CheckReplaceable(lock->place);
   Backup backup;
   try {
-    backup = BackUpHistory(where);
+    backup = BackUpHistory(where, lock);
   } catch (const RunFailure& failure) {
     if (IsRefusal(failure)) throw;  // a file that is no history: its line says so
     throw Refused(Explained(failure) + std::string(kBackupNotWritten));
   }
   try {
-    FieldReader::ChannelGuard history = WriteHistory(where, BestTable{}, from_date, columns);
+    FieldReader::ChannelGuard history = WriteHistory(where, BestTable{}, from_date, columns, lock);
     // The new history replaces only the file that was judged (and copied),
     // or nothing.
     FieldReader::ReplaceOnlyIf(kFileChannel, backup.replaced);

@@ -51,7 +51,8 @@ bool MeansNo(std::string_view answer);
 // XFRATE.DAT that may hold rates is first copied to XFRATE.BAK (one of zero
 // rates leaves XFRATE.BAK as it is). Before any of it, the history's
 // directory is locked against a run of xfrate (waiting for one that holds
-// it as long as `lock_wait` says, see file_lock.h). The new file is in place when this returns, unless
+// it as long as `lock_wait` says, see file_lock.h), until this returns,
+// however it does. The new file is in place when this returns, unless
 // another program replaced or changed the old one since it was copied.
 // Raises RunFailure for a history that can't be replaced, before anything
 // is written; throws a refusal (run_failure.h) when the lock is not given, for

@@ -1,7 +1,7 @@
 // The field reader's replace-by-rename under faults, on a real file and in
-// a real child process: a write that fails part-way and a writer killed at
-// random moments must leave the old file or the complete new one, never a
-// mixture, and a failure must leave no temporary behind.
+// a real child process: a write, a sync or a rename that fails and a writer
+// killed at random moments must leave the old file or the complete new one,
+// never a mixture, and a failure must leave no temporary behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,25 @@ TEST(ReplaceFault, WriteFailingPartWayLeavesTheOldFileAndNoTemporary) {
     ChildProcess::Result outcome = ChildProcess::Run(options);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_NE(outcome.err.find("Disk full"), std::string::npos) << outcome.err;
+    EXPECT_EQ(TestFiles::ReadFile(dir.File("TARGET.DAT")), kOldContent);
+    EXPECT_EQ(FaultFiles::ListDirectory(dir.path), std::vector<std::string>{"TARGET.DAT"});
+  }
+}
+
+// The steps after the writing: the temporary's sync, and its rename over
+// the target. Either failing leaves the old file and no temporary.
+TEST(ReplaceFault, CommitFailingLeavesTheOldFileAndNoTemporary) {
+  for (const char* call : {"fsync", "renameat"}) {
+    SCOPED_TRACE(call);
+    TestFiles::TempDir dir;
+    TestFiles::WriteFile(dir.File("TARGET.DAT"), kOldContent);
+    ChildProcess::Options options = Writer(dir, 100);
+    options.environment->push_back("LD_PRELOAD=" COMMIT_FAULT_LIBRARY);
+    options.environment->push_back(std::string("XFRATE_TEST_COMMIT_FAULT=") + call);
+    options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    ChildProcess::Result outcome = ChildProcess::Run(options);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.err, dir.File("TARGET.DAT") + ": Device I/O error\n");
     EXPECT_EQ(TestFiles::ReadFile(dir.File("TARGET.DAT")), kOldContent);
     EXPECT_EQ(FaultFiles::ListDirectory(dir.path), std::vector<std::string>{"TARGET.DAT"});
   }

@@ -37,6 +37,12 @@
 // (cleanup_registry.h). One left by a process that no longer exists, or
 // older than an hour, is removed when the next replacement of that file in
 // that directory begins.
+//
+// A Replacement owns its temporary: one that goes out of scope, or is
+// assigned over, before it was committed is discarded (the target stays as
+// it is), without a word and without throwing. Only Commit puts it in place.
+// The rules are written here once; each system's primitives, and what the
+// replacement keeps of the old file on each, are file_primitives.h's.
 #pragma once
 
 #include <cstdint>
@@ -65,13 +71,22 @@ inline constexpr int kHeldFileWaitMs = 30 * 1000;
 struct Replacement {
   Target target;
   UniqueHandle file;      // the temporary, open for writing
-  std::string temporary;  // its name within the target's directory
   FileSnapshot expected;  // what Commit must find in place
-  int slot = -1;          // in the signal handlers' list of pending temporaries
-  bool modelled = false;  // the temporary has a model's access, not the old file's
   // Windows: how long Commit tries again while another program holds the
   // target open (0: it fails at once). Ignored elsewhere.
   int held_wait_ms = 0;
+
+  // The replacement's own.
+  std::string temporary;  // its name within the target's directory; empty once committed or discarded
+  int slot = -1;          // in the signal handlers' list of pending temporaries
+  bool modelled = false;  // the temporary has a model's access, not the old file's
+
+  Replacement() = default;
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
 };
 
 // Raises RunFailure for a target that Begin would refuse to replace (a
@@ -94,7 +109,8 @@ void CheckDirectoryWritable(const Target& target);
 Replacement Begin(Target target, NativeHandle model = kNoHandle);
 // Syncs the temporary, checks the file in place against `expected`, renames
 // the temporary over it and syncs the directory. On failure the temporary is
-// removed and RunFailure raised; the file in place stays as it is.
+// removed and RunFailure raised; the file in place stays as it is. Either
+// way nothing is left to discard.
 void Commit(Replacement& replacement);
 // Whether the file in the target's place is the one Commit would expect:
 // that of `expected`, with the same bytes (or still none). For a caller
@@ -104,8 +120,9 @@ bool StillInPlace(const Target& target, const FileSnapshot& expected);
 // replacing it: for a file that not every run replaces, whose leftovers
 // another file's replacement sweeps.
 void SweepStaleTemporaries(const Target& target);
-// Removes the temporary; the target stays as it is.
-void Discard(Replacement& replacement);
+// Removes the temporary, if any is left; the target stays as it is. What
+// the destructor does, for a caller that lets go of it early.
+void Discard(Replacement& replacement) noexcept;
 
 // The name of a temporary of `name` for the process `pid`, its suffix
 // made of the six `random` bytes.
