@@ -30,11 +30,26 @@ option(XFRATE_HARDEN "Harden the programs: fortified calls, stack protector, PIE
 # Plain C++20 (-std=c++20, not gnu++20) wherever cxx_std_20 is asked for.
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# A 32-bit Linux target (armhf) gets 64-bit file offsets, inode numbers and
+# times, as a 64-bit one has them: with 32-bit ones a directory read fails
+# once an entry's offset or number is past 2^31 (ext4's hashed offsets are),
+# and a time past 2038 can't be held. For the whole build, GoogleTest's
+# sources too, since these sizes are part of every interface that holds a
+# struct stat or a time_t.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 add_library(build_options INTERFACE)
 target_compile_features(build_options INTERFACE cxx_std_20)
 target_compile_options(build_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
 if(XFRATE_WERROR)
   target_compile_options(build_options INTERFACE -Werror)
+endif()
+# GCC on 32-bit ARM notes each call whose argument passing differs from
+# GCC 6's; everything here is built by one compiler.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  target_compile_options(build_options INTERFACE -Wno-psabi)
 endif()
 if(XFRATE_ASSERTIONS)
   target_compile_definitions(build_options INTERFACE _GLIBCXX_ASSERTIONS)

@@ -101,10 +101,44 @@ if(CMAKE_OBJCOPY)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripPackagedPrograms.cmake)
 endif()
 
+# The package's architecture is the target's: natively dpkg's own, which
+# CPack asks for; in a cross build the one that Debian gives the compiler's
+# triple (aarch64-linux-gnu: arm64).
+set(XFRATE_PACKAGE_ARCHITECTURE "")
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE triple OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND dpkg-architecture -t ${triple} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE XFRATE_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT XFRATE_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "dpkg-architecture (dpkg-dev) names no Debian architecture for ${triple}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${XFRATE_PACKAGE_ARCHITECTURE})
+else()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE XFRATE_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+
 # The tools need only the C and C++ run-time libraries. dpkg-shlibdeps (from
-# dpkg-dev) works out the versions; without it, name the packages plainly.
+# dpkg-dev) works out the versions from the libraries that the programs
+# load; without it, name the packages plainly. A cross build's programs
+# load the target's own libraries, installed by multiarch (libc6:arm64);
+# without them dpkg-shlibdeps finds only the cross compiler's copies, whose
+# packages (libc6-arm64-cross) no ARM machine has.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS_PROGRAM)
+set(target_libraries ON)
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-query -W -f=\${Status}\\n libc6:${XFRATE_PACKAGE_ARCHITECTURE}
+                          libstdc++6:${XFRATE_PACKAGE_ARCHITECTURE}
+                  OUTPUT_VARIABLE status ERROR_QUIET)
+  string(REGEX MATCHALL "install ok installed" installed "${status}")
+  list(LENGTH installed installed)
+  if(NOT installed EQUAL 2)
+    set(target_libraries OFF)
+    message(STATUS "Package Depends named plainly: libc6:${XFRATE_PACKAGE_ARCHITECTURE} and "
+                   "libstdc++6:${XFRATE_PACKAGE_ARCHITECTURE} are not installed")
+  endif()
+endif()
+if(DPKG_SHLIBDEPS_PROGRAM AND target_libraries)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

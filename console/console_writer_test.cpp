@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "console_output.h"
+#include "emulator.h"
 #include "test_files.h"
 
 namespace {
@@ -271,6 +272,7 @@ TEST(ConsoleOutputSettings, UnknownValueWarnsAndUsesTheDefault) {
 TEST(ConsoleOutputSettings, UnknownValueWarnsOnceARun) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Emulator::StartDeathTestsThroughIt();
   EXPECT_EXIT(
       {
         dup2(open("/dev/null", O_WRONLY), 1);

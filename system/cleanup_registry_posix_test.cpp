@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "child_process.h"
 #include "cleanup_registry.h"
+#include "emulator.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ void SayC() { Say("c"); }
 
 TEST(CleanupRegistryDeathTest, RunsWhatIsRegisteredWhateverTheOrderOfRemoving) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Emulator::StartDeathTestsThroughIt();
   // Removed out of the order of adding, then a slot reused.
   auto setup = [] {
     const int a = CleanupRegistry::Add(SayA);
@@ -39,12 +42,14 @@ TEST(CleanupRegistryDeathTest, RunsWhatIsRegisteredWhateverTheOrderOfRemoving) {
   };
   for (int signal_number : CleanupRegistry::Signals()) {
     SCOPED_TRACE(signal_number);
-    EXPECT_EXIT(RaiseAfter(setup, signal_number), testing::KilledBySignal(signal_number), "^c$");
+    EXPECT_EXIT(RaiseAfter(setup, signal_number), testing::KilledBySignal(signal_number),
+                "^c" + std::string(Emulator::SignalReport()) + "$");
   }
 }
 
 TEST(CleanupRegistryDeathTest, AnIgnoredSignalStaysIgnored) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Emulator::StartDeathTestsThroughIt();
   auto setup = [] { CleanupRegistry::Add(SayA); };
   auto ignore_then_raise = [&] {
     signal(SIGHUP, SIG_IGN);

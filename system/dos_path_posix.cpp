@@ -1,6 +1,5 @@
 #include "dos_path_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "directory_listing_posix.h"
 #include "dos_path.h"
 #include "native_handle_posix.h"
 
@@ -31,21 +31,16 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The entry of the directory `path` names from `at` that equals `component`
-// but for case, the first in byte order when several do.
+// but for case, the first in byte order when several do; none in a
+// directory that can't be listed. A read of it that fails raises RunFailure.
 std::optional<std::string> MatchIn(int at, const char* path, std::string_view component) {
-  const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  DIR* listing = fdopendir(fd);
-  if (listing == nullptr) {
-    close(fd);
-    return std::nullopt;
-  }
   std::optional<std::string> best;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view candidate = entry->d_name;
-    if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) best = std::string(candidate);
-  }
-  closedir(listing);
+  DirectoryListing::ForEachName(UniqueHandle(openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                                [&](std::string_view candidate) {
+                                  if (EqualIgnoringCase(candidate, component) && (!best || candidate < *best)) {
+                                    best = std::string(candidate);
+                                  }
+                                });
   return best;
 }
 

@@ -67,7 +67,8 @@ struct Entry {
 };
 // The entries of `directory` whose names may start with `prefix` (on
 // Windows, whose names match case-insensitively: the caller compares
-// exactly), with what they are. None when it can't be listed.
+// exactly), with what they are. None when it can't be listed; a read of it
+// that fails part-way raises RunFailure (a read's failure).
 std::vector<Entry> EntriesStartingWith(NativeHandle directory, std::string_view prefix);
 
 enum class Placed {

@@ -1,6 +1,5 @@
 #include "file_primitives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -12,11 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "console_device.h"
+#include "directory_listing_posix.h"
 #include "file_status_posix.h"
 #include "native_handle_posix.h"
 #include "run_failure.h"
@@ -193,18 +192,16 @@ void RemoveEntry(NativeHandle directory, const std::string& name) noexcept { unl
 
 std::vector<Entry> EntriesStartingWith(NativeHandle directory, std::string_view prefix) {
   std::vector<Entry> entries;
-  UniqueHandle opened(OpenDirectoryItself(directory));
-  if (!opened) return entries;
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(Fd(opened)), closedir);
-  if (!listing) return entries;
-  opened.Release();  // the listing's now
-  while (dirent* entry = readdir(listing.get())) {
-    if (!std::string_view(entry->d_name).starts_with(prefix)) continue;
+  DirectoryListing::ForEachName(UniqueHandle(OpenDirectoryItself(directory)), [&](std::string_view name) {
+    if (!name.starts_with(prefix)) return;
+    Entry entry{.name = std::string(name)};
     struct stat status {};
-    if (fstatat(Fd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(Fd(directory), entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
     const FileStatus found = StatusFrom(status);
-    entries.push_back({entry->d_name, found.kind, found.modified_ns});
-  }
+    entry.kind = found.kind;
+    entry.modified_ns = found.modified_ns;
+    entries.push_back(std::move(entry));
+  });
   return entries;
 }
 

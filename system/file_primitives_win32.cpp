@@ -116,6 +116,10 @@ std::vector<Entry> EntriesStartingWith(NativeHandle directory, std::string_view 
     entry.modified_ns = NanosecondsSince1970(found.ftLastWriteTime);
     entries.push_back(std::move(entry));
   } while (FindNextFileW(listing.handle, &found));
+  // The end of the list, or a read that failed: a failure, never the end.
+  if (const int error = LastError(); error != ERROR_NO_MORE_FILES) {
+    throw Failure(SystemFailure::ForTransfer(error, false), {}, SystemFailure::Reason(error));
+  }
   return entries;
 }
 

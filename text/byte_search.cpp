@@ -28,23 +28,47 @@ const void* LastByte(const char* from, char byte, std::size_t size) {
 #endif
 }
 
+// The searches go a window at a time, from 64 bytes and doubling, so that
+// a byte that is far or absent (no CR in a file of LF line ends, no "-" in
+// a transfer line) costs each call about as many bytes as the nearer hit
+// is away, not the rest of the range: per line over a read block, that is
+// the difference between linear and quadratic.
+constexpr std::size_t kFirstWindow = 64;
+
+// FindEitherByMemchr within [from, stop), or nullptr.
+const char* FirstInWindow(const char* from, const char* stop, char a, char b) {
+  const void* first = std::memchr(from, a, static_cast<std::size_t>(stop - from));
+  const char* const before = first ? static_cast<const char*>(first) : stop;
+  const void* second = std::memchr(from, b, static_cast<std::size_t>(before - from));
+  return static_cast<const char*>(second ? second : first);
+}
+
+// FindLastEitherByMemrchr within [start, end), or nullptr.
+const char* LastInWindow(const char* start, const char* end, char a, char b) {
+  const void* last_a = LastByte(start, a, static_cast<std::size_t>(end - start));
+  const char* const after_a = last_a ? static_cast<const char*>(last_a) + 1 : start;
+  const void* last_b = LastByte(after_a, b, static_cast<std::size_t>(end - after_a));
+  return static_cast<const char*>(last_b ? last_b : last_a);
+}
+
 }  // namespace
 
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b) {
-  if (from == end) return end;
-  const void* first = std::memchr(from, a, static_cast<std::size_t>(end - from));
-  const char* stop = first ? static_cast<const char*>(first) : end;
-  if (stop == from) return from;
-  const void* second = std::memchr(from, b, static_cast<std::size_t>(stop - from));
-  return second ? static_cast<const char*>(second) : stop;
+  for (std::size_t window = kFirstWindow; from != end; window *= 2) {
+    const char* const stop = static_cast<std::size_t>(end - from) > window ? from + window : end;
+    if (const char* found = FirstInWindow(from, stop, a, b)) return found;
+    from = stop;
+  }
+  return end;
 }
 
 const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b) {
-  if (from == end) return nullptr;
-  const void* last_a = LastByte(from, a, static_cast<std::size_t>(end - from));
-  const char* const after_a = last_a ? static_cast<const char*>(last_a) + 1 : from;
-  const void* last_b = LastByte(after_a, b, static_cast<std::size_t>(end - after_a));
-  return static_cast<const char*>(last_b ? last_b : last_a);
+  for (std::size_t window = kFirstWindow; end != from; window *= 2) {
+    const char* const start = static_cast<std::size_t>(end - from) > window ? end - window : from;
+    if (const char* found = LastInWindow(start, end, a, b)) return found;
+    end = start;
+  }
+  return nullptr;
 }
 
 #if defined(__SSE2__)

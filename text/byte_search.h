@@ -40,7 +40,8 @@ const char* FindEitherSeldomWithoutAvx2(const char* from, const char* end, char 
 const char* FindEitherBitApartWithoutAvx2(const char* from, const char* end, char a, char b);
 
 // The same with memchr and memrchr calls, each stopping where the one
-// before found its byte: what the two are on machines without SSE2.
+// before found its byte, over windows that double from 64 bytes: what the
+// two are on machines without SSE2 (ARM).
 const char* FindEitherByMemchr(const char* from, const char* end, char a, char b);
 const char* FindLastEitherByMemrchr(const char* from, const char* end, char a, char b);
 

@@ -15,7 +15,8 @@ constexpr Search kSearches[] = {ByteSearch::FindEither,
                                 ByteSearch::FindEitherByMemchr};
 
 // Every place of the hit relative to the 32-, 64- and 128-byte steps and the
-// tail, for either byte, in ranges of every length up to a few steps.
+// tail, and to memchr's windows (64 bytes, then 128), for either byte, in
+// ranges of every length up to a few steps.
 TEST(ByteSearchTest, FindsTheFirstOfEitherByteAnywhere) {
   for (Search search : kSearches) {
     for (std::size_t length = 0; length <= 280; ++length) {
@@ -90,10 +91,11 @@ TEST(ByteSearchTest, FindInShortFindsTheFirstHitAnywhere) {
 constexpr Search kBackwardSearches[] = {ByteSearch::FindLastEither, ByteSearch::FindLastEitherByMemrchr};
 
 // The same from the other end: the last hit, at every place relative to
-// the 16-byte steps and the head, with an earlier hit of the other byte.
+// the 16-byte steps and the head, and to memrchr's windows, with an earlier
+// hit of the other byte.
 TEST(ByteSearchTest, FindsTheLastOfEitherByteAnywhere) {
   for (Search search : kBackwardSearches) {
-    for (std::size_t length = 0; length <= 100; ++length) {
+    for (std::size_t length = 0; length <= 280; ++length) {
       const std::string blanks(length, ' ');
       EXPECT_EQ(search(blanks.data(), blanks.data() + length, '\r', '\n'), nullptr);
       for (std::size_t at = 0; at < length; ++at) {

@@ -24,7 +24,8 @@ std::string Count(std::uint64_t n, std::string_view one, std::string_view many) 
 }
 
 // The local path a name from XFRATE.CFG stands for, made absolute: none for
-// a drive that no variable maps.
+// a drive that no variable maps, or where a directory on the way can't be
+// read.
 std::optional<std::string> LocalPath(const RunPlace& where, std::string_view name) {
   try {
     return AbsolutePath(where, DosPath::MapToLocal(where, name));
@@ -33,10 +34,12 @@ std::optional<std::string> LocalPath(const RunPlace& where, std::string_view nam
   }
 }
 
-// "NAME at PATH", or the name and why it has no path.
+// "NAME at PATH", or the name and why it has no path: its drive's, or, with
+// the drive mapped, the name alone (the failure that follows says why).
 std::string NameAndPath(const RunPlace& where, std::string_view name) {
   if (std::optional<std::string> path = LocalPath(where, name)) return std::string(name) + " at " + *path;
   const char drive = DosPath::DriveOf(name);
+  if (drive == 0 || DosPath::DriveIsReachable(where.drive_roots, drive)) return std::string(name);
   return std::string(name) + " (drive " + drive + ": is not mapped; set " + DosPath::DriveVariable(drive) + ")";
 }
 

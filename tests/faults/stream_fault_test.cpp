@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "emulator.h"
 #include "fault_board.h"
 #include "fault_files.h"
 #include "test_files.h"
@@ -219,9 +220,11 @@ TEST(StreamFault, AHistoryFarTooLargeIsNeitherReadNorCopied) {
     ASSERT_EQ(stat(history.c_str(), &before), 0);
     ChildProcess::Result outcome = ChildProcess::RunMeasured(
         rating ? board.Options() : board.SetupOptions(FaultBoard::kSetupAnswers), board.output.File("run"));
-    std::printf("%s: peak memory %ld KiB\n", rating ? "xfrate" : "xfsetup", outcome.max_rss_kib);
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_LT(outcome.max_rss_kib, kPeakKib);
+    if (ChildProcess::MeasuresPeakMemory()) {
+      std::printf("%s: peak memory %ld KiB\n", rating ? "xfrate" : "xfsetup", outcome.max_rss_kib);
+      EXPECT_LT(outcome.max_rss_kib, kPeakKib);
+    }
     EXPECT_NE(outcome.out.find(line + "\r\n"), std::string::npos) << outcome.out.substr(0, 2000);
     EXPECT_NE(outcome.err.find(std::string(rating ? "xfrate: " : "xfsetup: ") + line + "\n"), std::string::npos)
         << outcome.err;
@@ -240,6 +243,7 @@ TEST(StreamFault, OutOfMemoryIsReportedAndLeavesTheHistory) {
 #ifdef XFRATE_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #else
+  if (Emulator::Active()) GTEST_SKIP() << Emulator::kMemoryIsTheEmulators;
   Board board(FaultBoard::OneNode(FaultBoard::RaisingLog()));
   int reported = RunShortOfMemory(board, board.Options(), [&](const ChildProcess::Result& outcome) {
     if (outcome.exit_status == 0) {

@@ -78,6 +78,47 @@ TEST(XfrateFault, ReadErrorPartWayThroughALogIsReported) {
   EXPECT_EQ(board.History(), HistoryText::History(expected, "04-16-91"));
 }
 
+// A directory whose listing fails part-way is a read error, never the end
+// of its entries: a file that is looked for in any case (the optional
+// XFRATE.SPD, a log named in another case) is not taken for missing, nor
+// does the save go on past the sweep of stale temporaries.
+TEST(XfrateFault, ADirectoryThatFailsToBeListedIsAReadError) {
+  const std::string kStandardSpeeds =
+      "300,70\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n4800E,960\r\n9600E,1100\r\n19200E,1950\r\n"
+      "38400E,2100\r\n";
+  const std::string not_saved =
+      "xfrate: The XFRATE.DAT File could not be saved: Device I/O error (Input/output error); it keeps its previous "
+      "content\n";
+  const struct {
+    const char* what;
+    bool speed_file;
+    const char* log_name;  // in XFRATE.CFG
+    std::string err;
+  } cases[] = {
+      {"no XFRATE.SPD", false, "CALLER1", "xfrate: The XFRATE.SPD File can't be opened: Device I/O error\n"},
+      {"the log named in lower case", true, "caller1",
+       not_saved + "xfrate: can't open caller log caller1: Device I/O error (Input/output error)\n"
+                   "xfrate: no caller log could be opened, so no transfer was rated\n"},
+      {"the log named as it is", true, "CALLER1", not_saved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBoard::Files files = FaultBoard::OneNode(FaultBoard::RaisingLog());
+    files.config = std::string("PCBPROT.DAT\r\n") + c.log_name + "\r\n";
+    if (c.speed_file) files.speeds = kStandardSpeeds;
+    Board board(files);
+    ChildProcess::Options options = board.Options();
+    options.environment->push_back("LD_PRELOAD=" DIRECTORY_READ_FAULT_LIBRARY);
+    options.environment->push_back("XFRATE_TEST_DIRECTORY_READ_FAULT=" +
+                                   std::filesystem::canonical(board.dir.path).string());
+    options.environment->push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    const ChildProcess::Result result = ChildProcess::Run(options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(board.History(), board.old_history);
+  }
+}
+
 TEST(XfrateFault, TotalsPast32BitsAverageRight) {
   // 25000 rates of 99999 (implausible, but counted in the averages) and
   // 25000 of 1 at 38400E: a total of 2500000000 over 50000 transfers.
@@ -109,6 +150,7 @@ class XfrateHostileInput : public testing::Test {
 #else
     constexpr long kSlackKib = 16 * 1024;
 #endif
+    if (!ChildProcess::MeasuresPeakMemory()) return;
     std::printf("peak memory %ld KiB (tiny board: %ld KiB)\n", outcome.max_rss_kib, baseline_kib_);
     EXPECT_LT(outcome.max_rss_kib, baseline_kib_ + kSlackKib) << "baseline " << baseline_kib_ << " KiB";
   }

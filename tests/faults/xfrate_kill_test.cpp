@@ -45,8 +45,8 @@ TEST(XfrateKill, RunKilledAtRandomMomentsLeavesTheOldOrTheNewHistory) {
   // Half the kills anywhere in the run, half in its second half, where the
   // history is saved (the sync to disk takes a good part of a run).
   std::mt19937 random(19910420);
-  std::uniform_int_distribution<long> anywhere(0, run_time.count());
-  std::uniform_int_distribution<long> late(run_time.count() / 2, run_time.count());
+  std::uniform_int_distribution<microseconds::rep> anywhere(0, run_time.count());
+  std::uniform_int_distribution<microseconds::rep> late(run_time.count() / 2, run_time.count());
   constexpr int kRuns = 200;
   int killed = 0, old_kept = 0, new_complete = 0, temporaries_left = 0;
   for (int run = 0; run < kRuns; ++run) {

@@ -156,9 +156,11 @@ TEST(XfsetupFault, HostileAnswersNeitherCrashNorHarmTheHistory) {
         ChildProcess::RunMeasured(setup.Options(c.input, "utf-8"), setup.output.File("xfsetup"));
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_TRUE(outcome.exit_status == 0 || outcome.exit_status == 1) << outcome.exit_status;
-    std::printf("%s: exit %d, peak memory %ld KiB (plain answers: %ld KiB)\n", std::string(c.what).c_str(),
-                outcome.exit_status, outcome.max_rss_kib, baseline_kib);
-    EXPECT_LT(outcome.max_rss_kib, baseline_kib + kSlackKib);
+    if (ChildProcess::MeasuresPeakMemory()) {
+      std::printf("%s: exit %d, peak memory %ld KiB (plain answers: %ld KiB)\n", std::string(c.what).c_str(),
+                  outcome.exit_status, outcome.max_rss_kib, baseline_kib);
+      EXPECT_LT(outcome.max_rss_kib, baseline_kib + kSlackKib);
+    }
     const std::string history = setup.History();
     EXPECT_TRUE(history == setup.old_history || IsInitialHistory(history)) << history.size() << " bytes";
     EXPECT_EQ(outcome.exit_status == 0, history != setup.old_history) << outcome.out.substr(0, 2000);

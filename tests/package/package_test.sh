@@ -2,9 +2,12 @@
 # Checks the Debian package: its control fields and contents, then runs the
 # tools unpacked from it (dpkg-deb -x) on the demo board that it ships.
 #   package_test.sh --version VERSION --expected DIR (--deb FILE | --build-dir DIR [--cpack CPACK])
-#                   [--hardened] [--shipped]
-# --hardened checks the programs for the hardening of an optimised build,
-# --shipped that they are built for use, without the tests' stop points.
+#                   [--architecture ARCH] [--emulator 'EMULATOR OPTION...'] [--hardened] [--shipped]
+# --architecture is the package's (default: this machine's, as dpkg names
+# it); a package of another machine's tools runs them under --emulator
+# (qemu-aarch64-static -cpu cortex-a53). --hardened checks the programs for
+# the hardening of an optimised build, --shipped that they are built for
+# use, without the tests' stop points.
 # With --build-dir the package is made first with cpack, into a temporary
 # directory. Exit status 77 (skipped) when dpkg-deb is not installed.
 set -u
@@ -14,6 +17,8 @@ build_dir=
 cpack=cpack
 version=
 expected=
+architecture=
+emulator=
 hardened=false
 shipped=false
 while [ $# -gt 0 ]; do
@@ -23,6 +28,8 @@ while [ $# -gt 0 ]; do
     --cpack) cpack=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --expected) expected=$2; shift 2 ;;
+    --architecture) architecture=$2; shift 2 ;;
+    --emulator) emulator=$2; shift 2 ;;
     --hardened) hardened=true; shift ;;
     --shipped) shipped=true; shift ;;
     *) echo "package_test.sh: unexpected argument $1" >&2; exit 2 ;;
@@ -63,11 +70,14 @@ field() {
 }
 [ "$(field Package)" = xfrate ] || fail "Package is '$(field Package)', not xfrate"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$(dpkg --print-architecture 2>/dev/null || field Architecture)" ] ||
-  fail "Architecture '$(field Architecture)' is not this machine's"
+[ -n "$architecture" ] || architecture=$(dpkg --print-architecture 2>/dev/null || field Architecture)
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture is '$(field Architecture)', not $architecture"
+# The target's own run-time packages, never a cross compiler's copies of
+# them (libstdc++6-arm64-cross), which no machine of the target has.
 depends=$(field Depends)
 case $depends in *libc6*) ;; *) fail "Depends '$depends' does not name libc6" ;; esac
 case $depends in *libstdc++6*) ;; *) fail "Depends '$depends' does not name libstdc++6" ;; esac
+case $depends in *-cross*) fail "Depends '$depends' names a cross compiler's package" ;; esac
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || fail "Description has no long text: '$description'"
@@ -95,20 +105,30 @@ if grep -v ' \./usr/\(bin\|share\)/\| \./usr/$\| \./$' "$work/contents"; then
   fail "files outside /usr/bin and /usr/share (above)"
 fi
 
-# The unpacked tools.
+# The unpacked tools; another machine's through scripts of their names that
+# start them under the emulator.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 bin=$root/usr/bin
+run=$bin
+if [ -n "$emulator" ]; then
+  run=$work/emulated
+  mkdir "$run"
+  for tool in xfrate xfsetup; do
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$emulator" "$bin/$tool" >"$run/$tool"
+    chmod 755 "$run/$tool"
+  done
+fi
 for tool in xfrate xfsetup; do
   for option in --help --version; do
     status=0
-    "$bin/$tool" "$option" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+    "$run/$tool" "$option" >"$work/out.txt" 2>"$work/err.txt" || status=$?
     [ "$status" -eq 0 ] || fail "$tool $option exits with $status"
     [ -s "$work/out.txt" ] || fail "$tool $option prints nothing"
     [ -s "$work/err.txt" ] && fail "$tool $option writes to standard error: $(cat "$work/err.txt")"
   done
   status=0
-  "$bin/$tool" --no-such-option >/dev/null 2>&1 || status=$?
+  "$run/$tool" --no-such-option >/dev/null 2>&1 || status=$?
   [ "$status" -eq 2 ] || fail "$tool with a bad argument exits with $status, not 2"
 done
 
@@ -170,7 +190,7 @@ sh "$here/lint_man_pages.sh" "$work/xfrate.1" "$work/xfsetup.1" || status=$?
 
 # The demo board shipped with the package, run with the unpacked tools.
 status=0
-sh "$here/check_demo.sh" "$root/usr/share/doc/xfrate/examples/run-demo.sh" "$bin/xfrate" "$bin/xfsetup" \
+sh "$here/check_demo.sh" "$root/usr/share/doc/xfrate/examples/run-demo.sh" "$run/xfrate" "$run/xfsetup" \
   "$expected" >"$work/demo.txt" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$work/demo.txt"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 extern char** environ;
 
+#include "emulator.h"
 #include "test_files.h"
 
 namespace ChildProcess {
@@ -134,6 +136,7 @@ Options WithReachableProgram(const Options& options) {
   argv.push_back(const_cast<char*>(options.program.c_str()));
   for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  const std::vector<char*> emulated = Emulator::Behind(argv);
   std::vector<char*> envp;
   if (options.environment) {
     for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -154,7 +157,10 @@ Options WithReachableProgram(const Options& options) {
     rlimit limit{*options.address_space_limit, *options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);
   }
-  execve(options.program.c_str(), argv.data(), options.environment ? envp.data() : environ);
+  char** const environment = options.environment ? envp.data() : environ;
+  execve(options.program.c_str(), argv.data(), environment);
+  // A target's program in a cross build's test run.
+  if (errno == ENOEXEC && !emulated.empty()) execve(emulated[0], emulated.data(), environment);
   _exit(127);
 }
 
@@ -268,6 +274,11 @@ bool WaitUntilStopped(Running& running) {
 void Continue(const Running& running) { kill(running.pid, SIGCONT); }
 
 Result RunMeasured(const Options& options, const std::string& output_stem) {
+  if (Emulator::Active()) {
+    Result result = Finish(Start(options, output_stem));
+    result.max_rss_kib = 0;
+    return result;
+  }
   // Through the small helper, so that the peak is the program's alone.
   Options measured = options;
   const std::string peak_path = output_stem + ".peak";
@@ -278,6 +289,12 @@ Result RunMeasured(const Options& options, const std::string& output_stem) {
   result.max_rss_kib = std::stol(TestFiles::ReadFile(peak_path));
   unlink(peak_path.c_str());
   return result;
+}
+
+bool MeasuresPeakMemory() {
+  if (!Emulator::Active()) return true;
+  std::printf("peak memory not checked: %s\n", std::string(Emulator::kMemoryIsTheEmulators).c_str());
+  return false;
 }
 
 Result RunAndKill(const Options& options, const std::string& output_stem, std::chrono::microseconds delay) {

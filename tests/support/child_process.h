@@ -44,7 +44,7 @@ struct Options {
 struct Result {
   int exit_status = -1;  // -1 when killed by a signal
   int signal = 0;
-  long max_rss_kib = 0;    // peak resident set of the program (RunMeasured only)
+  long max_rss_kib = 0;    // peak resident set of the program (RunMeasured natively only)
   double cpu_seconds = 0;  // Finish only
   std::string out;
   std::string err;
@@ -76,8 +76,13 @@ bool WaitUntilStopped(Running& running);
 // Lets a stopped child go on.
 void Continue(const Running& running);
 // Start, then Finish; the peak memory is the program's own, measured by a
-// small helper process between.
+// small helper process between. Under an emulator (Emulator::Active) the
+// peak would be the emulator's: the run goes without the helper, and
+// max_rss_kib is 0.
 Result RunMeasured(const Options& options, const std::string& output_stem);
+// Whether RunMeasured measures the program's peak memory: natively. Under
+// an emulator it prints why not.
+bool MeasuresPeakMemory();
 // Start, SIGKILL after `delay` unless it has ended by then, then Finish.
 Result RunAndKill(const Options& options, const std::string& output_stem, std::chrono::microseconds delay);
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "emulator.h"
+
 namespace PtySession {
 namespace {
 
@@ -32,6 +34,7 @@ namespace {
   std::vector<char*> envp;
   for (const auto& entry : options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
+  const std::vector<char*> emulated = Emulator::Behind(argv);
   // The test runner may ignore or block signals; the tool must see them fresh.
   sigset_t none;
   sigemptyset(&none);
@@ -40,6 +43,8 @@ namespace {
     ::signal(number, SIG_DFL);
   }
   execve(options.program.c_str(), argv.data(), envp.data());
+  // A target's program in a cross build's test run.
+  if (errno == ENOEXEC && !emulated.empty()) execve(emulated[0], emulated.data(), envp.data());
   _exit(127);
 }
 

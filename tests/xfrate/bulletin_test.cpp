@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "emulator.h"
 #include "history_text.h"
 #include "pty_session.h"
 #include "test_files.h"
@@ -251,7 +252,9 @@ TEST(BulletinTest, ANewBulletinGetsTheUsersModeAnOldOneKeepsItsOwn) {
     for (const std::string& file : {std::string(kBulletinName), kept}) {
       ChildProcess::Options options = board.Options({});
       options.program = "/bin/sh";
-      options.arguments = {"-c", std::string("umask ") + mask + " && exec \"$0\" -q -b \"$1\"", XFRATE_BINARY, file};
+      const std::string command =
+          std::string("umask ") + mask + " && exec " + Emulator::ShellWords(XFRATE_BINARY) + " -q -b \"$0\"";
+      options.arguments = {"-c", command, file};
       EXPECT_EQ(ChildProcess::Run(options).exit_status, 0);
     }
     EXPECT_EQ(StatusOf(board.Bulletin()).st_mode & 07777, std::string(mask) == "022" ? 0644u : 0640u);

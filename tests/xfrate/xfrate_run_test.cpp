@@ -2,7 +2,9 @@
 // caller logs in the host's 64-byte record format and a protocol file, with
 // the console in raw code page 437.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <locale.h>
+#include <sys/vfs.h>
 
 #include <filesystem>
 #include <set>
@@ -13,6 +15,7 @@
 #include "board.h"
 #include "child_process.h"
 #include "cp437_text.h"
+#include "emulator.h"
 #include "history_text.h"
 #include "pty_session.h"
 #include "test_files.h"
@@ -292,18 +295,45 @@ TEST(XfrateRunTest, FailedSaveKeepsTheOldHistory) {
   EXPECT_EQ(Listing(board.dir.path), before);  // no temporary left behind
 }
 
-TEST(XfrateRunTest, FindsItsFilesUnderLowerCaseNames) {
-  Board board(NodesOfOneDay());
+// The board's files renamed to lower case, as a Linux copy of a board may
+// have them.
+void LowerTheBoardsNames(const Board& board) {
   for (const char* name : {"XFRATE.CFG", "XFRATE.DAT", "PCBPROT.DAT", "CALLER1", "CALLER2", "CALLER4"}) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::filesystem::rename(board.dir.File(name), board.dir.File(lower));
   }
+}
+
+TEST(XfrateRunTest, FindsItsFilesUnderLowerCaseNames) {
+  Board board(NodesOfOneDay());
+  LowerTheBoardsNames(board);
   const auto result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
   EXPECT_EQ(ReadFile(board.dir.File("xfrate.dat")), kBoardHistoryAfter);
   EXPECT_FALSE(FileExists(board.dir.File("XFRATE.DAT")));
+}
+
+// A directory too large for one read of its entries (the system gives them
+// some 32 KiB at a time, in ext4's hash order), so that the files are found
+// in later reads too: where 32-bit builds once stopped without a word.
+TEST(XfrateRunTest, FindsItsFilesUnderLowerCaseNamesAmongThousandsOfEntries) {
+  Board board(NodesOfOneDay());
+  struct statfs file_system {};
+  ASSERT_EQ(statfs(board.dir.path.c_str(), &file_system), 0);
+  if (file_system.f_type == TMPFS_MAGIC) {
+    GTEST_SKIP() << board.dir.path << " is on tmpfs, which gives a directory's entries in one read: "
+                 << "set TMPDIR to a directory on a disk's file system (ext4)";
+  }
+  LowerTheBoardsNames(board);
+  for (int i = 0; i < 2000; ++i) {
+    WriteFile(board.dir.File("message-base-extract-" + std::to_string(10000 + i) + ".txt"), "");
+  }
+  const auto result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Title("1 2 3 4 ") + kBoardBox + kLegend);
+  EXPECT_EQ(ReadFile(board.dir.File("xfrate.dat")), kBoardHistoryAfter);
 }
 
 TEST(XfrateRunTest, DosNamesOnAMappedDrive) {
@@ -581,7 +611,7 @@ TEST(XfrateRunTest, FailureLinesAreShownOnce) {
 
   ChildProcess::Options both;
   both.program = "/bin/sh";
-  both.arguments = {"-c", "exec \"$0\" >report.txt 2>&1", XFRATE_BINARY};
+  both.arguments = {"-c", "exec " + Emulator::ShellWords(XFRATE_BINARY) + " >report.txt 2>&1"};
   both.directory = board.dir.path;
   both.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=cp437"});
   EXPECT_EQ(ChildProcess::Run(both).exit_status, 1);

@@ -20,6 +20,7 @@
 
 #include "board.h"
 #include "child_process.h"
+#include "emulator.h"
 #include "setup_expectations.h"
 #include "test_files.h"
 
@@ -495,7 +496,8 @@ TEST(SetupFromPipe, AConsoleThatFailsNeverStopsTheSave) {
     TestFiles::TempDir dir;
     ChildProcess::Options options;
     options.program = "/bin/sh";
-    options.arguments = {"-c", "printf 'Y\\n05-06-91\\nY\\n' | { \"$0\"; echo $? >status; } | head -1", XFSETUP_BINARY};
+    options.arguments = {"-c", "printf 'Y\\n05-06-91\\nY\\n' | { " + Emulator::ShellWords(XFSETUP_BINARY) +
+                                   "; echo $? >status; } | head -1"};
     options.directory = dir.path;
     options.environment = ChildProcess::BaseEnvironment({"XFRATE_CHARSET=utf-8"});
     auto result = ChildProcess::Run(options);
