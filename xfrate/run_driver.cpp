@@ -99,7 +99,8 @@ void StartRun(Run& run) {
   run.state.version = kVersion;
   run.state.version_date = kVersionDate;
   if (options.quiet) QuietConsole();
-  if (options.bulletin) ConsoleOutput::StartCopy();
+  ConsoleOutput::UseColour(options.colour != ColourCodes::Mode::kNone);
+  if (options.bulletin) ConsoleOutput::StartCopy(options.colour);
   ConsoleWriter::ClearScreen();
   // After the clear, which would take it off a terminal's screen.
   if (options.dry_run) Warn("a dry run: no lock is taken and no file is written");

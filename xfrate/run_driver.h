@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 
+#include "colour_codes.h"
 #include "run_identity.h"
 #include "run_settings.h"
 
@@ -39,6 +40,9 @@ struct RunOptions {
   bool dry_run = false;  // no lock, no file written
   // The file that takes the report (bulletin.h).
   std::optional<std::string> bulletin = std::nullopt;
+  // The bulletin's colour codes; anything but none also colours standard
+  // output when it is a terminal that shows ANSI colour.
+  ColourCodes::Mode colour = ColourCodes::Mode::kNone;
   // Whose identity a run started as root took, said under verbose; or why
   // the run must not go on, its failure line.
   RunIdentity::Outcome identity;
