@@ -46,6 +46,9 @@ constexpr std::string_view kHelp =
     "      --colour MODE    the bulletin's colour codes: none (the default), ansi\n"
     "                       or atx (@X codes); other than none, a terminal gets\n"
     "                       the report in ANSI colour too\n"
+    "      --html FILE      after a run that ends with 0, put the report in FILE\n"
+    "                       as a web page (UTF-8, no script), replaced as the\n"
+    "                       bulletin is; SOURCE_DATE_EPOCH sets its time\n"
     "  -n, --dry-run        the whole run, but take no lock and write no file (no\n"
     "                       XFRATE.DAT, no bulletin); the exit status is the run's\n"
     "\n"
@@ -92,6 +95,7 @@ int Run(int argc, char** argv) {
                         .dry_run = request.dry_run,
                         .bulletin = request.bulletin,
                         .colour = request.colour.value_or(ColourCodes::Mode::kNone),
+                        .html = request.html,
                         .identity = std::move(start.identity),
                         .settings = std::move(start.settings)});
 }
