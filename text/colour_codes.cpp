@@ -24,6 +24,8 @@ constexpr std::array<Codes, 7> kScheme = {{
     {"\x1b[0;1;35m", "@X0D"},  // averages: bright magenta
 }};
 
+static_assert(kScheme.size() == static_cast<std::size_t>(Tint::kAverages) + 1, "a code for every tint");
+
 constexpr Codes kReset = {"\x1b[0m", "@X07"};
 
 std::string_view InMode(Mode mode, const Codes& codes) {

@@ -51,7 +51,7 @@ std::string Escaped(std::string_view cp437_text) {
   return escaped;
 }
 
-// Blanks at the ends dropped, runs of them kept as one (HTML shows them so).
+// Without the blanks at its ends (a padded date, the node list's last).
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
