@@ -31,6 +31,7 @@ OutputState state;
 // The bulletin's copy; not the exit-time flush's business.
 bool copying = false;
 std::string copy;
+ColourCodes::Mode copy_colour = ColourCodes::Mode::kNone;
 
 // After the first failure nothing more is written: a report with a hole in
 // it is no better than a cut one. A reader that went away (`| head`) is no
@@ -116,9 +117,31 @@ const Settings& Current() {
   return state.settings;
 }
 
+void UseColour(bool wanted) {
+  EnsureConfigured();
+  Settings settings = state.settings;
+  const bool shown = wanted && settings.terminal && ConsoleDevice::ShowsColour(settings.handle);
+  settings.colour = shown ? ColourCodes::Mode::kAnsi : ColourCodes::Mode::kNone;
+  Configure(settings);
+}
+
+// The codes are ASCII, the same bytes in either character set.
+void WriteTint(ColourCodes::Tint tint) {
+  EnsureConfigured();
+  if (copying) copy.append(ColourCodes::StartCode(copy_colour, tint));
+  Append(ColourCodes::StartCode(state.settings.colour, tint));
+}
+
+void WriteTintEnd() {
+  EnsureConfigured();
+  if (copying) copy.append(ColourCodes::ResetCode(copy_colour));
+  Append(ColourCodes::ResetCode(state.settings.colour));
+}
+
 void WriteText(std::string_view cp437_text) {
   EnsureConfigured();
-  if (copying) copy.append(cp437_text);
+  // No text may start a sequence in the bulletin: only the tints do.
+  if (copying) ColourCodes::AppendWithoutEscape(copy, cp437_text);
   ConsoleEncoding::AppendText(state.pending, cp437_text, state.settings.charset, FlushBuffer);
 }
 
@@ -166,13 +189,19 @@ void Flush() {
   FlushBuffer();
 }
 
-void StartCopy() {
+void StartCopy(ColourCodes::Mode colour) {
   copy.clear();
+  copy_colour = colour;
   copying = true;
 }
 
 std::string TakeCopy() {
   copying = false;
+  const std::string_view reset = ColourCodes::ResetCode(copy_colour);
+  if (!reset.empty()) {
+    const bool ended = std::string_view(copy).ends_with(kLineEndCp437);
+    copy.insert(ended ? copy.size() - kLineEndCp437.size() : copy.size(), reset);
+  }
   return std::move(copy);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "colour_codes.h"
 #include "console_encoding.h"
 #include "native_handle.h"
 
@@ -23,6 +24,9 @@ struct Settings {
   // Nothing goes to `handle` (xfrate --quiet): the text is dropped as it
   // would be written, after the copy (StartCopy) took it.
   bool quiet = false;
+  // The colour codes standard output gets: none, or ANSI on a terminal that
+  // shows them (UseColour).
+  ColourCodes::Mode colour = ColourCodes::Mode::kNone;
 };
 
 // From the setting of XFRATE_CHARSET (run_settings.h; unset or empty: the
@@ -40,7 +44,15 @@ std::string SettingWarning(std::string_view variable, std::string_view value, st
 void Configure(const Settings& settings);
 const Settings& Current();
 
+// Colour for standard output when `wanted` and it is a terminal that shows
+// ANSI colour (never @X codes, which only a board's host reads).
+void UseColour(bool wanted);
+
 void WriteText(std::string_view cp437_text);
+// The start of a tinted piece and its end, in the codes of standard output
+// and of the copy: bytes that take no column.
+void WriteTint(ColourCodes::Tint tint);
+void WriteTintEnd();
 void WriteLineEnd();
 void WriteClearScreen();  // only on a terminal
 void WriteBell();
@@ -54,10 +66,12 @@ void Flush();
 
 // From now on, a copy of the text and line ends, as a bulletin file holds
 // them: code page 437 with CR LF, whatever the character set, and whether
-// standard output takes them or not (quiet). Not the screen clear, the bell,
-// raw bytes, nor the error lines.
-void StartCopy();
-// The copy made so far; the copying stops.
+// standard output takes them or not (quiet), with the tints in the codes of
+// `colour`; an ESC byte of the text is written as "?" there. Not the screen clear, the bell, raw bytes, nor the error
+// lines.
+void StartCopy(ColourCodes::Mode colour = ColourCodes::Mode::kNone);
+// The copy made so far; the copying stops. A coloured copy ends with the
+// default attribute, before its last line end.
 std::string TakeCopy();
 
 // Whether a line that tells why a run failed must also go to standard error

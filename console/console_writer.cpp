@@ -19,27 +19,33 @@ bool FitsOnLine(std::size_t length) {
   return fill_count == 0 || fill_count + length <= static_cast<std::size_t>(kConsoleWidth);
 }
 
-void WriteCounted(std::string_view text) {
-  ConsoleOutput::WriteText(text);
+void WriteCounted(std::string_view text, Tint tint) {
+  if (tint == Tint::kPlain || text.empty()) {
+    ConsoleOutput::WriteText(text);
+  } else {
+    ConsoleOutput::WriteTint(tint);
+    ConsoleOutput::WriteText(text);
+    ConsoleOutput::WriteTintEnd();
+  }
   fill_count += text.size();
 }
 
 }  // namespace
 
-void WritePiece(std::string_view text) {
+void WritePiece(std::string_view text, Tint tint) {
   if (!FitsOnLine(text.size())) EndLine();
-  WriteCounted(text);
+  WriteCounted(text, tint);
 }
 
-void WriteField(std::string_view text) { WriteCounted(text); }
+void WriteField(std::string_view text, Tint tint) { WriteCounted(text, tint); }
 
 void EndLine() {
   ConsoleOutput::WriteLineEnd();
   fill_count = 0;
 }
 
-void WriteLine(std::string_view text) {
-  WritePiece(text);
+void WriteLine(std::string_view text, Tint tint) {
+  WritePiece(text, tint);
   EndLine();
 }
 

@@ -6,14 +6,20 @@
 
 #include <string_view>
 
+#include "colour_codes.h"
+
 namespace ConsoleWriter {
+
+using ColourCodes::Tint;
 
 inline constexpr int kConsoleWidth = 80;
 
-void WritePiece(std::string_view text);  // line-fit rule, then the text
-void WriteField(std::string_view text);  // the text as it is, no line-fit rule
+// A tinted text goes between its colour's codes, which take no column: the
+// line-fit rule ends a line before the codes, never between them.
+void WritePiece(std::string_view text, Tint tint = Tint::kPlain);  // line-fit rule, then the text
+void WriteField(std::string_view text, Tint tint = Tint::kPlain);  // the text as it is, no line-fit rule
 void EndLine();
-void WriteLine(std::string_view text);  // WritePiece, then EndLine
+void WriteLine(std::string_view text, Tint tint = Tint::kPlain);  // WritePiece, then EndLine
 // Clears a terminal (nothing is written when standard output is not one).
 void ClearScreen();
 

@@ -123,6 +123,23 @@ TEST_F(ConsoleToFile, Cp437OutputIsTheRawBytes) {
   EXPECT_EQ(Output(), std::string("\xDA\xC4\xBF\r\n\x00\x01\x1B\x7F\xFF", 10));
 }
 
+// A tint's codes take no column: a piece fits or breaks as the plain one
+// does, its codes after the line end the rule wrote; the copy takes the
+// bulletin's codes, standard output its own; the copy ends on the default.
+TEST_F(ConsoleToFile, TintsTakeNoColumnAndNeverSpanALineEnd) {
+  ConsoleOutput::Configure({.charset = Charset::kCp437, .handle = fd_, .colour = ColourCodes::Mode::kAnsi});
+  ConsoleOutput::StartCopy(ColourCodes::Mode::kAtx);
+  ConsoleWriter::WriteField(std::string(73, 'a'));
+  ConsoleWriter::WritePiece("bbbbbbb", ConsoleWriter::Tint::kLeader);
+  ConsoleWriter::WritePiece("c", ConsoleWriter::Tint::kTitle);
+  ConsoleWriter::WritePiece("", ConsoleWriter::Tint::kTitle);
+  EXPECT_EQ(ConsoleWriter::FillCount(), 1);
+  ConsoleWriter::WriteLine(" d\x1b", ConsoleWriter::Tint::kPlain);
+  const std::string a(73, 'a');
+  EXPECT_EQ(ConsoleOutput::TakeCopy(), a + "@X0Abbbbbbb@X07\r\n@X0Bc@X07 d?@X07\r\n");
+  EXPECT_EQ(Output(), a + "\x1b[0;1;32mbbbbbbb\x1b[0m\r\n\x1b[0;1;36mc\x1b[0m d\x1b\r\n");
+}
+
 TEST_F(ConsoleToFile, ClearScreenWritesOnlyToATerminal) {
   ConsoleWriter::WritePiece("abc");
   ConsoleWriter::ClearScreen();

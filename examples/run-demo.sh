@@ -83,8 +83,10 @@ chmod u+w drive-c/BBS/MAIN/CALLER*
 echo "    (copied from examples/next-day). Best rates from the first run stay;"
 echo "    new bests replace them, and the report now runs to the new day."
 
-say "xfrate, second run"
-run report-2.txt "$xfrate"
+say "xfrate, second run, with the bulletin in colour for the callers and the web page"
+echo "    --colour atx --bulletin XFRATE.BLT --html xfrate.html: the screen stays plain"
+echo "    (it is a file here); XFRATE.BLT has @X colour codes, xfrate.html is the page."
+run report-2.txt "$xfrate" --colour atx --bulletin XFRATE.BLT --html xfrate.html
 
 say "A board of today: the PC emulator's modem connects every caller at 57600"
 cp -R "$here/telnet-board" telnet-board
@@ -107,6 +109,7 @@ cd ..
 
 say "Done. The demo boards are left in $scratch"
 echo "    XFRATE.DAT holds the first board's best rates; setup.txt, report-1.txt"
-echo "    and report-2.txt hold its screens above, telnet-setup.txt and"
+echo "    and report-2.txt hold its screens above, XFRATE.BLT its bulletin in"
+echo "    colour and xfrate.html its web page; telnet-setup.txt and"
 echo "    telnet-report.txt the second board's, whose files are in telnet-board/."
 echo "    Remove the directory when done."

@@ -26,6 +26,10 @@ void UseTextCharset(bool utf8);
 bool ReaderWentAway(int error);
 
 bool IsTerminal(NativeHandle handle);
+// A terminal that shows ANSI colour sequences: any terminal on POSIX; on
+// Windows a console that takes its virtual terminal processing (the writes
+// that carry sequences turn it on, and put the mode back after).
+bool ShowsColour(NativeHandle handle);
 // Both are open on one file (`>report 2>&1`).
 bool SameFile(NativeHandle a, NativeHandle b);
 // 0, or the error the close reported (a file system may report a failed

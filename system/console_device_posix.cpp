@@ -40,6 +40,8 @@ bool ReaderWentAway(int error) { return error == EPIPE; }
 
 bool IsTerminal(NativeHandle handle) { return isatty(Fd(handle)) == 1; }
 
+bool ShowsColour(NativeHandle handle) { return IsTerminal(handle); }
+
 bool SameFile(NativeHandle a, NativeHandle b) {
   struct stat first {};
   struct stat second {};

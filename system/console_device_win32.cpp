@@ -129,6 +129,18 @@ bool IsTerminal(NativeHandle handle) {
   return ConsoleMode(AsHandle(handle), mode);
 }
 
+// Asked by turning the processing on and putting the mode back: a console
+// too old to have it refuses the mode.
+bool ShowsColour(NativeHandle handle) {
+  const HANDLE console = AsHandle(handle);
+  DWORD mode = 0;
+  if (!ConsoleMode(console, mode)) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (!SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+  SetConsoleMode(console, mode);
+  return true;
+}
+
 bool SameFile(NativeHandle a, NativeHandle b) {
   if (a == b) return true;
   FILE_ID_INFO first{};

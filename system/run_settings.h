@@ -15,6 +15,8 @@
 struct RunSettings {
   std::optional<std::string> charset;    // XFRATE_CHARSET, when set
   std::optional<std::string> lock_wait;  // XFRATE_LOCK_WAIT, when set
+  // SOURCE_DATE_EPOCH, when set: the time the web page says it was made.
+  std::optional<std::string> source_date_epoch;
   // The user's locale gives UTF-8 text (LC_ALL, LC_CTYPE, LANG).
   bool utf8_locale = false;
   // The current directory, with the drives that XFRATE_DRIVE_A to

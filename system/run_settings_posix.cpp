@@ -18,6 +18,7 @@ RunSettings ReadRunSettings() {
   RunSettings settings;
   settings.charset = Variable("XFRATE_CHARSET");
   settings.lock_wait = Variable("XFRATE_LOCK_WAIT");
+  settings.source_date_epoch = Variable("SOURCE_DATE_EPOCH");
   settings.utf8_locale = ConsoleDevice::LocaleUsesUtf8();
   DriveRoots drive_roots;
   std::string name = "XFRATE_DRIVE_?";

@@ -27,6 +27,7 @@ RunSettings ReadRunSettings() {
   RunSettings settings;
   settings.charset = Variable(L"XFRATE_CHARSET");
   settings.lock_wait = Variable(L"XFRATE_LOCK_WAIT");
+  settings.source_date_epoch = Variable(L"SOURCE_DATE_EPOCH");
   settings.utf8_locale = ConsoleDevice::LocaleUsesUtf8();
   DriveRoots drive_roots;
   std::wstring name = L"XFRATE_DRIVE_?";

@@ -31,30 +31,57 @@ bool TakeSwitch(Reading& reading, char letter) {
   return true;
 }
 
-// The FILE of the bulletin option `option`: `attached` to it, or else the
-// next argument, which must not look like an option.
-void TakeBulletin(Reading& reading, std::string_view option, std::string_view attached, bool has_attached) {
-  if (reading.request.bulletin) {
+// The value of the option `option` (FILE, MODE): `attached` to it, or else
+// the next argument, which must not look like an option. Empty when the
+// option was given before or has no value (the problem is set then).
+std::string_view TakeValue(Reading& reading, bool given_before, std::string_view option, std::string_view what,
+                           std::string_view attached, bool has_attached) {
+  if (given_before) {
     reading.problem = Unexpected(reading.argv[reading.next - 1]);
-    return;
+    return {};
   }
-  std::string_view file = attached;
+  std::string_view value = attached;
   if (!has_attached && reading.next < reading.argc && reading.argv[reading.next][0] != '-') {
-    file = reading.argv[reading.next++];
+    value = reading.argv[reading.next++];
   }
-  if (file.empty()) {
-    reading.problem = std::string(option) + " needs a FILE";
-    return;
+  if (value.empty()) reading.problem = std::string(option) + " needs a " + std::string(what);
+  return value;
+}
+
+void TakeBulletin(Reading& reading, std::string_view option, std::string_view attached, bool has_attached) {
+  const std::string_view file =
+      TakeValue(reading, reading.request.bulletin.has_value(), option, "FILE", attached, has_attached);
+  if (!file.empty()) reading.request.bulletin = std::string(file);
+}
+
+void TakeHtml(Reading& reading, std::string_view option, std::string_view attached, bool has_attached) {
+  const std::string_view file =
+      TakeValue(reading, reading.request.html.has_value(), option, "FILE", attached, has_attached);
+  if (!file.empty()) reading.request.html = std::string(file);
+}
+
+void TakeColour(Reading& reading, std::string_view option, std::string_view attached, bool has_attached) {
+  const std::string_view mode =
+      TakeValue(reading, reading.request.colour.has_value(), option, "MODE", attached, has_attached);
+  if (mode.empty()) return;
+  reading.request.colour = ColourCodes::ModeNamed(mode);
+  if (!reading.request.colour) {
+    reading.problem = std::string(option) + " takes none, ansi or atx, not '" + std::string(mode) + "'";
   }
-  reading.request.bulletin = std::string(file);
 }
 
 void ReadLongOption(Reading& reading, std::string_view argument) {
   const std::size_t equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
-  if (name == "--bulletin" && reading.tool.takes_run_options) {
-    TakeBulletin(reading, name, equals == std::string_view::npos ? std::string_view() : argument.substr(equals + 1),
-                 equals != std::string_view::npos);
+  const bool has_attached = equals != std::string_view::npos;
+  const std::string_view attached = has_attached ? argument.substr(equals + 1) : std::string_view();
+  using Taker = void (*)(Reading&, std::string_view, std::string_view, bool);
+  const Taker take = name == "--bulletin" ? TakeBulletin
+                     : name == "--html"   ? TakeHtml
+                     : name == "--colour" ? TakeColour
+                                          : nullptr;
+  if (take != nullptr && reading.tool.takes_run_options) {
+    take(reading, name, attached, has_attached);
     return;
   }
   const char letter = argument == "--verbose" ? 'v' : argument == "--quiet" ? 'q' : argument == "--dry-run" ? 'n' : 0;

@@ -1,8 +1,9 @@
 // The command line of both tools, read from their arguments: none for a
 // run, or options. --help and --version come alone; xfrate also takes, each
-// once and in any order, -v or --verbose, -q or --quiet, -n or --dry-run
-// and -b FILE or --bulletin FILE (--bulletin=FILE, -bFILE); short ones may
-// be grouped, as in -qv or -qb FILE. Anything else is a usage error, which
+// once and in any order, -v or --verbose, -q or --quiet, -n or --dry-run,
+// -b FILE or --bulletin FILE (--bulletin=FILE, -bFILE), --colour MODE and
+// --html FILE (also with "="); short ones may be grouped, as in -qv or
+// -qb FILE. Anything else is a usage error, which
 // names the argument that isn't wanted. Pure: command_line.h prints what
 // the reading asks for.
 #pragma once
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "colour_codes.h"
 
 namespace CommandLine {
 
@@ -21,7 +24,8 @@ struct Tool {
   std::string_view help;       // what --help shows after the usage line
   std::string version;         // the --version line, without its line end
   bool takes_verbose = false;  // -v and --verbose
-  // xfrate's: -q and --quiet, -n and --dry-run, -b and --bulletin FILE.
+  // xfrate's: -q and --quiet, -n and --dry-run, -b and --bulletin FILE,
+  // --colour MODE, --html FILE.
   bool takes_run_options = false;
 };
 
@@ -32,6 +36,10 @@ struct Request {
   bool dry_run = false;  // -n or --dry-run
   // The FILE of -b or --bulletin, never empty.
   std::optional<std::string> bulletin = std::nullopt;
+  // --colour's MODE: none, ansi or atx; none unless given.
+  std::optional<ColourCodes::Mode> colour = std::nullopt;
+  // The FILE of --html, never empty.
+  std::optional<std::string> html = std::nullopt;
   int exit_status = 0;
 };
 

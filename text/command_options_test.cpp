@@ -33,6 +33,8 @@ TEST(CommandOptions, RunOptionsInEveryForm) {
     std::vector<const char*> arguments;
     bool verbose, quiet, dry_run;
     std::optional<std::string> bulletin;
+    std::optional<ColourCodes::Mode> colour = std::nullopt;
+    std::optional<std::string> html = std::nullopt;
   } cases[] = {
       {{}, false, false, false, std::nullopt},
       {{"-qv"}, true, true, false, std::nullopt},
@@ -40,6 +42,21 @@ TEST(CommandOptions, RunOptionsInEveryForm) {
       {{"-qb", "NEWS.TXT"}, false, true, false, "NEWS.TXT"},
       {{"-bNEWS.TXT", "-n"}, false, false, true, "NEWS.TXT"},
       {{"--bulletin=C:\\PCB\\NEWS"}, false, false, false, "C:\\PCB\\NEWS"},
+      {{"-b", "NEWS", "--colour", "atx", "--html", "www/rates.html"},
+       false,
+       false,
+       false,
+       "NEWS",
+       ColourCodes::Mode::kAtx,
+       "www/rates.html"},
+      {{"--colour=ansi", "-q", "--html=RATES.HTM"},
+       false,
+       true,
+       false,
+       std::nullopt,
+       ColourCodes::Mode::kAnsi,
+       "RATES.HTM"},
+      {{"--colour", "none"}, false, false, false, std::nullopt, ColourCodes::Mode::kNone},
   };
   for (const Case& c : cases) {
     const CommandLine::Parsed parsed = Parse(kRating, c.arguments);
@@ -50,6 +67,8 @@ TEST(CommandOptions, RunOptionsInEveryForm) {
     EXPECT_EQ(parsed.request.quiet, c.quiet);
     EXPECT_EQ(parsed.request.dry_run, c.dry_run);
     EXPECT_EQ(parsed.request.bulletin, c.bulletin);
+    EXPECT_EQ(parsed.request.colour, c.colour);
+    EXPECT_EQ(parsed.request.html, c.html);
   }
 }
 
@@ -69,6 +88,11 @@ TEST(CommandOptions, HelpVersionAndUsageErrors) {
       {kRating, {"--bulletin", "-q"}, Answer::kUsageError, "--bulletin needs a FILE"},
       {kRating, {"-b", "A", "-b", "B"}, Answer::kUsageError, "unexpected argument '-b'"},
       {kRating, {"-"}, Answer::kUsageError, "unexpected argument '-'"},
+      {kRating, {"--colour", "-q"}, Answer::kUsageError, "--colour needs a MODE"},
+      {kRating, {"--colour=vga"}, Answer::kUsageError, "--colour takes none, ansi or atx, not 'vga'"},
+      {kRating, {"--colour", "atx", "--colour=none"}, Answer::kUsageError, "unexpected argument '--colour=none'"},
+      {kRating, {"--html="}, Answer::kUsageError, "--html needs a FILE"},
+      {kSetup, {"--html", "RATES.HTM"}, Answer::kUsageError, "unexpected argument '--html'"},
       {kSetup, {"-v"}, Answer::kUsageError, "unexpected argument '-v'"},
       {kSetup, {"--bulletin=NEWS"}, Answer::kUsageError, "unexpected argument '--bulletin=NEWS'"},
   };

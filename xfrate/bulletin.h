@@ -9,6 +9,8 @@
 // be, the old FILE stays byte for byte.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "rating_tables.h"
@@ -26,3 +28,11 @@ void CheckBulletin(const RunPlace& where, std::string_view name, const RunState&
 // The same checks, then FILE replaced with `report`. Throws a refusal whose
 // line names FILE when that fails; FILE then keeps its old content.
 void WriteBulletin(const RunPlace& where, std::string_view name, const RunState& state, std::string_view report);
+
+// The web page of --html FILE (web_page.h) is named, checked and replaced
+// as the bulletin is, with "The page FILE" in its lines; nor may it be the
+// bulletin's file.
+void CheckPage(const RunPlace& where, std::string_view name, const RunState& state,
+               const std::optional<std::string>& bulletin);
+void WritePage(const RunPlace& where, std::string_view name, const RunState& state,
+               const std::optional<std::string>& bulletin, std::string_view page);

@@ -1,7 +1,7 @@
 // xfrate: rates the file transfers in a bulletin board's caller logs.
 // It runs in the current directory, with --verbose telling afterwards what
 // each file gave, --quiet keeping standard output empty, --bulletin writing
-// the report to a file and --dry-run writing nothing; --help and --version
+// the report to a file (--colour: in colour) and --dry-run writing nothing; --help and --version
 // only print.
 #include <optional>
 #include <string>
@@ -43,6 +43,12 @@ constexpr std::string_view kHelp =
     "                       for the board's callers, in code page 437 with CR LF\n"
     "                       line ends, replacing it safely; FILE is named as in\n"
     "                       XFRATE.CFG. A run that fails leaves FILE as it was\n"
+    "      --colour MODE    the bulletin's colour codes: none (the default), ansi\n"
+    "                       or atx (@X codes); other than none, a terminal gets\n"
+    "                       the report in ANSI colour too\n"
+    "      --html FILE      after a run that ends with 0, put the report in FILE\n"
+    "                       as a web page (UTF-8, no script), replaced as the\n"
+    "                       bulletin is; SOURCE_DATE_EPOCH sets its time\n"
     "  -n, --dry-run        the whole run, but take no lock and write no file (no\n"
     "                       XFRATE.DAT, no bulletin); the exit status is the run's\n"
     "\n"
@@ -72,7 +78,7 @@ int Run(int argc, char** argv) {
   if (const std::optional<int> status = ToolStart::Prepare(ReportOutOfMemory)) return *status;
   const CommandLine::Request request =
       CommandLine::Read({.name = "xfrate",
-                         .options = "[-v] [-q] [-n] [-b FILE] | --help | --version",
+                         .options = "[-vqn] [-b FILE] [--colour MODE] [--html FILE] | --help|--version",
                          .help = kHelp,
                          .version = "xfrate " XFRATE_VERSION " (report version " + std::string(kVersion) + " of " +
                                     std::string(kVersionDate) + ")",
@@ -88,6 +94,8 @@ int Run(int argc, char** argv) {
                         .quiet = request.quiet,
                         .dry_run = request.dry_run,
                         .bulletin = request.bulletin,
+                        .colour = request.colour.value_or(ColourCodes::Mode::kNone),
+                        .html = request.html,
                         .identity = std::move(start.identity),
                         .settings = std::move(start.settings)});
 }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "colour_codes.h"
 #include "console_writer.h"
 #include "cp437.h"
 #include "field_reader.h"
@@ -12,6 +15,9 @@
 namespace {
 
 constexpr int kItemsPerEntry = 7;
+
+constexpr std::string_view kLegendHead = "Protocol  Letters and their Descriptions";
+static_assert(kLegendHead.size() == 40);
 
 // How many items each line of the file holds, as the items go by.
 struct LineItems {
@@ -54,9 +60,12 @@ void PrintEntries(LegendReport& report, LineItems& line_items) {
     if (FieldReader::StartsWithUtf8Mark(kFileChannel)) {
       for (std::string* shown : {&items[0], &items[3]}) *shown = Cp437::FromUtf8(*shown);
     }
-    ConsoleWriter::WritePiece(items[0]);
+    // No host may read a colour code in a file's text.
+    LegendEntry entry{.letter = ColourCodes::Neutralised(items[0]), .description = ColourCodes::Neutralised(items[3])};
+    ConsoleWriter::WritePiece(entry.letter, ColourCodes::Tint::kLetter);
     ConsoleWriter::WritePiece(" = ");
-    ConsoleWriter::WriteLine(items[3]);
+    ConsoleWriter::WriteLine(entry.description);
+    report.shown.push_back(std::move(entry));
     ++report.entries;
   }
 }
@@ -78,8 +87,8 @@ void RefuseUtf16ProtocolFile(const RunPlace& where, const RunState& state) {
 
 LegendReport PrintProtocolLegend(const RunPlace& where, const RunState& state) {
   ConsoleWriter::WriteLine("");
-  ConsoleWriter::WriteLine("Protocol  Letters and their Descriptions");
-  ConsoleWriter::WriteLine(std::string(40, '\xC4'));
+  ConsoleWriter::WriteLine(kLegendHead, ColourCodes::Tint::kTitle);
+  ConsoleWriter::WriteLine(std::string(kLegendHead.size(), '\xC4'), ColourCodes::Tint::kRule);
   LegendReport report;
   LineItems line_items;
   try {

@@ -7,13 +7,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "rating_tables.h"
 #include "run_place.h"
 
-// What the legend came to, for the sysop's notes.
+// One entry as the legend shows it: code page 437, neutralised
+// (colour_codes.h), as it stands on its line.
+struct LegendEntry {
+  std::string letter;
+  std::string description;
+};
+
+// What the legend came to, for the sysop's notes and the web page.
 struct LegendReport {
   bool opened = false;
+  std::vector<LegendEntry> shown;
   std::string open_failure;  // why the file couldn't be opened, with its detail and reason, as a line tells it
   int entries = 0;
   // The items that every line of a file read to its end held, where that

@@ -4,11 +4,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "colour_codes.h"
 #include "console_writer.h"
 #include "number_text.h"
 
 namespace {
 
+using ColourCodes::Neutralised;
+using ColourCodes::Tint;
 using ConsoleWriter::WriteField;
 using ConsoleWriter::WriteLine;
 using ConsoleWriter::WritePiece;
@@ -57,23 +60,22 @@ constexpr std::size_t kRuleCut = 1 + kLetterWidth + 6 * (1 + kCellWidth) + 1;
 void WriteRule(std::string_view rule, std::initializer_list<std::size_t> cuts) {
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    WritePiece(rule.substr(from, cut - from));
+    WritePiece(rule.substr(from, cut - from), Tint::kRule);
     from = cut;
   }
-  WriteLine(rule.substr(from));
+  WriteLine(rule.substr(from), Tint::kRule);
 }
 
 void WriteRule(const RuleGlyphs& glyphs) { WriteRule(Rule(glyphs), {kRuleCut}); }
 
 constexpr std::string_view kIndent = "       ";
-constexpr std::string_view kTitle = "PCBoard  File Transfer CPS  Ratings for Node(s) ";
 constexpr std::string_view kHeadFrom = "PROTOCOL   BAUD  BEST--RATE          from ";
 constexpr std::string_view kHeadTo = "  to  ";
 
 constexpr std::size_t kDateWidth = 8;
 
 std::string PaddedDate(std::string_view date) {
-  std::string padded(date);
+  std::string padded = Neutralised(date);
   if (padded.size() < kDateWidth) padded.resize(kDateWidth, ' ');
   return padded;
 }
@@ -84,10 +86,12 @@ void PrintHeadDates(const RunState& state) {
   const std::string from = PaddedDate(state.from_date);
   const std::string to = PaddedDate(state.to_date);
   const std::size_t used = kHeadFrom.size() + from.size() + kHeadTo.size() + to.size();
-  WritePiece(from);
-  WritePiece(kHeadTo);
-  WritePiece(to);
-  WriteLine(std::string(used < kInnerWidth ? kInnerWidth - used : 1, ' ') + std::string(kBar));
+  WritePiece(from, Tint::kHead);
+  WritePiece(kHeadTo, Tint::kHead);
+  WritePiece(to, Tint::kHead);
+  // One piece, as the line-fit rule has always taken it: its blanks show
+  // nothing in the rule's colour.
+  WriteLine(std::string(used < kInnerWidth ? kInnerWidth - used : 1, ' ') + std::string(kBar), Tint::kRule);
 }
 
 constexpr std::size_t kHeadCellWidth = 1 + kCellWidth;  // over a cell and the bar before it
@@ -106,13 +110,15 @@ std::string HeadCell(const SpeedColumns& columns, int column) {
 }
 
 void PrintHead(const RunState& state) {
-  WritePiece(kBar);
-  WritePiece(kHeadFrom);
+  WritePiece(kBar, Tint::kRule);
+  WritePiece(kHeadFrom, Tint::kHead);
   PrintHeadDates(state);
-  WritePiece(kBar);
-  WritePiece("LETTER  ");
-  for (int column = 1; column <= kSpeedColumnCount; ++column) WritePiece(HeadCell(state.speed_columns, column));
-  WriteLine(kBar);
+  WritePiece(kBar, Tint::kRule);
+  WritePiece(std::string(kLetterHead) + "  ", Tint::kHead);
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    WritePiece(HeadCell(state.speed_columns, column), Tint::kHead);
+  }
+  WriteLine(kBar, Tint::kRule);
   WriteRule(kHeadRule);
 }
 
@@ -120,55 +126,54 @@ void PrintCell(std::int32_t best, std::int32_t leader) {
   if (best == 0) {
     WritePiece(std::string(kCellWidth, ' '));
   } else if (leader != 0) {
-    WritePiece("(");
-    WriteField(NumberText::FormatField(best, kCellWidth - 2));
-    WritePiece(")");
+    WritePiece("(", Tint::kLeader);
+    WriteField(NumberText::FormatField(best, kCellWidth - 2), Tint::kLeader);
+    WritePiece(")", Tint::kLeader);
   } else {
     WriteField(NumberText::FormatField(best, kCellWidth - 1));
     WritePiece(" ");
   }
 }
 
-// What the box shows of a best rate: nothing in an unused column, whatever
-// the history holds there.
-std::int32_t ShownRate(const RatingTables& tables, const SpeedColumns& columns, int column, int row) {
-  return ColumnInUse(columns, column) ? tables.best.At(column, row) : 0;
+bool HasAverage(const RatingTables& tables, int column) {
+  return tables.totals.At(column) != 0 && tables.counts.At(column) != 0;
 }
 
-bool RowHasRates(const RatingTables& tables, const SpeedColumns& columns, int row) {
-  std::int64_t sum = 0;
-  for (int column = 1; column <= kSpeedColumnCount; ++column) sum += ShownRate(tables, columns, column, row);
-  return sum != 0;
+std::string AverageField(const RatingTables& tables, int column) {
+  const auto mean = static_cast<double>(tables.totals.At(column)) / static_cast<double>(tables.counts.At(column));
+  return NumberText::FormatField(mean, kCellWidth - 1);
 }
 
 void PrintProtocolRow(const RatingTables& tables, const SpeedColumns& columns, int row) {
   const char letter[] = {LetterForRow(row), '\0'};
-  WritePiece(std::string(kBar) + " ");
-  WritePiece(letter);
+  WritePiece(std::string(kBar) + " ", Tint::kRule);
+  WritePiece(letter, Tint::kLetter);
   WritePiece("      ");
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
-    WritePiece(kBar);
+    WritePiece(kBar, Tint::kRule);
     PrintCell(ShownRate(tables, columns, column, row), tables.leaders.At(column, row));
   }
-  WriteLine(kBar);
+  WriteLine(kBar, Tint::kRule);
   WriteRule(kRowRule);
 }
 
 // Left unended: the bottom rule's first piece doesn't fit after it, so the
 // line-fit rule ends it.
 void PrintAverages(const RatingTables& tables) {
-  WriteRule(Rule(kDoubleRule, "OVERALL "), {1, 1 + kLetterWidth, kRuleCut});
-  WritePiece(kBar);
-  WritePiece("AVERAGES");
-  WritePiece(kBar);
+  const std::string rule = Rule(kDoubleRule, "OVERALL ");
+  WritePiece(rule.substr(0, 1), Tint::kRule);
+  WritePiece(rule.substr(1, kLetterWidth), Tint::kAverages);
+  WriteRule(rule.substr(1 + kLetterWidth), {kRuleCut - 1 - kLetterWidth});
+  WritePiece(kBar, Tint::kRule);
+  WritePiece(kAveragesHead, Tint::kAverages);
+  WritePiece(kBar, Tint::kRule);
   for (int column = 1; column <= kSpeedColumnCount; ++column) {
-    const std::int64_t total = tables.totals.At(column);
-    const std::int64_t count = tables.counts.At(column);
-    if (total == 0 || count == 0) {
-      WritePiece(std::string(kCellWidth, ' ') + std::string(kBar));
+    // The blanks go with the bar, in one piece as always.
+    if (!HasAverage(tables, column)) {
+      WritePiece(std::string(kCellWidth, ' ') + std::string(kBar), Tint::kRule);
     } else {
-      WriteField(NumberText::FormatField(static_cast<double>(total) / static_cast<double>(count), kCellWidth - 1));
-      WritePiece(std::string(1, ' ') + std::string(kBar));
+      WriteField(AverageField(tables, column), Tint::kAverages);
+      WritePiece(std::string(1, ' ') + std::string(kBar), Tint::kRule);
     }
   }
 }
@@ -177,15 +182,15 @@ void PrintAverages(const RatingTables& tables) {
 
 void PrintTitle(const RunState& state) {
   WritePiece(kIndent);
-  WritePiece(kTitle);
-  WriteLine(state.node_list);
+  WritePiece(kTitleText, Tint::kTitle);
+  WriteLine(Neutralised(state.node_list), Tint::kTitle);
   WritePiece(kIndent);
-  WritePiece(kCreditText);
-  WritePiece(state.version);
-  WritePiece(" ");
-  WriteLine(state.version_date);
+  WritePiece(kCreditText, Tint::kTitle);
+  WritePiece(state.version, Tint::kTitle);
+  WritePiece(" ", Tint::kTitle);
+  WriteLine(state.version_date, Tint::kTitle);
   WritePiece(kIndent);
-  WriteLine(kLeaderText);
+  WriteLine(kLeaderText, Tint::kTitle);
   const std::string top = Rule(kTopRule);
   WriteRule(top, {1, top.size() - 1});
 }
@@ -209,8 +214,32 @@ void PrintRatingReport(RatingTables& tables, const RunState& state) {
   MarkLeaders(tables);
   PrintHead(state);
   for (int row = 1; row <= kProtocolRowCount; ++row) {
-    if (RowHasRates(tables, state.speed_columns, row)) PrintProtocolRow(tables, state.speed_columns, row);
+    if (RowShown(tables, state.speed_columns, row)) PrintProtocolRow(tables, state.speed_columns, row);
   }
   PrintAverages(tables);
   WriteRule(kBottomRule);
+}
+
+std::string ColumnHead(const SpeedColumns& columns, int column) {
+  const std::string cell = HeadCell(columns, column);
+  const std::size_t first = cell.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(' ') + 1 - first);
+}
+
+// Nothing in an unused column, whatever the history holds there.
+std::int32_t ShownRate(const RatingTables& tables, const SpeedColumns& columns, int column, int row) {
+  return ColumnInUse(columns, column) ? tables.best.At(column, row) : 0;
+}
+
+bool RowShown(const RatingTables& tables, const SpeedColumns& columns, int row) {
+  std::int64_t sum = 0;
+  for (int column = 1; column <= kSpeedColumnCount; ++column) sum += ShownRate(tables, columns, column, row);
+  return sum != 0;
+}
+
+std::string AverageText(const RatingTables& tables, int column) {
+  if (!HasAverage(tables, column)) return {};
+  const std::string field = AverageField(tables, column);
+  return field.substr(field.find_first_not_of(' '));
 }

@@ -1,5 +1,6 @@
 #include "run_driver.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "system_failure.h"
 #include "test_hook.h"
 #include "warning.h"
+#include "web_page.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ enum class Phase {
   kSpeedFile,      // XFRATE.SPD
   kHistory,        // the lock and XFRATE.DAT
   kRating,         // the scan, the report, the save, the legend and the notes
-  kBulletin,       // the bulletin, once the console has finished
+  kBulletin,       // the bulletin and the page, once the console has finished
 };
 
 struct Run {
@@ -92,6 +94,10 @@ struct Run {
   FilesRead files = {};
   // From before the history is read until it is saved; none in a dry run.
   HistoryLock lock = std::nullopt;
+  // For the page: the averages' samples the history gave, before the scan
+  // added this run's transfers, and the legend as it was shown.
+  SpeedCounts loaded_counts = {};
+  LegendReport legend = {};
 };
 
 void StartRun(Run& run) {
@@ -99,7 +105,8 @@ void StartRun(Run& run) {
   run.state.version = kVersion;
   run.state.version_date = kVersionDate;
   if (options.quiet) QuietConsole();
-  if (options.bulletin) ConsoleOutput::StartCopy();
+  ConsoleOutput::UseColour(options.colour != ColourCodes::Mode::kNone);
+  if (options.bulletin) ConsoleOutput::StartCopy(options.colour);
   ConsoleWriter::ClearScreen();
   // After the clear, which would take it off a terminal's screen.
   if (options.dry_run) Warn("a dry run: no lock is taken and no file is written");
@@ -121,6 +128,7 @@ void ReadRunFiles(Run& run) {
   ReadSpeedColumns(run.where, run.state.speed_columns);
   run.phase = Phase::kChecks;
   if (run.options.bulletin) CheckBulletin(run.where, *run.options.bulletin, run.state);
+  if (run.options.html) CheckPage(run.where, *run.options.html, run.state, run.options.bulletin);
 }
 
 // One run at a time, from the load to the save; and a history that was not
@@ -131,6 +139,7 @@ void LoadLockedHistory(Run& run) {
   LoadHistory(run.where, run.tables, run.state, run.lock);
   TestHook::StopAt("history-loaded");
   run.files.stored_rates = StoredRates(run.tables.best);
+  run.loaded_counts = run.tables.counts;
 }
 
 ScanReport ScanLogs(Run& run) {
@@ -165,7 +174,8 @@ int ReportAndSave(Run& run, const ScanReport& scan) {
   const std::optional<RunFailure> not_saved = SaveHistoryUnlessDry(run);
   run.lock.reset();
   if (not_saved) ReportFailure(not_saved->line);
-  const LegendReport legend = PrintProtocolLegend(run.where, run.state);
+  run.legend = PrintProtocolLegend(run.where, run.state);
+  const LegendReport& legend = run.legend;
 
   // Notes that would split the box on a terminal wait until here.
   WarnAboutUnreadFiles(run.where, run.state, scan, legend);
@@ -178,16 +188,41 @@ int ReportAndSave(Run& run, const ScanReport& scan) {
   return EndRun(some_log_read ? 0 : kRunFailed);
 }
 
-// The end of a run that went through: the bulletin, last of all (a dry run
-// checks it again instead).
-void PublishBulletin(Run& run) {
-  run.phase = Phase::kBulletin;
-  const std::string report = ConsoleOutput::TakeCopy();
-  if (run.options.dry_run) {
-    CheckBulletin(run.where, *run.options.bulletin, run.state);
-  } else {
-    WriteBulletin(run.where, *run.options.bulletin, run.state, report);
+// When the page was made: SOURCE_DATE_EPOCH's time (so that a build or a
+// test gets the same bytes every time), else now.
+std::int64_t PageTime(const RunSettings& settings) {
+  if (const std::optional<std::int64_t> fixed = SourceDateEpoch(settings.source_date_epoch)) return *fixed;
+  if (settings.source_date_epoch) {
+    ConsoleOutput::WriteErrorLine(ConsoleOutput::SettingWarning("SOURCE_DATE_EPOCH", *settings.source_date_epoch,
+                                                                "is not a number of seconds", "the current time"));
   }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+}
+
+std::string Page(const Run& run) {
+  SpeedCounts scanned = run.tables.counts;
+  for (int column = 1; column <= kSpeedColumnCount; ++column) scanned.At(column) -= run.loaded_counts.At(column);
+  return WebPage({.tables = run.tables,
+                  .state = run.state,
+                  .legend = run.legend.shown,
+                  .scanned = scanned,
+                  .made_at = PageTime(run.options.settings)});
+}
+
+// The end of a run that went through: the bulletin, then the page, last of
+// all (a dry run checks them again instead).
+void Publish(Run& run) {
+  run.phase = Phase::kBulletin;
+  const RunOptions& options = run.options;
+  const std::string report = ConsoleOutput::TakeCopy();
+  if (options.dry_run) {
+    if (options.bulletin) CheckBulletin(run.where, *options.bulletin, run.state);
+    if (options.html) CheckPage(run.where, *options.html, run.state, options.bulletin);
+    return;
+  }
+  if (options.bulletin) WriteBulletin(run.where, *options.bulletin, run.state, report);
+  if (options.html) WritePage(run.where, *options.html, run.state, options.bulletin, Page(run));
 }
 
 // The notes of a run that stopped before the rating (--verbose): the logs
@@ -256,8 +291,8 @@ int RunRatingTool(const RunOptions& options) {
     LoadLockedHistory(run);
     const ScanReport scan = ScanLogs(run);
     const int status = ReportAndSave(run, scan);
-    if (status != 0 || !options.bulletin) return status;
-    PublishBulletin(run);
+    if (status != 0 || (!options.bulletin && !options.html)) return status;
+    Publish(run);
     return 0;
   } catch (const RunFailure& failure) {
     if (!StopsTheRun(run.phase, failure)) throw;

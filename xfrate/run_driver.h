@@ -18,9 +18,10 @@
 // logs under --verbose, for the notes alone: it writes nothing and prints
 // no box.
 //
-// With a bulletin, a FILE that can't be replaced stops the run before
-// anything is locked or scanned (1); after a run that would end with 0 the
-// report goes to FILE, last of all, and a FILE that can't be written then
+// With a bulletin or a page, a FILE that can't be replaced stops the run
+// before anything is locked or scanned (1); after a run that would end with
+// 0 the report goes to FILE, last of all (the page after the bulletin, and
+// not when the bulletin could not be written), and a FILE that can't be written then
 // ends it with 1 and a line on standard error (the history saved all the
 // same). A dry run does all the same reading, checks and printing, and
 // exits as the real run would as far as the checks can tell, but takes no
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "colour_codes.h"
 #include "run_identity.h"
 #include "run_settings.h"
 
@@ -39,6 +41,12 @@ struct RunOptions {
   bool dry_run = false;  // no lock, no file written
   // The file that takes the report (bulletin.h).
   std::optional<std::string> bulletin = std::nullopt;
+  // The bulletin's colour codes; anything but none also colours standard
+  // output when it is a terminal that shows ANSI colour.
+  ColourCodes::Mode colour = ColourCodes::Mode::kNone;
+  // The file that takes the web page (web_page.h), checked and written as
+  // the bulletin is, after it.
+  std::optional<std::string> html = std::nullopt;
   // Whose identity a run started as root took, said under verbose; or why
   // the run must not go on, its failure line.
   RunIdentity::Outcome identity;

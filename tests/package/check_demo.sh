@@ -8,7 +8,7 @@
 # from the same logs, since the expected files are the tools' own output and
 # would copy a fault of theirs; given the README, also that its copies of
 # the first board's second report and of the second board's box are the ones
-# the tools print.
+# the tools print; and the second run's coloured bulletin and web page.
 #   check_demo.sh RUN_DEMO XFRATE XFSETUP EXPECTED_DIR [README]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,6 +66,18 @@ same "$expected/demo-XFRATE.DAT" "$scratch/XFRATE.DAT" \
 same "$expected/telnet-XFRATE.DAT" "$scratch/telnet-board/XFRATE.DAT" \
   "XFRATE.DAT of the second board differs from $expected/telnet-XFRATE.DAT"
 grep -q "^Z = Zmodem batch (external)" "$scratch/report-2.txt" || fail "no protocol legend in report-2.txt"
+
+# The second run's bulletin in colour is, without its @X codes, the screen
+# it wrote beside it (in code page 437 with CR LF); and the page is one.
+for file in XFRATE.BLT xfrate.html; do
+  [ -s "$scratch/$file" ] || fail "the second run wrote no $file"
+done
+grep -q '@X0E' "$scratch/XFRATE.BLT" || fail "XFRATE.BLT has no @X colour codes"
+sed 's/@X[0-9A-F][0-9A-F]//g' "$scratch/XFRATE.BLT" | iconv -f CP437 -t UTF-8 | tr -d '\r' >"$work/bulletin.txt"
+same "$scratch/report-2.txt" "$work/bulletin.txt" "XFRATE.BLT without its colour codes is not the second report"
+head -n 1 "$scratch/xfrate.html" | grep -q '^<!DOCTYPE html>$' || fail "xfrate.html is no web page"
+grep -q '<td><strong>(2094)</strong></td>' "$scratch/xfrate.html" || fail "xfrate.html lacks the box's best rate"
+echo "the demo's page: $(wc -c <"$scratch/xfrate.html") bytes, its coloured bulletin $(wc -c <"$scratch/XFRATE.BLT")"
 
 # The awk program rates the demo as run-demo.sh runs it: the board's logs
 # that XFRATE.CFG names (drive C: is the board's drive-c/) from a history of

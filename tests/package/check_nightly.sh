@@ -6,7 +6,7 @@
 # and a mistyped log name each leave the bulletin as it was, and say why on
 # standard error, which cron mails. The systemd service there (its working
 # directory, environment and command; not its user) replaces the bulletin
-# too.
+# too; and the recipe with the bulletin in colour and the web page.
 #   check_nightly.sh README XFRATE BOARD_DIR
 set -u
 readme=$1
@@ -98,4 +98,20 @@ grep -q '^xfrate: no caller log could be opened' "$work/err" || fail "no word th
 cmp -s "$bulletin" "$work/good" || fail "a night with a mistyped log name replaced the bulletin"
 cmp -s "$home/XFRATE.DAT" "$work/history-before" || fail "a night with a mistyped log name changed XFRATE.DAT"
 
-echo "nightly recipe checked: a normal night replaces the bulletin, as the systemd service does; a missing history and a mistyped log keep it and say so on standard error"
+# The script of "Colour and the web": the bulletin in colour, and the page
+# in the board user's web directory (/home moved into the scratch directory
+# too).
+printf 'C:\\BBS\\MAIN\\PROTOCOL.LST\r\nC:\\BBS\\MAIN\\CALLER1\r\n' >"$home/XFRATE.CFG"
+awk '/^## Colour and the web/ { found = 1; next }
+     found && /^```sh$/ { inside = 1; next }
+     inside && /^```$/ { exit }
+     inside { print }' "$readme" | sed "s|/srv/|$work/srv/|g; s|/home/|$work/home/|g" >"$work/xfrate-nightly"
+grep -q -e '--html' "$work/xfrate-nightly" || fail "no script with --html under Colour and the web in $readme"
+page=$(sed -n 's/.*--html \([^ ]*\).*/\1/p' "$work/xfrate-nightly")
+mkdir -p "$(dirname "$page")"
+night || fail "the coloured night ended with status $?: $(cat "$work/err")"
+[ -s "$work/err" ] || [ -s "$work/out" ] && fail "the coloured night said: $(cat "$work/out" "$work/err")"
+grep -q '@X0B' "$bulletin" || fail "the coloured night's bulletin has no @X codes"
+grep -q '^<!DOCTYPE html>' "$page" || fail "the coloured night wrote no page in $page"
+
+echo "nightly recipe checked: a normal night replaces the bulletin, as the systemd service does; a missing history and a mistyped log keep it and say so on standard error; the coloured night writes its bulletin and page"

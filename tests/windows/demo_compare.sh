@@ -2,7 +2,8 @@
 # Runs the demo boards with the Linux tools and with the Windows tools under
 # wine, side by side, and fails unless both leave the same: every screen
 # (code page 437, written to a file as a bulletin would be), XFRATE.DAT after
-# each run, and XFRATE.BAK after a second setup, byte for byte, and the same
+# each run, the second run's coloured bulletin and web page, and XFRATE.BAK
+# after a second setup, byte for byte, and the same
 # exit status for every run.
 #   demo_compare.sh LINUX_BUILD WINDOWS_BUILD
 # LINUX_BUILD holds xfrate/xfrate and xfsetup/xfsetup, WINDOWS_BUILD
@@ -88,7 +89,9 @@ demo() {
     run "$side" report-1 "$xfrate" </dev/null
     cp "$examples"/next-day/CALLER* drive-c/BBS/MAIN/
     chmod u+w drive-c/BBS/MAIN/CALLER*
-    run "$side" report-2 "$xfrate" </dev/null
+    # With the coloured bulletin and the page, made at one fixed time.
+    SOURCE_DATE_EPOCH=1746316800 run "$side" report-2 "$xfrate" --colour atx --bulletin XFRATE.BLT \
+      --html XFRATE.HTM </dev/null
     # Set up again: the rated history is kept as XFRATE.BAK.
     cp XFRATE.DAT XFRATE.DAT.rated
     printf 'Y\n05-06-91\nY\n' | run "$side" setup-again "$xfsetup"
@@ -104,7 +107,8 @@ demo windows
 
 compared=0
 differ=0
-for file in setup.txt setup.status report-1.txt report-1.status report-2.txt report-2.status XFRATE.DAT.rated \
+for file in setup.txt setup.status report-1.txt report-1.status report-2.txt report-2.status XFRATE.BLT XFRATE.HTM \
+  XFRATE.DAT.rated \
   setup-again.txt setup-again.status XFRATE.DAT XFRATE.BAK \
   telnet-board/setup.txt telnet-board/setup.status telnet-board/report.txt telnet-board/report.status \
   telnet-board/XFRATE.DAT telnet-board/XFRATE.BAK; do

@@ -354,6 +354,89 @@ TEST(BulletinTest, ABulletinThatCantBeReplacedStopsTheRunBeforeTheScan) {
   }
 }
 
+// --html FILE: the page, named, checked and replaced as the bulletin is,
+// after it; its bytes fixed by SOURCE_DATE_EPOCH.
+TEST(BulletinTest, ThePageIsWrittenAsTheBulletinIs) {
+  const std::string bulletin(kBulletinName);
+  const std::string page = "C:\\BBS\\BULLETIN\\RATES.HTM";
+  const std::string epoch = "SOURCE_DATE_EPOCH=1746316800";
+  const std::vector<std::string> both = {"-q", "-b", bulletin, "--html", page};
+  std::string first_page;
+  for (const std::string charset : {"utf-8", "cp437"}) {
+    const DriveBoard board;
+    const ChildProcess::Result run = ChildProcess::Run(board.Options(both, charset, {epoch}));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(ReadFile(board.Bulletin()), PlainCp437Run().out);
+    const std::string written = ReadFile(board.bulletins + "/RATES.HTM");
+    EXPECT_TRUE(Holds(written,
+                      "<tr><th scope=\"row\">Z</th><td></td><td></td><td></td><td></td><td></td><td></td>"
+                      "<td><strong>(1042)</strong></td><td></td><td></td></tr>"))
+        << written;
+    EXPECT_TRUE(Holds(written, "<time datetime=\"2025-05-04T00:00:00Z\">"));
+    if (first_page.empty()) first_page = written;
+    EXPECT_EQ(written, first_page) << "the same bytes whatever the console";
+    EXPECT_EQ(Names(board.bulletins), (std::vector<std::string>{"RATES.HTM", "XFRATE.BLT"}));
+  }
+
+  // A dry run writes none; a failed run keeps the old page; a page that
+  // can't be replaced stops the run before the scan, as a bulletin does.
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    void (*spoil)(const DriveBoard& board);
+    int status;
+    std::string said;  // on standard error
+  };
+  const Case cases[] = {
+      {"a dry run", {"-qn", "--html", page}, nullptr, 0, kDryRunLine},
+      {"no caller log opened",
+       {"-q", "--html", page},
+       [](const DriveBoard& b) {
+         WriteFile(b.home + "/XFRATE.CFG", "C:\\BBS\\MAIN\\PROTOCOL.LST\r\nC:\\BBS\\MAIN\\CALER1\r\n");
+       },
+       1,
+       "xfrate: no caller log could be opened, so no transfer was rated"},
+      {"the bulletin's own file",
+       {"-q", "-b", bulletin, "--html", "c:\\bbs\\bulletin\\xfrate.blt"},
+       nullptr,
+       1,
+       "xfrate: The page c:\\bbs\\bulletin\\xfrate.blt is the run's own " + bulletin +
+           ": name another file for the page\n"},
+      {"a directory",
+       {"-q", "--html", "C:\\BBS\\BULLETIN\\OLD"},
+       nullptr,
+       1,
+       "xfrate: The page C:\\BBS\\BULLETIN\\OLD can't be written: Path/File access error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DriveBoard board;
+    WriteFile(board.Bulletin(), kYesterday);
+    WriteFile(board.bulletins + "/RATES.HTM", kYesterday);
+    std::filesystem::create_directory(board.bulletins + "/OLD");
+    if (c.spoil != nullptr) c.spoil(board);
+    const std::string history = board.History();
+    const ChildProcess::Result run = ChildProcess::Run(board.Options(c.arguments, "utf-8", {epoch}));
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_TRUE(Holds(run.err, c.said)) << run.err;
+    EXPECT_EQ(ReadFile(board.bulletins + "/RATES.HTM"), kYesterday);
+    EXPECT_EQ(ReadFile(board.Bulletin()), kYesterday);
+    if (c.spoil == nullptr) {
+      EXPECT_EQ(board.History(), history) << "nothing scanned or saved";
+    }
+    EXPECT_EQ(Names(board.bulletins), (std::vector<std::string>{"OLD", "RATES.HTM", "XFRATE.BLT"}));
+  }
+
+  // A SOURCE_DATE_EPOCH that is no number of seconds is said, and the page
+  // is made at the current time.
+  const DriveBoard board;
+  const ChildProcess::Result run =
+      ChildProcess::Run(board.Options({"-q", "--html", page}, "utf-8", {"SOURCE_DATE_EPOCH=yesterday"}));
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "xfrate: SOURCE_DATE_EPOCH=\"yesterday\" is not a number of seconds; using the current time\n");
+  EXPECT_TRUE(Holds(ReadFile(board.bulletins + "/RATES.HTM"), "<time datetime=\"20"));
+}
+
 #define SKIP_UNLESS_ROOT() \
   if (geteuid() != 0) GTEST_SKIP() << "needs root: gives files to other users and runs the tools as them"
 

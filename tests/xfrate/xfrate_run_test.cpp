@@ -399,7 +399,8 @@ TEST(XfrateRunTest, CommandLine) {
 
   const auto help = RunXfrate(board.dir.path, {}, {"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-v] [-q] [-n] [-b FILE] | --help | --version\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: xfrate [-vqn] [-b FILE] [--colour MODE] [--html FILE] | --help|--version\n"))
+      << help.out;
   EXPECT_NE(help.out.find("man xfrate"), std::string::npos);
   EXPECT_EQ(help.err, "");
   std::istringstream help_lines(help.out);
@@ -435,8 +436,8 @@ TEST(XfrateRunTest, CommandLine) {
     const auto bad = RunXfrate(board.dir.path, {}, bad_line.arguments);
     EXPECT_EQ(bad.exit_status, 2);
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err,
-              "xfrate: " + bad_line.complaint + " (usage: xfrate [-v] [-q] [-n] [-b FILE] | --help | --version)\n");
+    EXPECT_EQ(bad.err, "xfrate: " + bad_line.complaint +
+                           " (usage: xfrate [-vqn] [-b FILE] [--colour MODE] [--html FILE] | --help|--version)\n");
   }
   EXPECT_EQ(board.Listing(),
             (std::vector<std::string>{"CALLER1", "CALLER2", "CALLER4", "PCBPROT.DAT", "XFRATE.CFG", "XFRATE.DAT"}));
