@@ -29,6 +29,9 @@ install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The user guide and the demo boards, where a packaged tool's examples go.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pictures that README.md shows, where its links find them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/bulletin.png ${PROJECT_SOURCE_DIR}/docs/page.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board ${PROJECT_SOURCE_DIR}/examples/next-day
                   ${PROJECT_SOURCE_DIR}/examples/telnet-board
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

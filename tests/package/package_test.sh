@@ -97,6 +97,8 @@ for tool in xfrate xfsetup; do
     fail "package lacks the manual page /usr/share/man/man1/$tool.1(.gz)"
 done
 has share/doc/xfrate/README.md
+has share/doc/xfrate/docs/bulletin.png
+has share/doc/xfrate/docs/page.png
 has share/doc/xfrate/copyright
 executable share/doc/xfrate/examples/run-demo.sh
 has share/doc/xfrate/examples/board/XFRATE.CFG
