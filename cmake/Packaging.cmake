@@ -30,7 +30,7 @@ install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The user guide and the demo boards, where a packaged tool's examples go.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board ${PROJECT_SOURCE_DIR}/examples/next-day
-                  ${PROJECT_SOURCE_DIR}/examples/telnet-board
+                  ${PROJECT_SOURCE_DIR}/examples/telnet-board ${PROJECT_SOURCE_DIR}/examples/modern-board
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/run-demo.sh
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
