@@ -458,9 +458,9 @@ bool ContinuesBatch(TransferBatch& batch, const TransferLogLine& transfer, std::
 // A transfer log's line, numbered `number`: the to-date from its date, and
 // a transfer at the column for transfers without a speed (nowhere when the
 // run has none), whose batch is one sample in the averages. False, before
-// anything counts, for one that can't be taken apart.
-template <typename Number>
-bool ReadTransferLogLineOf(std::string_view line, const Number& number, Scan& scan) {
+// anything counts, for one that can't be taken apart. Out of line: a caller
+// log's lines, which the scan meets far more often, pass it by.
+[[gnu::noinline]] bool ReadTransferLogLineOf(std::string_view line, std::uint64_t number, Scan& scan) {
   const std::optional<TransferLogLine> transfer = ReadTransferLogLine(line);
   if (!transfer) return false;
   LogScanReport& report = scan.report;
@@ -476,7 +476,7 @@ bool ReadTransferLogLineOf(std::string_view line, const Number& number, Scan& sc
   }
   const int column = scan.no_speed_column;
   if (column == 0) return true;
-  if (ContinuesBatch(scan.batch, *transfer, number())) {
+  if (ContinuesBatch(scan.batch, *transfer, number)) {
     ++report.batch_files;
   } else {
     scan.tables.totals.At(column) += rate;
@@ -506,29 +506,42 @@ struct LineClue {
 };
 constexpr LineClue kUnknownLine{};
 
-// The one judgement of a line, however the scan came to it; `number` gives
-// its number, which only a transfer log's line asks for. False for a line
-// that can't be taken apart: what it changed before that stays.
-template <typename Number>
-bool Classify(std::string_view line, const LineClue& clue, const Number& number, Scan& scan) {
-  if (IsDatedLine(line)) return ReadDatedLine(line, scan);
-  if (StartsAsTransferLogLine(line)) return ReadTransferLogLineOf(line, number, scan);
+// What the one judgement of a line came to. A transfer log's line is left
+// to its own judgement, which needs the line's number, a count the scan
+// seldom needs and so makes only then.
+enum class Judged { kTaken, kSkipped, kTransferLogLine };
+
+Judged TakenUnless(bool skipped) { return skipped ? Judged::kSkipped : Judged::kTaken; }
+
+// The one judgement of a line, however the scan came to it. Skipped is a
+// line that can't be taken apart: what it changed before that stays.
+Judged Classify(std::string_view line, const LineClue& clue, Scan& scan) {
+  if (IsDatedLine(line)) return TakenUnless(!ReadDatedLine(line, scan));
+  if (StartsAsTransferLogLine(line)) return Judged::kTransferLogLine;
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
   // The first "=": one before the first "E=" (a "CPS=" first), or that one.
   const char* const equals = clue.first_pair == kNone
                                  ? Find(line.data(), end, '=')
                                  : ByteSearch::FindInShort(line.data(), line.data() + clue.first_pair, '=');
-  if (equals == end) return true;
+  if (equals == end) return Judged::kTaken;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
-  if (marks.errors == kNone) return true;
+  if (marks.errors == kNone) return Judged::kTaken;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
-  if (completed == kNone || line.find(kSeparator) != kNone) return true;
+  if (completed == kNone || line.find(kSeparator) != kNone) return Judged::kTaken;
   // Mostly the "Completed" found is the start of "Completed using ".
   const std::size_t completed_using = line.substr(completed).starts_with(kCompletedUsing)
                                           ? completed
                                           : FindKeyword(line, kCompletedUsing, 3, completed);
-  return ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
+  return TakenUnless(!ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan));
+}
+
+// Whether the line, numbered `number`, can be taken apart.
+template <typename Number>
+bool Judge(std::string_view line, const LineClue& clue, const Number& number, Scan& scan) {
+  const Judged judged = Classify(line, clue, scan);
+  if (judged == Judged::kTaken) return true;
+  return judged == Judged::kTransferLogLine && ReadTransferLogLineOf(line, number(), scan);
 }
 
 // One line of the log: a line that can't be taken apart costs that line,
@@ -537,7 +550,7 @@ bool Classify(std::string_view line, const LineClue& clue, const Number& number,
 template <typename Number>
 void JudgeLine(std::string_view text, const LineClue& clue, const Number& number, Scan& scan) {
   const std::uint64_t logons = scan.report.logon_lines;
-  if (!Classify(text, clue, number, scan)) scan.SkipLine(number());
+  if (!Judge(text, clue, number, scan)) scan.SkipLine(number());
   if (scan.detailed && scan.report.logon_lines != logons) scan.NoteLogonDate();
 }
 
@@ -549,21 +562,21 @@ using FieldReader::PartnerOf;
 // The bytes that hand a caller log's lines to the scan. A line counts, or is
 // skipped, only as a dated line, whose text's third byte is "-", as a
 // transfer, which holds "T/E=" and so an "E=", or as a transfer log's line,
-// whose text's fourth byte is the "," after "(D)" or "(U)"; whatever else a
+// whose text's third byte is the ")" of "(D)," or "(U),"; whatever else a
 // line holds, Classify ignores it unless it has one of the three. So the
-// index hands over the lines whose text has a "-" third or a "," fourth,
-// those that hold an "E=", and those that hold the first byte of a
-// byte-order mark (a line that begins with marks has its text past them,
-// where the index doesn't look), with the lines too long for a text, which
-// are skipped; every other line is passed over, counted, and can't matter.
+// index hands over the lines whose text has a "-" or a ")" third (one
+// compare: the two differ in one bit), those that hold an "E=", and those
+// that hold the first byte of a byte-order mark (a line that begins with
+// marks has its text past them, where the index doesn't look), with the
+// lines too long for a text, which are skipped; every other line is passed
+// over, counted, and can't matter.
 // A line with a NUL, or one that runs past the read block, is read whole by
 // ReadLine in any case. Another kind of line that may count is one more
 // anchor here.
 LineIndex::Anchors CallerLogAnchors() {
   LineIndex::Anchors anchors;
-  anchors.at_place_count = 2;
-  anchors.at_place[0] = {'-', 2};
-  anchors.at_place[1] = {',', 3};
+  anchors.at_place_count = 1;
+  anchors.at_place[0] = {'-', 2, ')'};
   anchors.pair_count = 1;
   anchors.pairs[0] = {'E', '='};
   anchors.has_seldom = true;
@@ -691,7 +704,7 @@ bool ClassifyLine(std::string_view line, std::uint64_t number, RatingTables& tab
                   TransferBatch& batch) {
   LogScanReport report;
   Scan scan(tables, state, report, false, batch);
-  return Classify(
+  return Judge(
       line, kUnknownLine, [number] { return number; }, scan);
 }
 
