@@ -28,11 +28,10 @@
 // marks it may start with (logs joined end to end have one at each join).
 // A line that can't be taken apart (a ")" before the "(", a number too
 // large, no letter, a transfer log's line out of form, more than 32767
-// bytes) is skipped; what it changed
-// before that stays, and the scan goes on with the next line. One too long
-// that starts as a dated line does leaves the speed none, as an unreadable
-// logon line does, and the to-date as it was. The speed and the to-date
-// carry from each log to the next.
+// bytes) is skipped; what it changed before that stays, and the scan goes
+// on with the next line. One too long that starts as a dated line does
+// leaves the speed none, as an unreadable logon line does, and the to-date
+// as it was. The speed and the to-date carry from each log to the next.
 #pragma once
 
 #include <array>
@@ -64,9 +63,9 @@ struct LogScanReport {
   std::string open_failure;            // for one not opened: the failure with its detail and reason, as a line tells it
   std::uint64_t skipped_lines = 0;     // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
-  std::uint64_t lines = 0;        // the lines read (up to a read error that cut the log short)
-  std::uint64_t inner_marks = 0;  // lines after the first that began with byte-order marks
-  std::uint64_t logon_lines = 0;  // dated lines that set the to-date
+  std::uint64_t lines = 0;               // the lines read (up to a read error that cut the log short)
+  std::uint64_t inner_marks = 0;         // lines after the first that began with byte-order marks
+  std::uint64_t logon_lines = 0;         // dated lines that set the to-date
   std::uint64_t transfer_log_lines = 0;  // a transfer log's lines, which set it too
 
   // Counted only for a detailed scan:
