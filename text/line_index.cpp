@@ -406,10 +406,11 @@ void BuildWithoutAvx2(const char* block, std::size_t size, const Anchors& anchor
 
 namespace {
 
-// The 32-byte form: a word is two loads. Built for AVX2 with the bit counts
-// that come with it. A byte's shuffle of a table by its low half, compared
-// with the byte, tells two bytes at once: a CR or an LF, a NUL or a Ctrl-Z
-// (a byte with its high bit set shuffles to 0, which only a 0 would match).
+// The 32-byte form: a word is two loads, and two more one byte back for
+// each byte's predecessor. Built for AVX2 with the bit counts that come
+// with it. A byte's shuffle of a table by its low half, compared with the
+// byte, tells two bytes at once: a CR or an LF, a NUL or a Ctrl-Z (a byte
+// with its high bit set shuffles to 0, which only a 0 would match).
 template <std::size_t kPlaces, std::size_t kPairs>
 struct Avx2Form {
   __m256i line_end_table;
@@ -465,11 +466,12 @@ struct Avx2Form {
   __attribute__((target("avx2"))) Raw operator()(const char* p) const {
     Raw raw;
     __m256i stops = _mm256_setzero_si256();
-    __m256i last = Load(p - 32);
     for (int h = 0; h < 2; ++h) {
       const __m256i bytes = Load(p + 32 * h);
-      // Each byte's predecessor: the lanes' last bytes move up one lane.
-      const __m256i before = _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(last, bytes, 0x21), 15);
+      // Each byte's predecessor: a load one byte back, which the load ports
+      // take on cheaper than a shuffle of two loads costs the others (an
+      // interior word has its byte before it in the block).
+      const __m256i before = Load(p + 32 * h - 1);
       raw.line_ends |= Bits(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(line_end_table, bytes), bytes), h);
       raw.repeats |= Bits(_mm256_cmpeq_epi8(bytes, before), h);
       stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, bytes), bytes));
@@ -486,7 +488,6 @@ struct Avx2Form {
         }
         raw.paired |= Bits(paired_here, h);
       }
-      last = bytes;
     }
     raw.seldom = !_mm256_testz_si256(stops, stops);
     return raw;

@@ -517,7 +517,9 @@ Judged TakenUnless(bool skipped) { return skipped ? Judged::kSkipped : Judged::k
 // line that can't be taken apart: what it changed before that stays.
 Judged Classify(std::string_view line, const LineClue& clue, Scan& scan) {
   if (IsDatedLine(line)) return TakenUnless(!ReadDatedLine(line, scan));
-  if (StartsAsTransferLogLine(line)) return Judged::kTransferLogLine;
+  // A line handed over by an "E=" first is no transfer log's, whose ")"
+  // third would have come first: a caller log's transfer lines pass by.
+  if (clue.first_pair == kNone && StartsAsTransferLogLine(line)) return Judged::kTransferLogLine;
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
   // The first "=": one before the first "E=" (a "CPS=" first), or that one.
