@@ -33,7 +33,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(FILES ${PROJECT_SOURCE_DIR}/docs/bulletin.png ${PROJECT_SOURCE_DIR}/docs/page.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board ${PROJECT_SOURCE_DIR}/examples/next-day
-                  ${PROJECT_SOURCE_DIR}/examples/telnet-board
+                  ${PROJECT_SOURCE_DIR}/examples/telnet-board ${PROJECT_SOURCE_DIR}/examples/modern-board
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/run-demo.sh
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -45,8 +45,8 @@ foreach(page xfrate.1 xfsetup.1)
 endforeach()
 
 # The demo boards, as examples/run-demo.sh has them: the first board, its
-# next day's logs, and the board of today.
-set(demo_boards board next-day telnet-board)
+# next day's logs, the board of today and the modern host's.
+set(demo_boards board next-day telnet-board modern-board)
 set(demo_files)
 foreach(board IN LISTS demo_boards)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/${board}/*)

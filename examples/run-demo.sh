@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the tools on the two demo boards in a scratch directory and leaves it
+# Runs the tools on the three demo boards in a scratch directory and leaves it
 # there.
 #
 #   run-demo.sh [XFRATE [XFSETUP]]
@@ -11,6 +11,9 @@
 # configuration names the host's files as C:\BBS\MAIN\...). The second board,
 # one of today that runs under a PC emulator and names its own speed columns
 # in XFRATE.SPD, is laid out the same way in its subdirectory telnet-board/.
+# The third, in modern-board/, is a board of the modern host, reached by
+# telnet: XFRATE.CFG names its protocol file and its transfer log by paths
+# relative to the directory xfrate runs in.
 set -eu
 
 xfrate=${1:-xfrate}
@@ -18,6 +21,7 @@ xfsetup=${2:-xfsetup}
 here=$(cd "$(dirname "$0")" && pwd)
 first_log_date=05-06-91   # the first logon in board/drive-c/BBS/MAIN/CALLER*
 telnet_log_date=02-10-25  # and in telnet-board/drive-c/PCB/CALLER*
+modern_log_date=09-01-26  # the first transfer in modern-board/bbs/transfer.log
 
 for tool in "$xfrate" "$xfsetup"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -107,9 +111,30 @@ say "xfrate on the board of today"
 run ../telnet-report.txt "$xfrate"
 cd ..
 
+say "A board of the modern host: its callers come by telnet, with no modem speed"
+cp -R "$here/modern-board" modern-board
+chmod -R u+w modern-board
+cd modern-board
+unset XFRATE_DRIVE_C
+echo "    The host logs each file sent or received whole in bbs/transfer.log, which"
+echo "    XFRATE.CFG names where a caller log goes:"
+tr -d '\r' <XFRATE.CFG | sed 's/^/      /'
+echo "    Its lines carry no speed; the letters-only label in XFRATE.SPD names the"
+echo "    column they count at:"
+tr -d '\r' <XFRATE.SPD | sed 's/^/      /'
+
+say "xfsetup creates its XFRATE.DAT; answers: Y, $modern_log_date, Y"
+printf 'Y\n%s\nY\n' "$modern_log_date" >setup-answers.txt
+run ../modern-setup.txt "$xfsetup" <setup-answers.txt
+
+say "xfrate on the modern host's board"
+run ../modern-report.txt "$xfrate"
+cd ..
+
 say "Done. The demo boards are left in $scratch"
 echo "    XFRATE.DAT holds the first board's best rates; setup.txt, report-1.txt"
 echo "    and report-2.txt hold its screens above, XFRATE.BLT its bulletin in"
 echo "    colour and xfrate.html its web page; telnet-setup.txt and"
-echo "    telnet-report.txt the second board's, whose files are in telnet-board/."
+echo "    telnet-report.txt the second board's, whose files are in telnet-board/,"
+echo "    modern-setup.txt and modern-report.txt the third's, in modern-board/."
 echo "    Remove the directory when done."

@@ -1,7 +1,9 @@
 // Arbitrary bytes as XFRATE.SPD. Reading must not crash and must close the
 // file. The file gives columns exactly when the item rules, read by the
-// plain model, give 1 to 9 pairs of a good label (each once) and a good cap,
-// blank label items passed over; then the columns are the model's pairs.
+// plain model, give 1 to 9 pairs of a good label (each once, at most one of
+// letters alone) and a good cap, blank label items passed over, each pair
+// with the name that may end its cap's line; then the columns are the
+// model's pairs.
 // Otherwise the one problem line, naming the line of the item at fault as
 // the model counts lines (no line for a UTF-16 file), leaves the columns as
 // they were. The
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "field_reader.h"
@@ -63,14 +66,25 @@ struct ModelFile {
   std::vector<int> lines;
 };
 
+// Whether the reader's last item ended its line: the next read starts one,
+// or would find the file's end.
+bool EndsLine(const ModelReader& reader) {
+  if (reader.line_start) return true;
+  ModelReader probe = reader;
+  const FuzzSupport::ReadOutcome next = probe.Read(ReadKind::kText);
+  return next.failed && next.code == FailureCode::kInputPastEnd;
+}
+
 ModelFile ModelPairs(std::string_view bytes) {
   ModelReader reader{bytes};
   std::vector<SpeedColumn> pairs;
   std::vector<int> label_lines;
   const auto refused = [](std::vector<int> lines) { return ModelFile{std::nullopt, std::move(lines)}; };
+  std::optional<FuzzSupport::ReadOutcome> ahead;  // an item read for a name that was the next label
+  int ahead_line = 0;
   for (;;) {
-    const int line = ModelLine(bytes, reader.position);
-    FuzzSupport::ReadOutcome label = reader.Read(ReadKind::kText);
+    const int line = ahead ? ahead_line : ModelLine(bytes, reader.position);
+    FuzzSupport::ReadOutcome label = ahead ? *std::exchange(ahead, std::nullopt) : reader.Read(ReadKind::kText);
     if (label.failed) {
       if (label.code == FailureCode::kUtf16Text) return refused({});  // the file, not a line, is at fault
       if (label.code != FailureCode::kInputPastEnd) return refused({line});
@@ -79,9 +93,14 @@ ModelFile ModelPairs(std::string_view bytes) {
     }
     const std::string_view text = Trimmed(label.text);
     if (text.empty()) continue;
-    if (pairs.size() == kSpeedColumnCount || !IsSpeedLabel(text)) return refused({line});
+    if (pairs.size() == kSpeedColumnCount || !IsColumnLabel(text)) return refused({line});
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       if (pairs[i].label != text) continue;
+      if (label_lines[i] == line) return refused({line});
+      return refused({label_lines[i], line});
+    }
+    for (std::size_t i = 0; i < pairs.size() && IsNoSpeedLabel(text); ++i) {
+      if (!IsNoSpeedLabel(pairs[i].label)) continue;
       if (label_lines[i] == line) return refused({line});
       return refused({label_lines[i], line});
     }
@@ -92,6 +111,23 @@ ModelFile ModelPairs(std::string_view bytes) {
     if (!cap) return refused({line});
     pairs.push_back({std::string(text), *cap});
     label_lines.push_back(line);
+    if (EndsLine(reader)) continue;
+    // An item that ends the cap's line and is no speed is the column's name.
+    const int name_line = ModelLine(bytes, reader.position);
+    FuzzSupport::ReadOutcome next = reader.Read(ReadKind::kText);
+    if (next.failed) {
+      if (next.code == FailureCode::kUtf16Text) return refused({});
+      if (next.code != FailureCode::kInputPastEnd) return refused({name_line});
+      return {pairs, {}};
+    }
+    const std::string_view name = Trimmed(next.text);
+    if (EndsLine(reader) && !name.empty() && !IsSpeedLabel(name)) {
+      if (!IsColumnName(name)) return refused({name_line});
+      pairs.back().name = std::string(name);
+      continue;
+    }
+    ahead = std::move(next);
+    ahead_line = name_line;
   }
 }
 
@@ -142,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < columns.column.size(); ++i) {
       const SpeedColumn& column = columns.column[i];
       if (i < model->size()) {
-        Check(column.label == (*model)[i].label && column.cap == (*model)[i].cap, "a column differs from the model's");
+        Check(column.label == (*model)[i].label && column.cap == (*model)[i].cap && column.name == (*model)[i].name,
+              "a column differs from the model's");
       } else {
         Check(column.label.empty(), "a column past the file's pairs is in use");
       }
@@ -155,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const std::optional<SpeedColumns> named = ColumnsFromSpeedsLine(bytes.substr(0, bytes.find('\r')))) {
     for (int column = 1; column <= kSpeedColumnCount; ++column) {
-      Check(!ColumnInUse(*named, column) || IsSpeedLabel(named->column[static_cast<std::size_t>(column - 1)].label),
+      Check(!ColumnInUse(*named, column) || IsColumnLabel(named->column[static_cast<std::size_t>(column - 1)].label),
             "a SPEEDS line gave a bad label");
     }
     CheckSpeedsLineReadsBack(*named);

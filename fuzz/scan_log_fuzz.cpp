@@ -65,10 +65,10 @@ struct LineByLine {
 bool IsDated(std::string_view line) { return line.size() >= 6 && line[2] == '-' && line[5] == '-'; }
 
 // Whether the line kinds let `line` count or be skipped: a dated line ("-"
-// third and sixth), or one holding both of a transfer's keywords. Any other
-// line is ignored.
+// third and sixth), one holding both of a transfer's keywords, or a
+// transfer log's line, starting "(D)," or "(U),". Any other line is ignored.
 bool MayCount(std::string_view line) {
-  return IsDated(line) ||
+  return IsDated(line) || line.starts_with("(D),") || line.starts_with("(U),") ||
          (line.find("T/E=") != std::string_view::npos && line.find("Completed") != std::string_view::npos);
 }
 
@@ -81,6 +81,7 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
   FuzzSupport::ModelReader model{file};
   FuzzSupport::ReadOutcome& line = scratch.line;
   bool classified_one_that_cannot_count = false;
+  TransferBatch batch;  // a transfer log's batch runs over consecutive lines
   for (;;) {
     model.Read(FuzzSupport::ReadKind::kLine, line);
     if (line.failed && line.code == FailureCode::kInputPastEnd) break;
@@ -98,7 +99,7 @@ LineByLine ClassifyOneByOne(std::string_view file, Scratch& scratch) {
     // line: of the lines that can't count only the first is classified,
     // which keeps a judgement that would count them in sight.
     if (!MayCount(line.text) && std::exchange(classified_one_that_cannot_count, true)) continue;
-    if (!ClassifyLine(line.text, result.tables, result.state)) result.Skip();
+    if (!ClassifyLine(line.text, result.lines, result.tables, result.state, batch)) result.Skip();
   }
   result.inner_marks = model.inner_marks;
   return result;

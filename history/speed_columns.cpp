@@ -1,5 +1,8 @@
 #include "speed_columns.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "field_reader.h"
 #include "file_channels.h"
 #include "item_line.h"
@@ -28,6 +31,7 @@ constexpr std::array<StandardColumn, kSpeedColumnCount> kStandardColumns = {{
 constexpr std::string_view kSpeedsItem = "SPEEDS";
 
 constexpr std::size_t kMaxSpeedDigits = 6;  // up to 999999
+constexpr std::size_t kMaxShownLength = 7;  // what a head's cell holds, as 999999E
 constexpr std::int32_t kMaxCap = 9999;      // a cell holds four digits
 constexpr std::size_t kMaxCapDigits = 4;
 
@@ -67,10 +71,12 @@ std::optional<std::int32_t> CapValue(std::string_view item) {
 std::string Problem(std::string_view what) { return "The XFRATE.SPD File " + std::string(what); }
 
 // An item and where it starts: the file offset of the reads before it
-// (which may be the partner of the line end before it).
+// (which may be the partner of the line end before it); and whether it is
+// the last of its line (a line end or the file's end after it).
 struct Item {
   std::string text;
   std::uint64_t offset = 0;
+  bool ends_line = false;
 };
 
 // The line that the item at `offset` starts on, by the reader's own line
@@ -99,7 +105,10 @@ std::string OnLine(const RunPlace& where, const Item& item, int pair) {
 std::optional<Item> NextItem(const RunPlace& where, int pair) {
   const std::uint64_t offset = FieldReader::Offset(kFileChannel);
   try {
-    return Item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
+    Item item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
+    // (AtEnd, which passes over a line start's marks, only when not at one.)
+    item.ends_line = FieldReader::AtLineStart(kFileChannel) || FieldReader::AtEnd(kFileChannel);
+    return item;
   } catch (const RunFailure& failure) {
     if (failure.code == FailureCode::kInputPastEnd) return std::nullopt;
     if (failure.code == FailureCode::kUtf16Text) throw Refused(Utf16Refusal("The XFRATE.SPD File"));
@@ -132,19 +141,30 @@ void CheckLabel(const RunPlace& where, const PairsRead& read, int pair, const It
                           std::to_string(pair) + ", on line " + std::to_string(LineOf(where, label.offset)) + ", is " +
                           QuotedExcerpt(label.text)));
   }
-  if (!IsSpeedLabel(label.text)) {
+  if (!IsColumnLabel(label.text)) {
     throw Refused(Problem("has a bad speed " + OnLine(where, label, pair) + ": " + QuotedExcerpt(label.text) +
                           " (a speed is written as the logs show it: 1 to 999999, then E for an"
-                          " error-correcting link)"));
+                          " error-correcting link; or 1 to 7 capital letters, as in TELNET, for the transfers"
+                          " that carry no speed)"));
   }
   if (const int earlier = SpeedColumnForLabel(read.columns, label.text); earlier != 0) {
     throw Refused(Problem("names " + label.text + " twice: " + Twice(where, read, earlier, label, pair)));
   }
+  if (const int earlier = NoSpeedColumn(read.columns); earlier != 0 && IsNoSpeedLabel(label.text)) {
+    const std::string& first = read.columns.column[static_cast<std::size_t>(earlier - 1)].label;
+    throw Refused(Problem("names two columns for the transfers that carry no speed, " + first + " and " + label.text +
+                          ": " + Twice(where, read, earlier, label, pair) + " (one column takes them all)"));
+  }
 }
+
+struct Cap {
+  std::int32_t value = 0;
+  bool ends_line = false;  // no name can follow it
+};
 
 // The item after a label is its cap, even on the next line; a bad one there
 // is named with both lines, since the pair began on the label's.
-std::int32_t ReadCap(const RunPlace& where, int pair, const Item& label) {
+Cap ReadCap(const RunPlace& where, int pair, const Item& label) {
   const std::optional<Item> item = NextItem(where, pair);
   if (!item) {
     throw Refused(Problem("ends after the speed " + label.text + " " + OnLine(where, label, pair) +
@@ -159,19 +179,40 @@ std::int32_t ReadCap(const RunPlace& where, int pair, const Item& label) {
                           (cap_line != label_line ? ", on line " + std::to_string(cap_line) : "") +
                           " (a cap is a whole number from 1 to 9999)"));
   }
-  return *cap;
+  return {*cap, item->ends_line};
+}
+
+// The item after a cap that ends the cap's line and is no speed (which
+// would be the next pair's, as on a line of several pairs) is the column's
+// name; none when there is no such item.
+std::optional<std::string> ReadName(const RunPlace& where, int pair, const Item& label, const Cap& cap,
+                                    std::optional<Item>& next) {
+  if (cap.ends_line) return std::nullopt;
+  next = NextItem(where, pair + 1);
+  if (!next || !next->ends_line || next->text.empty() || IsSpeedLabel(next->text)) return std::nullopt;
+  const Item name = *std::exchange(next, std::nullopt);
+  if (!IsColumnName(name.text)) {
+    throw Refused(Problem("has a bad name for " + label.text + " " + OnLine(where, name, pair) + ": " +
+                          QuotedExcerpt(name.text) +
+                          " (the name the report's head shows is 1 to 7 letters, digits or other plain characters,"
+                          " as in 57600,6000,TELNET)"));
+  }
+  return name.text;
 }
 
 // The pairs of the open file, into `read`, which starts with no column in
 // use. Throws a refusal for the first problem.
 void ReadPairs(const RunPlace& where, PairsRead& read) {
-  for (std::optional<Item> label; (label = NextItem(where, read.count + 1));) {
+  std::optional<Item> next;  // an item read ahead for a name that was none
+  for (std::optional<Item> label;
+       (label = next ? std::exchange(next, std::nullopt) : NextItem(where, read.count + 1));) {
     if (label->text.empty()) continue;  // a blank line
     const int pair = read.count + 1;
     CheckLabel(where, read, pair, *label);
-    const std::int32_t cap = ReadCap(where, pair, *label);
+    const Cap cap = ReadCap(where, pair, *label);
+    const std::optional<std::string> name = ReadName(where, pair, *label, cap, next);
     const auto index = static_cast<std::size_t>(pair - 1);
-    read.columns.column[index] = {label->text, cap};
+    read.columns.column[index] = {label->text, cap.value, name.value_or("")};
     read.label_offset[index] = label->offset;
     read.count = pair;
   }
@@ -235,6 +276,25 @@ bool IsSpeedLabel(std::string_view text) {
   return !text.empty() && text.size() <= kMaxSpeedDigits && text.front() != '0' && AllDigits(text);
 }
 
+bool IsNoSpeedLabel(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxShownLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+bool IsColumnLabel(std::string_view text) { return IsSpeedLabel(text) || IsNoSpeedLabel(text); }
+
+int NoSpeedColumn(const SpeedColumns& columns) {
+  for (int column = 1; column <= kSpeedColumnCount; ++column) {
+    if (IsNoSpeedLabel(ColumnAt(columns, column).label)) return column;
+  }
+  return 0;
+}
+
+bool IsColumnName(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxShownLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 std::string SpeedsLine(const SpeedColumns& columns) {
   std::string line(kSpeedsItem);
   for (const SpeedColumn& column : columns.column) line += "," + column.label;
@@ -254,7 +314,8 @@ std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line) {
     comma = line.find(',');
     const std::string_view label = Trimmed(line.substr(0, comma));
     if (label.empty()) continue;
-    if (used != items || !IsSpeedLabel(label) || SpeedColumnForLabel(columns, label) != 0) return std::nullopt;
+    if (used != items || !IsColumnLabel(label) || SpeedColumnForLabel(columns, label) != 0) return std::nullopt;
+    if (IsNoSpeedLabel(label) && NoSpeedColumn(columns) != 0) return std::nullopt;
     columns.column[static_cast<std::size_t>(used++)].label = label;
   }
   if (used == 0) return std::nullopt;

@@ -1,12 +1,17 @@
 // The nine speed columns of a run: the standard nine, or the ones the sysop
 // names in XFRATE.SPD (beside XFRATE.CFG), one pair of items a line, a speed
 // label as the scanner makes it from a logon line and the column's cap:
-//   57600,6000
+//   57600,6000,TELNET
 //   28800E,3400
+//   SSH,6000
 // The k-th pair defines column k; the columns after the last pair are
 // unused: blank in the report, never matched, and whatever XFRATE.DAT holds
-// in them is kept as it is. Both tools read the file, since the history
-// records which columns its rates belong to.
+// in them is kept as it is. A label of capital letters alone names the one
+// column for the transfers that carry no speed at all (a transfer log's).
+// An item after the cap that ends the cap's line and is not a speed is the
+// name the report's head shows for the column; nothing else goes by it.
+// Both tools read the file, since the history records which columns its
+// rates belong to.
 #pragma once
 
 #include <array>
@@ -27,6 +32,7 @@ inline constexpr std::string_view kSpeedFileName = "XFRATE.SPD";
 struct SpeedColumn {
   std::string label;
   std::int32_t cap = 0;
+  std::string name = {};  // what the report's head shows, when not the label
 };
 
 struct SpeedColumns {
@@ -61,6 +67,16 @@ bool ColumnInUse(const SpeedColumns& columns, int column);
 // then "E" for an error-correcting link (the scanner's form, so that it
 // can match).
 bool IsSpeedLabel(std::string_view text);
+// The label of the column for transfers that carry no speed: 1 to 7
+// capital letters, such as TELNET, which no logon line's speed can be.
+bool IsNoSpeedLabel(std::string_view text);
+// Either kind: what a column's label may be.
+bool IsColumnLabel(std::string_view text);
+// The column whose label is one of letters, or 0 when none is.
+int NoSpeedColumn(const SpeedColumns& columns);
+// What a column's name may be: 1 to 7 printable ASCII characters, so that
+// it fits the head's cell.
+bool IsColumnName(std::string_view text);
 
 // The labels in use, in column order, separated by blanks.
 std::string LabelList(const SpeedColumns& columns);
@@ -73,8 +89,8 @@ std::string SpeedsLine(const SpeedColumns& columns);
 // Whether the line's first item is SPEEDS.
 bool IsSpeedsLine(std::string_view line);
 // The labels a SPEEDS line names (caps 0), or nothing when the line is not
-// one that XFRATE.SPD could give: 1 to 9 good labels, each once, in the
-// first columns, and no item after the ninth.
+// one that XFRATE.SPD could give: 1 to 9 good labels, each once, at most
+// one of letters, in the first columns, and no item after the ninth.
 std::optional<SpeedColumns> ColumnsFromSpeedsLine(std::string_view line);
 
 // Reads XFRATE.SPD (from `where`) on channel 1 into `columns` when the file exists; without

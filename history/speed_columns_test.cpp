@@ -17,9 +17,11 @@ namespace {
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
 
-// A column as the tests write it: "57600E:7000".
+// A column as the tests write it: "57600E:7000", or with the name its head
+// shows: "57600:6000:TELNET".
 std::string Described(const SpeedColumn& column) {
-  return column.label.empty() ? "-" : column.label + ":" + std::to_string(column.cap);
+  if (column.label.empty()) return "-";
+  return column.label + ":" + std::to_string(column.cap) + (column.name.empty() ? "" : ":" + column.name);
 }
 
 std::string Described(const SpeedColumns& columns) {
@@ -64,6 +66,25 @@ TEST(SpeedColumnsTest, LabelsAreTheScannersForm) {
   }
 }
 
+// A label of capital letters alone is the column for the transfers that
+// carry no speed; no logon line's speed has that form.
+TEST(SpeedColumnsTest, ALabelOfLettersIsTheColumnWithoutASpeed) {
+  for (std::string_view good : {"T", "SSH", "TELNET", "NOSPEED"}) {
+    EXPECT_TRUE(IsNoSpeedLabel(good)) << good;
+    EXPECT_TRUE(IsColumnLabel(good)) << good;
+    EXPECT_FALSE(IsSpeedLabel(good)) << good;
+  }
+  for (std::string_view bad : {"", "TELNETXX", "Telnet", "V34", "TEL NET", "E2400", "2400E", "TELNET-"}) {
+    EXPECT_FALSE(IsNoSpeedLabel(bad)) << bad;
+  }
+  SpeedColumns columns;
+  columns.column[0] = {"57600", 6000};
+  EXPECT_EQ(NoSpeedColumn(columns), 0);
+  columns.column[1] = {"TELNET", 6000};
+  EXPECT_EQ(NoSpeedColumn(columns), 2);
+  EXPECT_EQ(NoSpeedColumn(StandardSpeedColumns()), 0);
+}
+
 // Reads `content` as XFRATE.SPD into `columns` and returns the problem line;
 // both channels the reading uses are free again afterwards.
 std::string ReadSpeedFile(const std::string& content, SpeedColumns& columns) {
@@ -77,6 +98,10 @@ std::string ReadSpeedFile(const std::string& content, SpeedColumns& columns) {
   }
   return problem;
 }
+
+const std::string kBadSpeed =
+    "(a speed is written as the logs show it: 1 to 999999, then E for an error-correcting link; or 1 to 7 capital "
+    "letters, as in TELNET, for the transfers that carry no speed)";
 
 struct SpeedFileCase {
   std::string_view what;
@@ -107,18 +132,40 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
        "300,30\r\n1200,125\r\n1200E,135\r\n2400,250\r\n2400E,300\r\n"
        "4800E,960\r\n9600E,1100\r\n19200E,1950\r\n38400E,4000\r\n",
        "300:30 1200:125 1200E:135 2400:250 2400E:300 4800E:960 9600E:1100 19200E:1950 38400E:4000", ""},
+      {"a column for the transfers without a speed", "57600,6000\r\nTELNET,6000\r\n",
+       "57600:6000 TELNET:6000 - - - - - - -", ""},
+      {"a name for the head", "57600,6000,TELNET\r\n28800E,3400\r\n", "57600:6000:TELNET 28800E:3400 - - - - - - -",
+       ""},
+      {"a name after the last pair of a line", "57600,6000,28800E,3400,V34\r\n",
+       "57600:6000 28800E:3400:V34 - - - - - - -", ""},
+      {"a name with blanks around it", "57600 , 6000 , Telnet \r\nSSH,5000,Secure\r\n",
+       "57600:6000:Telnet SSH:5000:Secure - - - - - - -", ""},
+      {"a name never makes a pair", "57600,6000,TELNET\r\n", "57600:6000:TELNET - - - - - - - -", ""},
+      {"two columns without a speed", "TELNET,6000\r\n57600,6000\r\nSSH,5000\r\n", "",
+       "The XFRATE.SPD File names two columns for the transfers that carry no speed, TELNET and SSH: on lines 1 and "
+       "3 (one column takes them all)"},
+      {"letters in lower case", "telnet,6000\r\n", "",
+       "The XFRATE.SPD File has a bad speed on line 1: \"telnet\" " + kBadSpeed},
+      {"eight letters", "TELNETXX,6000\r\n", "",
+       "The XFRATE.SPD File has a bad speed on line 1: \"TELNETXX\" " + kBadSpeed},
+      {"letters and digits", "V34,3400\r\n", "", "The XFRATE.SPD File has a bad speed on line 1: \"V34\" " + kBadSpeed},
+      {"a name too long for the head", "57600,6000,TELNET-BRIDGE\r\n", "",
+       "The XFRATE.SPD File has a bad name for 57600 on line 1: \"TELNET-BRIDGE\" (the name the report's head shows "
+       "is 1 to 7 letters, digits or other plain characters, as in 57600,6000,TELNET)"},
+      // A speed at the end of the line is the next pair's, whose cap is missing.
+      {"a speed where a name goes", "57600,6000,9600\r\n", "",
+       "The XFRATE.SPD File ends after the speed 9600 on line 1 (pair 2): its cap is missing (write it after a comma, "
+       "as in "
+       "9600,9999)"},
       {"empty", "", "", "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
       {"blank lines only", "\r\n  \r\n\r\n", "",
        "The XFRATE.SPD File names no speed: write one speed and its cap a line, as in 57600,6000"},
       {"a lower-case e", "57600,6000\r\n28800e,3400\r\n", "",
-       "The XFRATE.SPD File has a bad speed on line 2: \"28800e\" (a speed is written as the logs show it: 1 to "
-       "999999, then E for an error-correcting link)"},
+       "The XFRATE.SPD File has a bad speed on line 2: \"28800e\" " + kBadSpeed},
       {"a leading zero", "057600,6000\r\n", "",
-       "The XFRATE.SPD File has a bad speed on line 1: \"057600\" (a speed is written as the logs show it: 1 to "
-       "999999, then E for an error-correcting link)"},
+       "The XFRATE.SPD File has a bad speed on line 1: \"057600\" " + kBadSpeed},
       {"seven digits", "1152000,9999\r\n", "",
-       "The XFRATE.SPD File has a bad speed on line 1: \"1152000\" (a speed is written as the logs show it: 1 to "
-       "999999, then E for an error-correcting link)"},
+       "The XFRATE.SPD File has a bad speed on line 1: \"1152000\" " + kBadSpeed},
       {"a cap above 9999", "57600,6000\r\n57600E,12000\r\n", "",
        "The XFRATE.SPD File has a bad cap for 57600E on line 2: \"12000\" (a cap is a whole number from 1 to 9999)"},
       {"a cap of 0", "57600,0\r\n", "",
@@ -133,8 +180,7 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
        "to 9999)"},
       // The problem stays one line.
       {"a quote that is not closed", "\"57600,6000\r\n28800E,3400\r\n", "",
-       "The XFRATE.SPD File has a bad speed on line 1: \"57600,6000...\" (a speed is written as the logs show it: 1 "
-       "to 999999, then E for an error-correcting link)"},
+       "The XFRATE.SPD File has a bad speed on line 1: \"57600,6000...\" " + kBadSpeed},
       {"a label given twice", "57600,6000\r\n28800E,3400\r\n57600,5000\r\n", "",
        "The XFRATE.SPD File names 57600 twice: on lines 1 and 3"},
       {"ten pairs", "1,1\r\n2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n", "",
@@ -164,8 +210,7 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
 // The line is the one an editor shows: blank lines and every form of line
 // end count; the pair is named too where it is not the line's number.
 TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
-  const std::string bad_speed =
-      " (a speed is written as the logs show it: 1 to 999999, then E for an error-correcting link)";
+  const std::string bad_speed = " " + kBadSpeed;
   const std::string bad_cap = " (a cap is a whole number from 1 to 9999)";
   const struct {
     std::string_view what;
@@ -192,6 +237,12 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
       {"a quote not closed", "57600,6000\r\n\r\n\"28800E,3400\r\n",
        "has a bad speed on line 3 (pair 2): \"28800E,3400\"" + bad_speed},
       {"twice on one line", "57600,6000,57600,7000\r\n", "names 57600 twice: on line 1 (pairs 1 and 2)"},
+      {"two without a speed on one line", "TELNET,6000,SSH,6000\r\n",
+       "names two columns for the transfers that carry no speed, TELNET and SSH: on line 1 (pairs 1 and 2) (one "
+       "column takes them all)"},
+      {"a bad name after blank lines", "\r\n\r\n57600,6000,TOO LONG\r\n",
+       "has a bad name for 57600 on line 3 (pair 1): \"TOO LONG\" (the name the report's head shows is 1 to 7 "
+       "letters, digits or other plain characters, as in 57600,6000,TELNET)"},
       {"twice after a blank line", "\r\n57600,6000\r\n28800E,3400\r\n57600,5000\r\n",
        "names 57600 twice: on lines 2 and 4 (pairs 1 and 3)"},
       {"ten pairs on nine lines", "1,1,2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n",
@@ -241,6 +292,20 @@ TEST(SpeedColumnsTest, SpeedsLineRoundTrip) {
   EXPECT_EQ(SpeedsLine(StandardSpeedColumns()), "SPEEDS,300,1200,1200E,2400,2400E,4800E,9600E,19200E,38400E");
 }
 
+// The SPEEDS line keeps the column without a speed and never the head's
+// names, which only XFRATE.SPD gives.
+TEST(SpeedColumnsTest, SpeedsLineRoundTripWithAColumnWithoutASpeed) {
+  SpeedColumns columns;
+  columns.column[0] = {"57600", 6000, "BRIDGE"};
+  columns.column[1] = {"TELNET", 6000};
+  EXPECT_EQ(SpeedsLine(columns), "SPEEDS,57600,TELNET,,,,,,,");
+  const std::optional<SpeedColumns> read = ColumnsFromSpeedsLine(SpeedsLine(columns));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(SameLabels(*read, columns));
+  EXPECT_EQ(read->column[0].name, "");
+  EXPECT_EQ(SpeedsLine(*read), SpeedsLine(columns));
+}
+
 TEST(SpeedColumnsTest, SpeedsLinesThatNameASetAndOthers) {
   const struct {
     std::string_view line;
@@ -258,6 +323,9 @@ TEST(SpeedColumnsTest, SpeedsLinesThatNameASetAndOthers) {
       {"SPEEDS,57600,28800e,,,,,,,", std::nullopt},
       {"SPEEDS,57600,,,,,,,,,", std::nullopt},  // ten items after SPEEDS
       {"SPEEDS,1,2,3,4,5,6,7,8,9,10", std::nullopt},
+      {"SPEEDS,TELNET,57600", "TELNET 57600"},
+      {"SPEEDS,TELNET,SSH", std::nullopt},  // one column without a speed at most
+      {"SPEEDS,telnet", std::nullopt},
       {"SPEED,57600", std::nullopt},
       {"speeds,57600", std::nullopt},
   };

@@ -49,7 +49,9 @@ Raw RawOfBytes(const char* block, std::size_t size, std::size_t base, const Anch
     if (c == '\0' || c == kCtrlZ) raw.seldom = true;
     if (anchors.has_seldom && c == anchors.seldom) raw.paired |= bit;
     for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
-      if (c == anchors.at_place[k].byte) raw.AtPlace(k) |= bit;
+      const ByteAtPlace& anchor = anchors.at_place[k];
+      const char fold = FoldOf(anchor);
+      if ((c | fold) == (anchor.byte | fold)) raw.AtPlace(k) |= bit;
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
       const BytePair& pair = anchors.pairs[k];
@@ -333,11 +335,15 @@ struct Sse2Form {
   __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   __m128i seldom;  // NUL again when there is none
   __m128i placed[kPlaces + 1]{};
+  __m128i folds[kPlaces + 1]{};  // FoldOf each
   __m128i first[kPairs + 1]{};
   __m128i second[kPairs + 1]{};
 
   explicit Sse2Form(const Anchors& a) : seldom(_mm_set1_epi8(a.has_seldom ? a.seldom : '\0')) {
-    for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm_set1_epi8(a.at_place[k].byte);
+    for (std::size_t k = 0; k < kPlaces; ++k) {
+      folds[k] = _mm_set1_epi8(FoldOf(a.at_place[k]));
+      placed[k] = _mm_set1_epi8(static_cast<char>(a.at_place[k].byte | FoldOf(a.at_place[k])));
+    }
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm_set1_epi8(a.pairs[k].first);
       second[k] = _mm_set1_epi8(a.pairs[k].second);
@@ -350,6 +356,10 @@ struct Sse2Form {
 
   static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
+  __m128i Placed(__m128i bytes, std::size_t k) const {
+    return _mm_cmpeq_epi8(_mm_or_si128(bytes, folds[k]), placed[k]);
+  }
+
   Raw operator()(const char* p) const {
     Raw raw;
     __m128i stops = _mm_setzero_si128();
@@ -361,9 +371,9 @@ struct Sse2Form {
       raw.repeats |= Bits(_mm_cmpeq_epi8(bytes, before), q);
       stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ctrl_z)));
       stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, seldom));
-      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm_cmpeq_epi8(bytes, placed[0]), q);
-      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm_cmpeq_epi8(bytes, placed[1]), q);
-      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm_cmpeq_epi8(bytes, placed[2]), q);
+      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(Placed(bytes, 0), q);
+      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(Placed(bytes, 1), q);
+      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(Placed(bytes, 2), q);
       if constexpr (kPairs > 0) {
         __m128i paired_here = _mm_and_si128(_mm_cmpeq_epi8(before, first[0]), _mm_cmpeq_epi8(bytes, second[0]));
         for (std::size_t k = 1; k < kPairs; ++k) {
@@ -396,16 +406,18 @@ void BuildWithoutAvx2(const char* block, std::size_t size, const Anchors& anchor
 
 namespace {
 
-// The 32-byte form: a word is two loads. Built for AVX2 with the bit counts
-// that come with it. A byte's shuffle of a table by its low half, compared
-// with the byte, tells two bytes at once: a CR or an LF, a NUL or a Ctrl-Z
-// (a byte with its high bit set shuffles to 0, which only a 0 would match).
+// The 32-byte form: a word is two loads, and two more one byte back for
+// each byte's predecessor. Built for AVX2 with the bit counts that come
+// with it. A byte's shuffle of a table by its low half, compared with the
+// byte, tells two bytes at once: a CR or an LF, a NUL or a Ctrl-Z (a byte
+// with its high bit set shuffles to 0, which only a 0 would match).
 template <std::size_t kPlaces, std::size_t kPairs>
 struct Avx2Form {
   __m256i line_end_table;
   __m256i stop_table;
   __m256i seldom;  // NUL again when there is none
   __m256i placed[kPlaces + 1];
+  __m256i folds[kPlaces + 1];  // FoldOf each
   __m256i first[kPairs + 1];
   __m256i second[kPairs + 1];
 
@@ -414,9 +426,13 @@ struct Avx2Form {
         stop_table(_mm256_load_si256(reinterpret_cast<const __m256i*>(Table(kCtrlZ, '\0').entries))),
         seldom(_mm256_set1_epi8(a.has_seldom ? a.seldom : '\0')),
         placed{},
+        folds{},
         first{},
         second{} {
-    for (std::size_t k = 0; k < kPlaces; ++k) placed[k] = _mm256_set1_epi8(a.at_place[k].byte);
+    for (std::size_t k = 0; k < kPlaces; ++k) {
+      folds[k] = _mm256_set1_epi8(FoldOf(a.at_place[k]));
+      placed[k] = _mm256_set1_epi8(static_cast<char>(a.at_place[k].byte | FoldOf(a.at_place[k])));
+    }
     for (std::size_t k = 0; k < kPairs; ++k) {
       first[k] = _mm256_set1_epi8(a.pairs[k].first);
       second[k] = _mm256_set1_epi8(a.pairs[k].second);
@@ -443,21 +459,26 @@ struct Avx2Form {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   }
 
+  __attribute__((target("avx2"), always_inline)) __m256i Placed(__m256i bytes, std::size_t k) const {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, folds[k]), placed[k]);
+  }
+
   __attribute__((target("avx2"))) Raw operator()(const char* p) const {
     Raw raw;
     __m256i stops = _mm256_setzero_si256();
-    __m256i last = Load(p - 32);
     for (int h = 0; h < 2; ++h) {
       const __m256i bytes = Load(p + 32 * h);
-      // Each byte's predecessor: the lanes' last bytes move up one lane.
-      const __m256i before = _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(last, bytes, 0x21), 15);
+      // Each byte's predecessor: a load one byte back, which the load ports
+      // take on cheaper than a shuffle of two loads costs the others (an
+      // interior word has its byte before it in the block).
+      const __m256i before = Load(p + 32 * h - 1);
       raw.line_ends |= Bits(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(line_end_table, bytes), bytes), h);
       raw.repeats |= Bits(_mm256_cmpeq_epi8(bytes, before), h);
       stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, bytes), bytes));
       stops = _mm256_or_si256(stops, _mm256_cmpeq_epi8(bytes, seldom));
-      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(_mm256_cmpeq_epi8(bytes, placed[0]), h);
-      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(_mm256_cmpeq_epi8(bytes, placed[1]), h);
-      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(_mm256_cmpeq_epi8(bytes, placed[2]), h);
+      if constexpr (kPlaces > 0) raw.at_place_0 |= Bits(Placed(bytes, 0), h);
+      if constexpr (kPlaces > 1) raw.at_place_1 |= Bits(Placed(bytes, 1), h);
+      if constexpr (kPlaces > 2) raw.at_place_2 |= Bits(Placed(bytes, 2), h);
       if constexpr (kPairs > 0) {
         __m256i paired_here =
             _mm256_and_si256(_mm256_cmpeq_epi8(before, first[0]), _mm256_cmpeq_epi8(bytes, second[0]));
@@ -467,7 +488,6 @@ struct Avx2Form {
         }
         raw.paired |= Bits(paired_here, h);
       }
-      last = bytes;
     }
     raw.seldom = !_mm256_testz_si256(stops, stops);
     return raw;

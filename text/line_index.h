@@ -22,14 +22,22 @@ namespace LineIndex {
 inline constexpr std::size_t kWordBytes = 64;
 
 // What makes a line a candidate: a byte at a place of its text (0 is its
-// first byte, at most 3), two bytes side by side anywhere in it, or a byte
+// first byte, at most 3; or either of two bytes there that differ in one bit,
+// which one compare finds), two bytes side by side anywhere in it, or a byte
 // that is seldom in a text anywhere in it (a word of 64 bytes that holds it
 // is indexed a byte at a time, as one with a NUL or a Ctrl-Z is). A caller
 // names the few that its grammar needs; unused entries are ignored.
 struct ByteAtPlace {
   char byte = 0;
   std::size_t place = 0;
+  char also = 0;  // 0, or the byte with one bit other, which counts there too
 };
+// The bit in which an anchor's two bytes differ: a byte at its place counts
+// when it is `byte` with that bit set or clear (0 when it has one byte).
+constexpr char FoldOf(const ByteAtPlace& anchor) {
+  const auto fold = static_cast<unsigned char>(anchor.byte ^ anchor.also);
+  return anchor.also != 0 && std::has_single_bit(fold) ? static_cast<char>(fold) : '\0';
+}
 struct BytePair {
   char first = 0;
   char second = 0;

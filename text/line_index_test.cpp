@@ -16,10 +16,11 @@ constexpr Build kBuilds[] = {LineIndex::Build, LineIndex::BuildWithoutAvx2, Line
 
 constexpr std::size_t kLongestText = 130;  // short, so that small blocks hold longer lines
 
-// Up to three places and two pairs, the first `places` and `pairs` of them.
+// Up to three places and two pairs, the first `places` and `pairs` of them;
+// the first place takes either of two bytes.
 LineIndex::Anchors TestAnchors(std::size_t places = 3, std::size_t pairs = 2) {
   LineIndex::Anchors anchors;
-  anchors.at_place[0] = {'-', 2};
+  anchors.at_place[0] = {'-', 2, ')'};
   anchors.at_place[1] = {'\xEF', 0};
   anchors.at_place[2] = {'(', 3};
   anchors.pair_count = 2;
@@ -63,7 +64,9 @@ Model ModelOf(std::string_view block, const LineIndex::Anchors& anchors, const L
       for (std::size_t k = 0; k < anchors.at_place_count; ++k) {
         const LineIndex::ByteAtPlace& anchor = anchors.at_place[k];
         const std::size_t at = i + anchor.place;
-        if (at < text.size() && text[at] == anchor.byte) candidate[at] = true;
+        if (at < text.size() && (text[at] == anchor.byte || (anchor.also != 0 && text[at] == anchor.also))) {
+          candidate[at] = true;
+        }
       }
     }
     for (std::size_t k = 0; k < anchors.pair_count; ++k) {
@@ -141,7 +144,7 @@ void ExpectLikeTheModel(std::string_view block, const LineIndex::Carry& carry, B
 // the block's edges), after every kind of line end before them; each form
 // of the pass as the model.
 TEST(LineIndexTest, EveryFormFindsWhatTheModelFinds) {
-  const std::string alphabet = std::string("\r\n\r\n-=E(Dx  ") + '\xEF';
+  const std::string alphabet = std::string("\r\n\r\n-=E(Dx ) ") + '\xEF';
   std::uint32_t state = 7;
   const auto next = [&state](std::size_t bound) {
     state = state * 1664525u + 1013904223u;
@@ -183,6 +186,14 @@ TEST(LineIndexTest, EveryFormFindsWhatTheModelFinds) {
       }
     }
   }
+}
+
+// Two bytes at one place are one compare: they must differ in one bit.
+TEST(LineIndexTest, TwoBytesAtAPlaceDifferInOneBit) {
+  EXPECT_EQ(LineIndex::FoldOf({'-', 2, ')'}), '\x04');
+  EXPECT_EQ(LineIndex::FoldOf({'-', 2}), '\0');
+  EXPECT_EQ(LineIndex::FoldOf({'-', 2, '-'}), '\0');
+  EXPECT_EQ(LineIndex::FoldOf({'-', 2, '('}), '\0');  // 0x2D and 0x28 differ in two
 }
 
 // Runs of line ends pair from their first byte on, whatever their length,

@@ -14,6 +14,7 @@
 #include "logon_date.h"
 #include "number_text.h"
 #include "run_failure.h"
+#include "transfer_log_line.h"
 
 namespace {
 
@@ -98,7 +99,9 @@ struct Scan {
   RunState& state;
   LogScanReport& report;
   const bool detailed;
+  TransferBatch& batch;
   const ColumnKeys column_keys{state.speed_columns};
+  const int no_speed_column = NoSpeedColumn(state.speed_columns);
   int column = 0;
   // Where a transfer at the current speed is counted: in the report's list
   // of speeds for a detailed scan (once a transfer came, so that only
@@ -109,35 +112,60 @@ struct Scan {
   char to_date[kToDateLength] = {};
   std::size_t to_date_length = 0;
   bool to_date_seen = false;
-  int latest_order = 0;  // of report.latest_logon_date (detailed scans)
+  bool to_date_by_logon = false;  // not by a transfer log's line
+  int latest_order = 0;           // of report.latest_logon_date (detailed scans)
+  int latest_transfer_order = 0;  // of report.latest_transfer_date
   // The current label packed, when it fits a key; `label_owed` while
   // state.speed_label is not yet the label it packs.
   LabelKey label;
   bool label_keyed = false;
   bool label_owed = false;
 
-  Scan(RatingTables& t, RunState& s, LogScanReport& r, bool d) : tables(t), state(s), report(r), detailed(d) {
+  Scan(RatingTables& t, RunState& s, LogScanReport& r, bool d, TransferBatch& b)
+      : tables(t), state(s), report(r), detailed(d), batch(b) {
     TakeLabelFromState();
   }
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
   ~Scan() {
     if (to_date_seen) state.to_date.assign(to_date, to_date_length);
-    if (to_date_seen && detailed) report.last_logon_date = state.to_date;
+    if (to_date_by_logon && detailed) report.last_logon_date = state.to_date;
     WriteOwedLabel();
   }
 
-  // A detailed scan's note of a logon line's date, the to-date it just set.
-  void NoteLogonDate() {
+  // A detailed scan's note of a date that a logon line or a transfer log's
+  // line gave the to-date: the first of its kind, and the latest.
+  void NoteDate(bool first_of_kind, std::string& first, int& order_seen, std::string& latest,
+                std::uint64_t& undated) const {
     const std::string_view date(to_date, to_date_length);
-    if (report.logon_lines == 1) report.first_logon_date.assign(date);
+    if (first_of_kind) first.assign(date);
     const std::optional<int> order = LogonDateOrder(date);
     if (!order) {
-      ++report.undated_logons;
-    } else if (*order > latest_order) {
-      latest_order = *order;
-      report.latest_logon_date.assign(date);
+      ++undated;
+    } else if (*order > order_seen) {
+      order_seen = *order;
+      latest.assign(date);
     }
+  }
+
+  void NoteLogonDate() {
+    NoteDate(report.logon_lines == 1, report.first_logon_date, latest_order, report.latest_logon_date,
+             report.undated_logons);
+  }
+
+  // A transfer log's date, MM-DD-YYYY, as the to-date.
+  void SetTransferDate(std::string_view date) {
+    if (to_date_by_logon && detailed) report.last_logon_date.assign(to_date, to_date_length);
+    to_date_by_logon = false;
+    const std::array<char, kToDateLength> shown = ShortDate(date);
+    std::memcpy(to_date, shown.data(), shown.size());
+    to_date_length = shown.size();
+    to_date_seen = true;
+    ++report.transfer_log_lines;
+    if (!detailed) return;
+    NoteDate(report.transfer_log_lines == 1, report.first_transfer_date, latest_transfer_order,
+             report.latest_transfer_date, report.undated_transfers);
+    report.last_transfer_date.assign(to_date, to_date_length);
   }
 
   void WriteOwedLabel() {
@@ -348,6 +376,7 @@ bool ReadDatedLine(std::string_view line, Scan& scan) {
   scan.to_date_length = std::min(line.size(), kToDateLength);
   std::memcpy(scan.to_date, line.data(), scan.to_date_length);
   scan.to_date_seen = true;
+  scan.to_date_by_logon = true;
   ++scan.report.logon_lines;
   const std::size_t open = Position(line.find('(', kSpeedSearchStart));
   const std::size_t close = Position(line.find(')', kSpeedSearchStart));
@@ -408,6 +437,67 @@ bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   return true;
 }
 
+// Whether the transfer log's line numbered `number` continues the batch of
+// the last one counted in the averages (the line before it, of the same
+// user, direction, code, errors and CPS); it is the batch's last line now.
+bool ContinuesBatch(TransferBatch& batch, const TransferLogLine& transfer, std::uint64_t number) {
+  const bool continues = batch.line != 0 && number == batch.line + 1 && batch.direction == transfer.direction &&
+                         batch.errors == transfer.errors && batch.cps == transfer.cps && batch.user == transfer.user &&
+                         batch.code == transfer.code;
+  if (!continues) {
+    batch.direction = transfer.direction;
+    batch.user.assign(transfer.user);
+    batch.code.assign(transfer.code);
+    batch.errors = transfer.errors;
+    batch.cps = transfer.cps;
+  }
+  batch.line = number;
+  return continues;
+}
+
+// A transfer log's line, numbered `number`: the to-date from its date, and
+// a transfer at the column for transfers without a speed (nowhere when the
+// run has none), whose batch is one sample in the averages. False, before
+// anything counts, for one that can't be taken apart. Out of line: a caller
+// log's lines, which the scan meets far more often, pass it by.
+[[gnu::noinline]] bool ReadTransferLogLineOf(std::string_view line, std::uint64_t number, Scan& scan) {
+  const std::optional<TransferLogLine> transfer = ReadTransferLogLine(line);
+  if (!transfer) return false;
+  LogScanReport& report = scan.report;
+  scan.SetTransferDate(transfer->date);
+  if (transfer->errors > 1) {
+    ++report.many_errors;
+    return true;
+  }
+  std::int32_t rate = transfer->cps;
+  if (scan.detailed) {
+    ++report.without_speed.transfers;
+    report.without_speed.fastest = std::max(report.without_speed.fastest, rate);
+  }
+  const int column = scan.no_speed_column;
+  if (column == 0) return true;
+  if (ContinuesBatch(scan.batch, *transfer, number)) {
+    ++report.batch_files;
+  } else {
+    scan.tables.totals.At(column) += rate;
+    scan.tables.counts.At(column) += 1;
+  }
+  ++report.credited;
+  if (rate > CapForColumn(scan.state.speed_columns, column)) {
+    rate = 0;
+    ++report.over_cap;
+  }
+  // A code of more than one character has no row, as a letter outside A to Z.
+  const int row = transfer->code.size() == 1 ? RowForLetter(static_cast<unsigned char>(transfer->code[0])) : 0;
+  if (row < 1 || row > kProtocolRowCount) {
+    ++report.no_row;
+    return true;
+  }
+  std::int32_t& best = scan.tables.best.At(column, row);
+  if (best < rate) best = rate;
+  return true;
+}
+
 // What the index knows of a line it hands over, so that its judgement need
 // not find it again: where the "=" of its first "E=" is, when the index
 // handed the line over by that.
@@ -416,26 +506,44 @@ struct LineClue {
 };
 constexpr LineClue kUnknownLine{};
 
-// The one judgement of a line, however the scan came to it. False for a
+// What the one judgement of a line came to. A transfer log's line is left
+// to its own judgement, which needs the line's number, a count the scan
+// seldom needs and so makes only then.
+enum class Judged { kTaken, kSkipped, kTransferLogLine };
+
+Judged TakenUnless(bool skipped) { return skipped ? Judged::kSkipped : Judged::kTaken; }
+
+// The one judgement of a line, however the scan came to it. Skipped is a
 // line that can't be taken apart: what it changed before that stays.
-bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
-  if (IsDatedLine(line)) return ReadDatedLine(line, scan);
+Judged Classify(std::string_view line, const LineClue& clue, Scan& scan) {
+  if (IsDatedLine(line)) return TakenUnless(!ReadDatedLine(line, scan));
+  // A line handed over by an "E=" first is no transfer log's, whose ")"
+  // third would have come first: a caller log's transfer lines pass by.
+  if (clue.first_pair == kNone && StartsAsTransferLogLine(line)) return Judged::kTransferLogLine;
   // A transfer line holds "T/E=" and "Completed", and no "******".
   const char* const end = line.data() + line.size();
   // The first "=": one before the first "E=" (a "CPS=" first), or that one.
   const char* const equals = clue.first_pair == kNone
                                  ? Find(line.data(), end, '=')
                                  : ByteSearch::FindInShort(line.data(), line.data() + clue.first_pair, '=');
-  if (equals == end) return true;
+  if (equals == end) return Judged::kTaken;
   const EqualsMarks marks = FindEqualsMarks(line, equals);
-  if (marks.errors == kNone) return true;
+  if (marks.errors == kNone) return Judged::kTaken;
   const std::size_t completed = FindKeyword(line, kCompleted, 3);
-  if (completed == kNone || line.find(kSeparator) != kNone) return true;
+  if (completed == kNone || line.find(kSeparator) != kNone) return Judged::kTaken;
   // Mostly the "Completed" found is the start of "Completed using ".
   const std::size_t completed_using = line.substr(completed).starts_with(kCompletedUsing)
                                           ? completed
                                           : FindKeyword(line, kCompletedUsing, 3, completed);
-  return ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan);
+  return TakenUnless(!ReadTransferLine(line, {marks.errors, marks.rate, completed_using}, scan));
+}
+
+// Whether the line, numbered `number`, can be taken apart.
+template <typename Number>
+bool Judge(std::string_view line, const LineClue& clue, const Number& number, Scan& scan) {
+  const Judged judged = Classify(line, clue, scan);
+  if (judged == Judged::kTaken) return true;
+  return judged == Judged::kTransferLogLine && ReadTransferLogLineOf(line, number(), scan);
 }
 
 // One line of the log: a line that can't be taken apart costs that line,
@@ -444,7 +552,7 @@ bool Classify(std::string_view line, const LineClue& clue, Scan& scan) {
 template <typename Number>
 void JudgeLine(std::string_view text, const LineClue& clue, const Number& number, Scan& scan) {
   const std::uint64_t logons = scan.report.logon_lines;
-  if (!Classify(text, clue, scan)) scan.SkipLine(number());
+  if (!Judge(text, clue, number, scan)) scan.SkipLine(number());
   if (scan.detailed && scan.report.logon_lines != logons) scan.NoteLogonDate();
 }
 
@@ -454,20 +562,23 @@ using FieldReader::PartnerOf;
 }  // namespace
 
 // The bytes that hand a caller log's lines to the scan. A line counts, or is
-// skipped, only as a dated line, whose text's third byte is "-", or as a
-// transfer, which holds "T/E=" and so an "E="; whatever else a line holds,
-// Classify ignores it unless it has one of the two. So the index hands over
-// the lines whose text has a "-" third, those that hold an "E=", and those
+// skipped, only as a dated line, whose text's third byte is "-", as a
+// transfer, which holds "T/E=" and so an "E=", or as a transfer log's line,
+// whose text's third byte is the ")" of "(D)," or "(U),"; whatever else a
+// line holds, Classify ignores it unless it has one of the three. So the
+// index hands over the lines whose text has a "-" or a ")" third (one
+// compare: the two differ in one bit), those that hold an "E=", and those
 // that hold the first byte of a byte-order mark (a line that begins with
 // marks has its text past them, where the index doesn't look), with the
 // lines too long for a text, which are skipped; every other line is passed
-// over, counted, and can't matter. A line with a NUL, or one that runs past
-// the read block, is read whole by ReadLine in any case. Another kind of
-// line that may count is one more anchor here.
+// over, counted, and can't matter.
+// A line with a NUL, or one that runs past the read block, is read whole by
+// ReadLine in any case. Another kind of line that may count is one more
+// anchor here.
 LineIndex::Anchors CallerLogAnchors() {
   LineIndex::Anchors anchors;
   anchors.at_place_count = 1;
-  anchors.at_place[0] = {'-', 2};
+  anchors.at_place[0] = {'-', 2, ')'};
   anchors.pair_count = 1;
   anchors.pairs[0] = {'E', '='};
   anchors.has_seldom = true;
@@ -555,7 +666,8 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
     return;
   }
   report.outcome = LogScanReport::Outcome::kScanned;
-  Scan scan(tables, state, report, detailed);
+  TransferBatch batch;
+  Scan scan(tables, state, report, detailed, batch);
   const FieldReader::ChannelGuard log(kLogChannel);
   FieldReader::IndexAnchors(kLogChannel, CallerLogAnchors());
   try {
@@ -586,9 +698,16 @@ void ScanLog(const OpenLog& open, RatingTables& tables, RunState& state, LogScan
 }  // namespace
 
 bool ClassifyLine(std::string_view line, RatingTables& tables, RunState& state) {
+  TransferBatch batch;
+  return ClassifyLine(line, 1, tables, state, batch);
+}
+
+bool ClassifyLine(std::string_view line, std::uint64_t number, RatingTables& tables, RunState& state,
+                  TransferBatch& batch) {
   LogScanReport report;
-  Scan scan(tables, state, report, false);
-  return Classify(line, kUnknownLine, scan);
+  Scan scan(tables, state, report, false, batch);
+  return Judge(
+      line, kUnknownLine, [number] { return number; }, scan);
 }
 
 LogScanReport ScanOneLog(const OpenLog& open, RatingTables& tables, RunState& state, ScanDetail detail) {

@@ -15,15 +15,23 @@
 //     "T/E=" reads as more than 1. Its rate is the number in the five
 //     characters after "CPS=", its letter the character after
 //     "Completed using ";
+//   - starting "(D)," or "(U),": a transfer log's line (transfer_log_line.h),
+//     read by its form. Its date, written MM-DD-YY, sets the to-date; unless
+//     its errors are more than 1, it is a transfer at the column for
+//     transfers without a speed, and nowhere when the run has none. A
+//     protocol code of more than one character has no row. Consecutive
+//     lines of one batch (the same user, direction, code, errors and CPS)
+//     are one sample of the averages; each may be a best rate. It neither
+//     uses nor changes the speed label;
 //   - anything else: ignored.
 // Positions count from the line's first character after the byte-order
 // marks it may start with (logs joined end to end have one at each join).
 // A line that can't be taken apart (a ")" before the "(", a number too
-// large, no letter, more than 32767 bytes) is skipped; what it changed
-// before that stays, and the scan goes on with the next line. One too long
-// that starts as a dated line does leaves the speed none, as an unreadable
-// logon line does, and the to-date as it was. The speed and the to-date
-// carry from each log to the next.
+// large, no letter, a transfer log's line out of form, more than 32767
+// bytes) is skipped; what it changed before that stays, and the scan goes
+// on with the next line. One too long that starts as a dated line does
+// leaves the speed none, as an unreadable logon line does, and the to-date
+// as it was. The speed and the to-date carry from each log to the next.
 #pragma once
 
 #include <array>
@@ -55,9 +63,10 @@ struct LogScanReport {
   std::string open_failure;            // for one not opened: the failure with its detail and reason, as a line tells it
   std::uint64_t skipped_lines = 0;     // lines that couldn't be taken apart
   std::uint64_t first_skipped_line = 0;
-  std::uint64_t lines = 0;        // the lines read (up to a read error that cut the log short)
-  std::uint64_t inner_marks = 0;  // lines after the first that began with byte-order marks
-  std::uint64_t logon_lines = 0;  // dated lines that set the to-date
+  std::uint64_t lines = 0;               // the lines read (up to a read error that cut the log short)
+  std::uint64_t inner_marks = 0;         // lines after the first that began with byte-order marks
+  std::uint64_t logon_lines = 0;         // dated lines that set the to-date
+  std::uint64_t transfer_log_lines = 0;  // a transfer log's lines, which set it too
 
   // Counted only for a detailed scan:
   std::uint64_t credited = 0;                // transfers counted in a speed's averages
@@ -65,6 +74,7 @@ struct LogScanReport {
   std::uint64_t no_row = 0;                  // of those, letters outside A to Z
   std::uint64_t many_errors = 0;             // transfers ignored for two or more errors
   std::uint64_t after_unreadable_logon = 0;  // transfers while the speed was none
+  std::uint64_t batch_files = 0;             // credited files after the first of their batch
   // The dates of the first and the last logon line (their first eight
   // characters, as for the to-date), and the latest of those that are
   // MM-DD-YY dates (logon_date.h); how many are not.
@@ -72,12 +82,18 @@ struct LogScanReport {
   std::string last_logon_date;
   std::string latest_logon_date;
   std::uint64_t undated_logons = 0;
+  // The same for a transfer log's lines, their dates written MM-DD-YY.
+  std::string first_transfer_date;
+  std::string last_transfer_date;
+  std::string latest_transfer_date;
+  std::uint64_t undated_transfers = 0;
   // The transfers with at most one error by speed label, those that a
   // column counts and those that none does ("" before any logon line gave a
   // speed); past a few dozen labels without a column (only a damaged log
   // has that many) the rest count together.
   std::map<std::string, SpeedSeen> speeds;
   SpeedSeen other_speeds;
+  SpeedSeen without_speed;  // a transfer log's, with at most one error
 };
 
 using ScanReport = std::array<LogScanReport, kLogSlotCount>;
@@ -104,7 +120,23 @@ void RefuseUtf16Log(const RunState& state, const ScanReport& scan);
 // (line_index.h): every line without it classifies as nothing.
 LineIndex::Anchors CallerLogAnchors();
 
+// The batch of the last transfer log line counted in the averages, which
+// the line after it continues when it names the same user, direction,
+// protocol code, errors and CPS.
+struct TransferBatch {
+  std::uint64_t line = 0;  // its number in the log; 0 for none
+  char direction = 0;
+  std::string user;
+  std::string code;
+  std::uint32_t errors = 0;
+  std::int32_t cps = 0;
+};
+
 // Applies one log line to the tables and the to-date and speed label, as the
 // scan does. False for a line that can't be taken apart (the scan skips it;
 // what it changed before that stays).
 bool ClassifyLine(std::string_view line, RatingTables& tables, RunState& state);
+// The same for the line numbered `number` of a log whose lines are applied
+// in order with the same `batch`.
+bool ClassifyLine(std::string_view line, std::uint64_t number, RatingTables& tables, RunState& state,
+                  TransferBatch& batch);

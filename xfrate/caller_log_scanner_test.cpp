@@ -148,6 +148,88 @@ TEST(CallerLogScannerTest, ClassifiesLines) {
   }
 }
 
+// A transfer log's lines, on a board whose second column takes the
+// transfers without a speed (cap 6000) and whose caller had logged on at
+// 2400: each counts at that column, never at the caller's speed, which stays.
+struct TransferLogCase {
+  std::string_view what;
+  std::string_view line;
+  bool skipped = false;
+  std::string_view to_date = kEarlierDate;
+  std::int64_t added = -1;  // to the column's total (its count grows by 1); -1: nothing counted
+  char letter = 0;          // the row whose best rate became `best`, 0: none
+  std::int32_t best = 0;
+};
+
+const TransferLogCase kTransferLogCases[] = {
+    {"a download", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150", false, "08-14-26", 1150, 'Z', 1150},
+    {"an upload with one error", "(U),ANNA REYES,09-02-2026,07:40,NOTES.TXT,X,1,980", false, "09-02-26", 980, 'X', 980},
+    {"a comma in the user's name", "(D),DOE, JOHN,08-14-2026,21:05,GAME.ZIP,Z,0,1150", false, "08-14-26", 1150, 'Z',
+     1150},
+    {"a comma in the file's name", "(D),JOHN DOE,08-14-2026,21:05,GAME,V2.ZIP,Y,0,1210", false, "08-14-26", 1210, 'Y',
+     1210},
+    {"commas in both", "(U),LEE, AMOS,12-31-2025,23:59,A,B.TXT,G,0,3300", false, "12-31-25", 3300, 'G', 3300},
+    {"a date in the user's name is no date field", "(D),CLASS OF 01-02-1990,08-14-2026,21:05,GAME.ZIP,Z,0,1150", false,
+     "08-14-26", 1150, 'Z', 1150},
+    {"no user", "(D),,08-14-2026,21:05,GAME.ZIP,Z,0,1150", false, "08-14-26", 1150, 'Z', 1150},
+    {"two errors count nowhere, the date counts", "(D),JOHN DOE,08-15-2026,21:05,GAME.ZIP,Z,2,1150", false, "08-15-26"},
+    {"above the cap: counted, not believed", "(D),JOHN DOE,08-14-2026,21:05,FAQ.TXT,Z,0,7104", false, "08-14-26", 7104},
+    {"exactly the cap", "(D),JOHN DOE,08-14-2026,21:05,FAQ.TXT,Z,0,6000", false, "08-14-26", 6000, 'Z', 6000},
+    {"a longer code counts in the averages only", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,ZAP,0,2800", false,
+     "08-14-26", 2800},
+    {"a digit code counts in the averages only", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,8,0,3100", false, "08-14-26",
+     3100},
+    {"a lower-case code counts in the averages only", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,z,0,3100", false,
+     "08-14-26", 3100},
+    {"no CPS: skipped", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0", true},
+    {"no code: skipped", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,,0,1150", true},
+    {"a blank after the CPS: skipped", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150 ", true},
+    {"a negative CPS: skipped", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,-5", true},
+    {"a CPS past 32 bits: skipped", "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,99999999999", true},
+    {"a short year: skipped", "(D),JOHN DOE,08-14-26,21:05,GAME.ZIP,Z,0,1150", true},
+    {"a time with a point: skipped", "(U),JOHN DOE,08-14-2026,21.05,GAME.ZIP,Z,0,1150", true},
+    {"the time before the date: skipped", "(D),JOHN DOE,21:05,08-14-2026,GAME.ZIP,Z,0,1150", true},
+    {"only the direction: skipped", "(D),", true},
+    {"another direction is no transfer log's", "(X),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150"},
+    {"no comma after the direction", "(D) JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150"},
+    {"a blank first", " (D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150"},
+};
+
+TEST(CallerLogScannerTest, ClassifiesTransferLogLines) {
+  for (const TransferLogCase& c : kTransferLogCases) {
+    SCOPED_TRACE(c.what);
+    RatingTables tables;
+    RunState state;
+    state.speed_columns = SpeedColumnsOf({{"2400", 250}, {"TELNET", 6000}});
+    state.to_date = kEarlierDate;
+    state.speed_label = "2400";
+    EXPECT_EQ(!ClassifyLine(c.line, tables, state), c.skipped);
+    EXPECT_EQ(state.to_date, c.to_date);
+    EXPECT_EQ(state.speed_label, "2400");
+    EXPECT_FALSE(state.speed_unreadable);
+    EXPECT_EQ(tables.totals.At(1) + tables.counts.At(1), 0);
+    EXPECT_EQ(tables.totals.At(2), std::max<std::int64_t>(c.added, 0));
+    EXPECT_EQ(tables.counts.At(2), c.added < 0 ? 0 : 1);
+    for (int row = 1; row <= kProtocolRowCount; ++row) {
+      const bool credited = c.letter != 0 && row == RowForLetter(static_cast<unsigned char>(c.letter));
+      EXPECT_EQ(tables.best.At(2, row), credited ? c.best : 0) << "letter " << LetterForRow(row);
+    }
+  }
+}
+
+// Without a column for them a transfer log's transfers count nowhere; the
+// date still counts, and the speed a caller log left stays for the next.
+TEST(CallerLogScannerTest, ATransferLogOnABoardWithoutItsColumnGivesOnlyTheDate) {
+  RatingTables tables;
+  RunState state;
+  state.speed_label = "2400";
+  EXPECT_TRUE(ClassifyLine("(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,229", tables, state));
+  EXPECT_EQ(state.to_date, "08-14-26");
+  EXPECT_EQ(state.speed_label, "2400");
+  EXPECT_TRUE(tables.best.rate == RatingTables{}.best.rate && tables.counts.value == RatingTables{}.counts.value &&
+              tables.totals.value == RatingTables{}.totals.value);
+}
+
 // Each standard column credits a rate at its cap and rejects one above it,
 // to the row of the letter that the transfer names: a wrong cap, or ">="
 // for ">", changes the table. Letters outside A to Z have no row; every
@@ -261,6 +343,12 @@ std::vector<std::string> LinePool() {
            "04-22-91 (13:20) (5) BEHIND TWO MARKS (2400E) X"s,
            "\xEF\xBB\xBF"
            "      (D) MARKED.ZIP  Completed using C  T/E=0  CPS=120"s,
+           "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150"s,
+           "(U),DOE, JOHN,08-15-2026,21:05,GAME,V2.ZIP,8,1,3100"s,
+           "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0"s,
+           "(U),JOHN DOE,21:05,GAME.ZIP,Z,0,1150"s,
+           "\xEF\xBB\xBF"
+           "(D),BEHIND A MARK,08-16-2026,10:00,MARK.ZIP,Y,0,990"s,
        }) {
     pool.push_back(Record(line));
   }
@@ -308,6 +396,7 @@ ScanResult ClassifyOneByOne(const std::string& path) {
   const auto skip = [&result] {
     if (result.skipped++ == 0) result.first_skipped = result.lines;
   };
+  TransferBatch batch;
   for (;;) {
     std::string_view line;
     try {
@@ -325,7 +414,7 @@ ScanResult ClassifyOneByOne(const std::string& path) {
       }
       continue;
     }
-    if (!ClassifyLine(line, result.tables, result.state)) skip();
+    if (!ClassifyLine(line, result.lines, result.tables, result.state, batch)) skip();
   }
   FieldReader::Close(2);
   return result;
@@ -646,6 +735,80 @@ TEST(CallerLogScannerTest, DetailedScanNotesTheLogonDates) {
   EXPECT_EQ(quick.undated_logons, 0u);
 }
 
+// A batch counts once in the averages: consecutive lines of one user,
+// direction, code, errors and CPS, whatever their times, are one sample;
+// each file may still be a best rate. A transfer log between two caller
+// logs leaves the speed that carries from the one to the other.
+TEST(CallerLogScannerTest, ATransferLogsBatchIsOneSampleOfTheAverages) {
+  TestFiles::TempDir dir;
+  std::string transfers;
+  for (const char* line : {
+           "(D),JOHN DOE,08-14-2026,21:05,A.ZIP,Z,0,1150",
+           "(D),JOHN DOE,08-14-2026,21:06,B.ZIP,Z,0,1150",    // the same batch
+           "(D),JOHN DOE,08-14-2026,21:09,C.ZIP,Z,0,1150",    // still
+           "(U),JOHN DOE,08-14-2026,21:10,D.ZIP,Z,0,1150",    // another direction
+           "(U),JOHN DOE,08-14-2026,21:10,E.ZIP,Z,0,1150",    // its batch
+           "(U),ANNA REYES,08-14-2026,21:12,F.ZIP,Z,0,1150",  // another user
+           "(U),ANNA REYES,08-14-2026,21:12,G.ZIP,X,0,1150",  // another code
+           "(U),ANNA REYES,08-14-2026,21:12,H.ZIP,X,1,1150",  // other errors
+           "(U),ANNA REYES,08-14-2026,21:13,I.ZIP,X,1,1200",  // another CPS
+           "21:14 [1] Connect: Telnet",                       // a line between
+           "(U),ANNA REYES,08-14-2026,21:13,J.ZIP,X,1,1200",  // so a sample of its own
+           "(D),ANNA REYES,08-15-2026,09:00,K.ZIP,X,2,900",   // two errors
+           "(D),ANNA REYES,08-15-2026,09:00,L.ZIP,X,2,900",
+       }) {
+    transfers += std::string(line) + "\r\n";
+  }
+  TestFiles::WriteFile(dir.File("transfer.log"), transfers);
+  TestFiles::WriteFile(dir.File("CALLER1"), Record("08-13-26 (20:00) (1) OLA BRANDT (57600) MOAB, UT") + "\r\n");
+  TestFiles::WriteFile(dir.File("CALLER2"),
+                       Record("      (D) ORBIT.ZIP     Completed using Z  T/E=0  CPS=5100") + "\r\n");
+  for (const ScanDetail detail : {ScanDetail::kProblems, ScanDetail::kEverything}) {
+    RatingTables tables;
+    RunState state;
+    state.speed_columns = SpeedColumnsOf({{"57600", 6000}, {"TELNET", 6000}});
+    state.log_slots = {dir.File("CALLER1"), dir.File("transfer.log"), dir.File("CALLER2")};
+    const ScanReport report = ScanCallerLogs(WholePaths(), tables, state, detail);
+    EXPECT_EQ(tables.counts.At(2), 7);
+    EXPECT_EQ(tables.totals.At(2), 5 * 1150 + 2 * 1200);
+    EXPECT_EQ(tables.best.At(2, RowForLetter('Z')), 1150);
+    EXPECT_EQ(tables.best.At(2, RowForLetter('X')), 1200);
+    EXPECT_EQ(tables.counts.At(1), 1);  // CALLER2's transfer, at CALLER1's speed
+    EXPECT_EQ(tables.best.At(1, RowForLetter('Z')), 5100);
+    EXPECT_EQ(state.to_date, "08-15-26");
+    EXPECT_EQ(report[1].skipped_lines, 0u);
+    EXPECT_EQ(report[1].transfer_log_lines, 12u);
+    if (detail == ScanDetail::kEverything) {
+      EXPECT_EQ(report[1].credited, 10u);
+      EXPECT_EQ(report[1].batch_files, 3u);
+      EXPECT_EQ(report[1].many_errors, 2u);
+      EXPECT_EQ(report[1].without_speed, (SpeedSeen{10, 1200}));
+      EXPECT_EQ(report[1].first_transfer_date, "08-14-26");
+      EXPECT_EQ(report[1].last_transfer_date, "08-15-26");
+      EXPECT_EQ(report[1].latest_transfer_date, "08-15-26");
+    }
+  }
+}
+
+// A line that starts as a transfer log's but is out of form is skipped and
+// reported by its number, as any line that can't be taken apart.
+TEST(CallerLogScannerTest, ATransferLogLineOutOfFormIsSkippedAndNamed) {
+  TestFiles::TempDir dir;
+  TestFiles::WriteFile(dir.File("transfer.log"),
+                       "(D),JOHN DOE,08-14-2026,21:05,A.ZIP,Z,0,1150\r\n"
+                       "(D),JOHN DOE,08-14-2026,21:05,B.ZIP,Z,0\r\n"
+                       "(U),JOHN DOE,08-14-26,21:07,C.ZIP,Z,0,900\r\n");
+  RatingTables tables;
+  RunState state;
+  state.speed_columns = SpeedColumnsOf({{"TELNET", 6000}});
+  state.log_slots[0] = dir.File("transfer.log");
+  const LogScanReport log = ScanCallerLogs(WholePaths(), tables, state, ScanDetail::kProblems)[0];
+  EXPECT_EQ(log.skipped_lines, 2u);
+  EXPECT_EQ(log.first_skipped_line, 2u);
+  EXPECT_EQ(tables.counts.At(1), 1);
+  EXPECT_EQ(state.to_date, "08-14-26");
+}
+
 // A board's own columns: speeds are looked up in them and capped by them;
 // a standard speed that they don't name counts nowhere.
 TEST(CallerLogScannerTest, CreditsTheRunsColumns) {
@@ -853,6 +1016,13 @@ constexpr std::string_view kNearMisses[] = {
     "\xEF\xBB\xBF"
     "04-21-91 (07:55) (1) BEHIND A MARK (2400E)",
     "      \xEF\xBB\xBF  a mark inside",
+    "(D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150",
+    "(U),DOE, JOHN,08-14-2026,21:05,GAME,V2.ZIP,ZAP,1,1150",
+    "(D) JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150",
+    "(X),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150",
+    "D),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150",
+    " (U),JOHN DOE,08-14-2026,21:05,GAME.ZIP,Z,0,1150",
+    "(D),",
     "E=",
     "",
     "x",
@@ -913,6 +1083,7 @@ TEST(CallerLogScannerTest, EveryLineTheIndexPassesOverClassifiesAsNothing) {
           RunState state;
           state.to_date = kEarlierDate;
           state.speed_label = "2400";
+          state.speed_columns.column[8] = {"TELNET", 6000};  // so that a transfer log's line would count
           EXPECT_TRUE(ClassifyLine(text, tables, state));
           EXPECT_TRUE(tables.best.rate == RatingTables{}.best.rate &&
                       tables.counts.value == RatingTables{}.counts.value &&

@@ -2,12 +2,30 @@
 
 #include "field_reader.h"
 #include "file_channels.h"
+#include "transfer_log_line.h"
 #include "warning.h"
 
 namespace {
 
-void AppendNode(RunState& state, std::string_view path) {
-  if (!path.empty()) state.node_list.push_back(path.back());
+// The node list's mark for a transfer log, which covers every node.
+constexpr char kTransferLogNode = 'T';
+
+// Whether the log at `path` starts with a transfer log's line: only a line
+// of one, read here since the title is printed before any log is scanned.
+// A log that can't be opened or read yet is none; the scan says why.
+bool StartsAsTransferLog(const RunPlace& where, std::string_view path) {
+  try {
+    FieldReader::OpenForSharedReading(kLogChannel, where, path);
+    const FieldReader::ChannelGuard log(kLogChannel);
+    return StartsAsTransferLogLine(FieldReader::PastMarks(FieldReader::ReadLine(kLogChannel)));
+  } catch (const RunFailure&) {
+    return false;
+  }
+}
+
+// Each log's name adds its last character, a transfer log its mark.
+void AppendNode(const RunPlace& where, RunState& state, std::string_view path) {
+  if (!path.empty()) state.node_list.push_back(StartsAsTransferLog(where, path) ? kTransferLogNode : path.back());
   state.node_list.push_back(' ');
 }
 
@@ -34,7 +52,7 @@ int ReadConfiguration(const RunPlace& where, RunState& state) {
   try {
     for (std::string& slot : state.log_slots) {
       slot = FieldReader::ReadText(kFileChannel);
-      AppendNode(state, slot);
+      AppendNode(where, state, slot);
       ++filled;
     }
     WarnAboutExtraPaths(FieldReader::ReadText(kFileChannel));

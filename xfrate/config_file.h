@@ -9,7 +9,8 @@
 inline constexpr std::string_view kMissingConfigLine = "The XFRATE.CFG File was not found in current path";
 
 // Reads XFRATE.CFG from `where`: fills the protocol file path, the log slots
-// and the node list, and returns the number of log slots the file filled
+// and the node list (each log's last character, or T for a log whose first
+// line is a transfer log's), and returns the number of log slots the file filled
 // (empty items included).
 // Raises RunFailure when the file can't be opened or holds no item at all; a
 // later failure just ends the list. Paths beyond the tenth are ignored with

@@ -1,5 +1,6 @@
 #include "rating_report.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -101,12 +102,15 @@ constexpr std::array<std::string_view, kSpeedColumnCount> kStandardHeadCells = {
     "   300 ", "  1200 ", "  1200E", "  2400 ", " 2400E ", " 4800E ", " 9600E ", " 19200E", " 38400E",
 };
 
-// Any other column's label stands at the right of its cell; an unused
-// column's cell is blank.
+// Any other column's label, or the name XFRATE.SPD gives it, stands at the
+// right of its cell; an unused column's cell is blank.
 std::string HeadCell(const SpeedColumns& columns, int column) {
-  if (HasStandardLabels(columns)) return std::string(kStandardHeadCells[static_cast<std::size_t>(column - 1)]);
-  const std::string& label = columns.column[static_cast<std::size_t>(column - 1)].label;
-  return std::string(kHeadCellWidth - label.size(), ' ') + label;
+  const SpeedColumn& shown = columns.column[static_cast<std::size_t>(column - 1)];
+  if (HasStandardLabels(columns) && shown.name.empty()) {
+    return std::string(kStandardHeadCells[static_cast<std::size_t>(column - 1)]);
+  }
+  const std::string& text = shown.name.empty() ? shown.label : shown.name;
+  return std::string(kHeadCellWidth - std::min(text.size(), kHeadCellWidth), ' ') + text.substr(0, kHeadCellWidth);
 }
 
 void PrintHead(const RunState& state) {

@@ -222,4 +222,17 @@ TEST(RatingReportTest, TheHeadNamesTheBoardsColumns) {
             FromUtf8("│LETTER     300   1200   1200E  2400  2400E  4800E  9600E  19200E 38400E│"));
 }
 
+// A name from XFRATE.SPD stands in the head in its column's place, whatever
+// the column's label; the column without a speed shows its label.
+TEST(RatingReportTest, TheHeadShowsAColumnsName) {
+  RunState state = ExampleState();
+  state.speed_columns = SpeedColumnsOf({{"57600", 6000, "TELNET"}, {"SSH", 6000}, {"28800E", 3400, "V.34"}});
+  EXPECT_EQ(Lines(PrintedReport(RatingTables{}, state))[1],
+            FromUtf8("│LETTER   TELNET    SSH   V.34                                          │"));
+  state.speed_columns = StandardSpeedColumns();
+  state.speed_columns.column[8].name = "BRIDGE";
+  EXPECT_EQ(Lines(PrintedReport(RatingTables{}, state))[1],
+            FromUtf8("│LETTER     300   1200   1200E  2400  2400E  4800E  9600E  19200E BRIDGE│"));
+}
+
 }  // namespace

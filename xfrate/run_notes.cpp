@@ -124,6 +124,29 @@ void PrintLogonDates(const RunState& state, const LogScanReport& log) {
   }
 }
 
+// A transfer log's first and last dates as read.
+void PrintTransferDates(const LogScanReport& log) {
+  if (log.transfer_log_lines == 0) return;
+  Warn("  first transfer " + log.first_transfer_date + ", last transfer " + log.last_transfer_date);
+}
+
+// The line of XFRATE.SPD that would take the transfers without a speed: a
+// cap above the fastest of them, in hundreds, as a cell holds it.
+std::string NoSpeedLineFor(const SpeedSeen& seen) {
+  constexpr std::int32_t kHundred = 100;
+  constexpr std::int32_t kMaxCap = 9999;
+  const std::int32_t cap = std::min(kMaxCap, std::max(kHundred, (seen.fastest / kHundred + 1) * kHundred));
+  return "TELNET," + std::to_string(cap);
+}
+
+// The transfers of a board without a column for them that carry no speed.
+std::string WithoutSpeedNowhere(const SpeedColumns& columns, const SpeedSeen& seen) {
+  const std::string count = std::to_string(seen.transfers) + " that carry no speed";
+  if (columns.from_speed_file) return count + " (a line " + NoSpeedLineFor(seen) + " in XFRATE.SPD would take them)";
+  return count + " (the standard columns have none for them; an XFRATE.SPD of the board's speeds and a line " +
+         NoSpeedLineFor(seen) + " would take them)";
+}
+
 void PrintLogStatistics(const RunPlace& where, std::size_t slot, const RunState& state, const LogScanReport& log) {
   const std::string& name = state.log_slots[slot];
   if (log.outcome == Outcome::kEmptySlot) {
@@ -135,13 +158,21 @@ void PrintLogStatistics(const RunPlace& where, std::size_t slot, const RunState&
     Warn(head + "not opened: " + log.open_failure);
     return;
   }
+  const std::string transfer_lines =
+      log.transfer_log_lines == 0 ? ""
+                                  : Count(log.transfer_log_lines, "transfer log line", "transfer log lines") + ", ";
   Warn(head + Count(log.lines, "line", "lines") + ", " + Count(log.logon_lines, "logon line", "logon lines") + ", " +
-       Count(log.credited, "transfer credited", "transfers credited"));
+       transfer_lines + Count(log.credited, "transfer credited", "transfers credited"));
   PrintLogonDates(state, log);
+  PrintTransferDates(log);
   std::vector<std::string> partly;
   if (log.over_cap > 0) partly.push_back(std::to_string(log.over_cap) + " over the speed's cap");
   if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");
   if (!partly.empty()) Warn("  of those, counted in the averages only: " + Listed(partly));
+  if (log.batch_files > 0) {
+    Warn("  of those, " + std::to_string(log.batch_files) +
+         " after the first file of their batch, one sample of the averages with it");
+  }
   std::vector<std::string> nowhere;
   const SpeedList without_column = SpeedsWithoutColumn(log, state.speed_columns);
   if (const std::uint64_t count = Transfers(without_column, log.other_speeds); count > 0) {
@@ -149,6 +180,9 @@ void PrintLogStatistics(const RunPlace& where, std::size_t slot, const RunState&
     const char* const columns = state.speed_columns.from_speed_file ? " in XFRATE.SPD" : "";
     nowhere.push_back(std::to_string(count) + " at speeds without a column" + columns + " (" +
                       SpeedCounts(without_column, log.other_speeds) + ")");
+  }
+  if (log.without_speed.transfers > 0 && NoSpeedColumn(state.speed_columns) == 0) {
+    nowhere.push_back(WithoutSpeedNowhere(state.speed_columns, log.without_speed));
   }
   if (log.after_unreadable_logon > 0) {
     nowhere.push_back(std::to_string(log.after_unreadable_logon) + " after a logon line that could not be read");
@@ -168,7 +202,8 @@ std::string SpeedColumnsGiven(const SpeedColumns& columns) {
   int used = 0;
   for (const SpeedColumn& column : columns.column) {
     if (column.label.empty()) continue;
-    text += (used++ == 0 ? "" : ", ") + column.label + " (cap " + std::to_string(column.cap) + ")";
+    text += (used++ == 0 ? "" : ", ") + column.label + " (cap " + std::to_string(column.cap) +
+            (column.name.empty() ? "" : ", shown as " + column.name) + ")";
   }
   return Count(static_cast<std::uint64_t>(used), "speed column", "speed columns") + ": " + text;
 }
@@ -204,11 +239,13 @@ std::string SpeedSeenText(const std::string& name, const SpeedSeen& seen) {
 void PrintSpeedsSeen(const ScanReport& scan) {
   std::map<std::string, SpeedSeen> all;
   SpeedSeen other;
+  SpeedSeen without_speed;
   for (const LogScanReport& log : scan) {
     for (const auto& [label, seen] : log.speeds) Merge(all[label], seen);
     Merge(other, log.other_speeds);
+    Merge(without_speed, log.without_speed);
   }
-  if (all.empty()) {
+  if (all.empty() && without_speed.transfers == 0) {
     Warn("transfers by speed: none in the caller logs");
     return;
   }
@@ -216,6 +253,7 @@ void PrintSpeedsSeen(const ScanReport& scan) {
   for (const auto& [label, seen] : MostFrequentFirst({all.begin(), all.end()}))
     Warn(SpeedSeenText(SpeedName(label), seen));
   if (other.transfers > 0) Warn(SpeedSeenText("other speeds", other));
+  if (without_speed.transfers > 0) Warn(SpeedSeenText("no speed (transfer logs)", without_speed));
 }
 
 }  // namespace

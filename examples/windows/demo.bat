@@ -94,11 +94,42 @@ set "step=xfrate on the second board"
 "%tools%xfrate.exe"
 if errorlevel 1 goto failed
 
+echo.
+echo === Next: a board of the modern host, in the folder modern-board. Its callers
+echo     come by telnet, with no modem speed; the host logs each file in
+echo     bbs\transfer.log, which XFRATE.CFG names where a caller log goes:
+set "step=copying the third board"
+cd ..
+xcopy "%demo%\modern-board" modern-board /e /i /q /y >nul
+if errorlevel 1 goto failed
+cd modern-board
+if errorlevel 1 goto failed
+set "XFRATE_DRIVE_C="
+type XFRATE.CFG
+echo     The letters-only label in its XFRATE.SPD names the column for them:
+type XFRATE.SPD
+echo     xfsetup creates its XFRATE.DAT; answers: Y, 09-01-26, Y.
+pause
+set "step=xfsetup on the third board"
+>setup-answers.txt echo Y
+>>setup-answers.txt echo 09-01-26
+>>setup-answers.txt echo Y
+"%tools%xfsetup.exe" <setup-answers.txt
+if errorlevel 1 goto failed
+if not exist XFRATE.DAT goto failed
+
+echo.
+echo === Next: xfrate on the modern host's board.
+pause
+set "step=xfrate on the third board"
+"%tools%xfrate.exe"
+if errorlevel 1 goto failed
+
 popd
 echo.
 echo === Done. The demo boards are left in %work%
-echo     with the second board in its folder telnet-board. Remove the folder
-echo     when done.
+echo     with the second board in its folder telnet-board and the third in
+echo     modern-board. Remove the folder when done.
 pause
 exit /b 0
 

@@ -2,7 +2,8 @@
 # Runs the demo (examples/run-demo.sh) with the given tools and checks what it
 # leaves behind: both report boxes and the history after the second run of
 # the first board, and the report box and history of the second board (the
-# one with its own speed columns), byte for byte against the expected files,
+# one with its own speed columns) and of the third (the modern host's
+# transfer log), byte for byte against the expected files,
 # so the demo shows what the README says it shows; both histories also
 # against the best rates that bench/best_rates.awk (mawk or gawk) computes
 # from the same logs, since the expected files are the tools' own output and
@@ -45,7 +46,8 @@ set -- "$work"/xfrate-demo.*
 scratch=$1
 grep -q "left in $scratch" "$work/demo.out" || fail "run-demo.sh did not print the scratch directory"
 
-for file in XFRATE.DAT setup.txt report-1.txt report-2.txt telnet-setup.txt telnet-report.txt telnet-board/XFRATE.DAT; do
+for file in XFRATE.DAT setup.txt report-1.txt report-2.txt telnet-setup.txt telnet-report.txt telnet-board/XFRATE.DAT \
+  modern-setup.txt modern-report.txt modern-board/XFRATE.DAT; do
   [ -f "$scratch/$file" ] || fail "$file missing in the scratch directory"
 done
 
@@ -61,6 +63,11 @@ done
 box "$scratch/telnet-report.txt" >"$work/telnet-box.txt"
 same "$expected/telnet-box.txt" "$work/telnet-box.txt" \
   "report box of the second board differs from $expected/telnet-box.txt"
+box "$scratch/modern-report.txt" >"$work/modern-box.txt"
+same "$expected/modern-box.txt" "$work/modern-box.txt" \
+  "report box of the third board differs from $expected/modern-box.txt"
+same "$expected/modern-XFRATE.DAT" "$scratch/modern-board/XFRATE.DAT" \
+  "XFRATE.DAT of the third board differs from $expected/modern-XFRATE.DAT"
 same "$expected/demo-XFRATE.DAT" "$scratch/XFRATE.DAT" \
   "XFRATE.DAT after the second run differs from $expected/demo-XFRATE.DAT"
 same "$expected/telnet-XFRATE.DAT" "$scratch/telnet-board/XFRATE.DAT" \
@@ -137,4 +144,4 @@ if [ -n "$readme" ]; then
   same "$work/readme-telnet-box.txt" "$work/telnet-box-trimmed.txt" \
     "the second board's box in $readme is not the one the tools print (above)"
 fi
-echo "demo checked: the three report boxes and both XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"
+echo "demo checked: the four report boxes and the three XFRATE.DAT as expected, best rates as $(basename "$awk") rates them${readme:+, README report current}"

@@ -103,6 +103,7 @@ has share/doc/xfrate/copyright
 executable share/doc/xfrate/examples/run-demo.sh
 has share/doc/xfrate/examples/board/XFRATE.CFG
 has share/doc/xfrate/examples/telnet-board/XFRATE.SPD
+has share/doc/xfrate/examples/modern-board/bbs/transfer.log
 if grep -v ' \./usr/\(bin\|share\)/\| \./usr/$\| \./$' "$work/contents"; then
   fail "files outside /usr/bin and /usr/share (above)"
 fi

@@ -68,6 +68,7 @@ demo() {
   mkdir "$board"
   cp -R "$examples/board/." "$board/"
   cp -R "$examples/telnet-board" "$board/telnet-board"
+  cp -R "$examples/modern-board" "$board/modern-board"
   chmod -R u+w "$board"
   if [ "$side" = windows ]; then
     xfrate=$windows_build/xfrate/xfrate.exe
@@ -99,6 +100,11 @@ demo() {
     XFRATE_DRIVE_C=$telnet_drive_c
     printf 'Y\n02-10-25\nY\n' | run "$side" setup "$xfsetup"
     run "$side" report "$xfrate" </dev/null
+    # The modern host's board names its files relative to its directory.
+    cd ../modern-board || exit 1
+    unset XFRATE_DRIVE_C
+    printf 'Y\n09-01-26\nY\n' | run "$side" setup "$xfsetup"
+    run "$side" report "$xfrate" </dev/null
   )
 }
 
@@ -111,7 +117,9 @@ for file in setup.txt setup.status report-1.txt report-1.status report-2.txt rep
   XFRATE.DAT.rated \
   setup-again.txt setup-again.status XFRATE.DAT XFRATE.BAK \
   telnet-board/setup.txt telnet-board/setup.status telnet-board/report.txt telnet-board/report.status \
-  telnet-board/XFRATE.DAT telnet-board/XFRATE.BAK; do
+  telnet-board/XFRATE.DAT telnet-board/XFRATE.BAK \
+  modern-board/setup.txt modern-board/setup.status modern-board/report.txt modern-board/report.status \
+  modern-board/XFRATE.DAT; do
   linux=$work/linux/$file
   windows=$work/windows/$file
   if [ ! -e "$linux" ] && [ ! -e "$windows" ]; then continue; fi
@@ -122,10 +130,10 @@ for file in setup.txt setup.status report-1.txt report-1.status report-2.txt rep
     differ=1
   fi
 done
-for err in "$work"/linux/*.err "$work"/linux/telnet-board/*.err; do
+for err in "$work"/linux/*.err "$work"/linux/telnet-board/*.err "$work"/linux/modern-board/*.err; do
   [ -s "$err" ] && { echo "Linux standard error of $(basename "$err" .err):"; cat "$err"; }
 done
-for err in "$work"/windows/*.err "$work"/windows/telnet-board/*.err; do
+for err in "$work"/windows/*.err "$work"/windows/telnet-board/*.err "$work"/windows/modern-board/*.err; do
   [ -s "$err" ] && { echo "Windows standard error of $(basename "$err" .err):"; cat "$err"; }
 done
 [ "$(cat "$work/linux/report-2.status")" = 0 ] || fail "the Linux tools' second run ended with status $(cat "$work/linux/report-2.status")"

@@ -791,6 +791,108 @@ TEST(XfrateRunTest, VerboseNamesTheBoardsColumns) {
                             board.dir.File("PCBPROT.DAT") + ": 5 protocols\n" + kTelnetSpeeds);
 }
 
+// A board of the modern host: one transfer log beside its configuration,
+// UTF-8 and CR LF, a comma in some names; its protocol file has the 8K
+// Zmodem's digit, and XFRATE.SPD a column for the transfers without a speed.
+const std::string kTransferLog =
+    "(D),NORA QUINTANA,08-14-2026,21:05,ROGUE.ZIP,Z,0,5230\r\n"
+    "(D),NORA QUINTANA,08-14-2026,21:06,NETHACK.ZIP,Z,0,5230\r\n"
+    "(U),NORA QUINTANA,08-14-2026,21:10,MYMAP.WAD,Z,1,4410\r\n"
+    "(D),\xC3\x89MILE CARON,08-15-2026,19:40,DOOM, THE MANUAL.TXT,X,0,7104\r\n"
+    "(D),\xC3\x89MILE CARON,08-15-2026,19:45,QUAKE.ZIP,8,0,5800\r\n"
+    "(D),BAO, TRAN,08-16-2026,22:00,CHESS.ZIP,G,0,3317\r\n"
+    "(D),BAO, TRAN,08-16-2026,22:01,ATLAS.ZIP,G,3,900\r\n";
+const std::string kTelnetColumn = "SPEEDS,TELNET,,,,,,,,\r\n";
+
+TestBoard::Files ModernHost() {
+  return {.config = "PROTOCOL.DAT\r\ntransfer.log\r\n",
+          .protocols = kProtocols + "8,D,8192,Zmodem 8K (external),N,Y,N\r\n",
+          .protocol_file = "PROTOCOL.DAT",
+          .logs = {{"transfer.log", kTransferLog}},
+          .history = History({}, "08-01-26") + kTelnetColumn,
+          .speeds = "TELNET,6000\r\n"};
+}
+
+// The batch of ROGUE.ZIP and NETHACK.ZIP is one sample: 5230, 4410, 7104
+// (above the cap), 5800 (no row for 8) and 3317 average 5172. The transfer
+// with three errors counts nowhere; the to-date is the last line's.
+const std::string kModernBox = CrLf(R"(│PROTOCOL   BAUD  BEST--RATE          from 08-01-26  to  08-16-26       │
+│LETTER   TELNET                                                        │
+├────────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┬──────┤
+│ G      │ 3317 │      │      │      │      │      │      │      │      │
+├────────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤
+│ Z      │(5230)│      │      │      │      │      │      │      │      │
+├────────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┼──────┤
+│OVERALL ╞══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╪══════╡
+│AVERAGES│ 5172 │      │      │      │      │      │      │      │      │
+╘════════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╧══════╛
+)");
+
+TEST(XfrateRunTest, ATransferLogRatesTheColumnWithoutASpeed) {
+  Board board(ModernHost());
+  const auto result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, Title("T ") + kModernBox + kLegend + "8 = Zmodem 8K (external)\r\n");
+  EXPECT_EQ(board.History(), History({{'G', 1, 3317}, {'Z', 1, 5230}}, "08-01-26") + kTelnetColumn);
+
+  const auto verbose = RunXfrate(board.dir.path, {}, {"--verbose", "--dry-run"});
+  EXPECT_NE(verbose.err.find("transfer.log at " + board.dir.File("transfer.log") +
+                             ": 7 lines, 0 logon lines, 7 transfer log lines, 6 transfers credited\n"
+                             "xfrate:   first transfer 08-14-26, last transfer 08-16-26\n"
+                             "xfrate:   of those, counted in the averages only: 1 over the speed's cap, 1 with a "
+                             "letter outside A to Z\n"
+                             "xfrate:   of those, 1 after the first file of their batch, one sample of the averages "
+                             "with it\n"
+                             "xfrate:   transfers counted nowhere: 1 with two or more errors\n"),
+            std::string::npos)
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("xfrate:   no speed (transfer logs): 6 transfers, the fastest at 7104 CPS\n"),
+            std::string::npos)
+      << verbose.err;
+}
+
+// A third item on a line of XFRATE.SPD names the column in the head only:
+// the label, the matching and the history stay the label's.
+TEST(XfrateRunTest, AColumnsNameChangesOnlyTheHead) {
+  Board board(TelnetNodes());
+  WriteFile(board.dir.File("XFRATE.SPD"), "57600,6000,BRIDGE\r\n57600E,7000\r\n28800E,3400\r\n");
+  const auto result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  std::string box = kTelnetBox;
+  const std::string head = CrLf("│LETTER    57600 57600E 28800E");
+  box.replace(box.find(head), head.size(), CrLf("│LETTER   BRIDGE 57600E 28800E"));
+  EXPECT_EQ(result.out, Title("1 ") + box + kLegend);
+  EXPECT_EQ(ReadFile(board.dir.File("XFRATE.DAT")),
+            History({{'G', 1, 4410}, {'X', 3, 3317}, {'Z', 1, 5230}, {'Z', 2, 6120}, {'Z', 3, 3290}}, "05-06-91") +
+                kSpeedsLine);
+}
+
+// A classic board that names a transfer log between its caller logs and
+// has no column for it rates as before: the speed carries from CALLER1 to
+// CALLER2 across it, the to-date is the last caller log's, and only the
+// title's node list and the notes know it; --verbose says where its
+// transfers would count.
+TEST(XfrateRunTest, AClassicBoardWithATransferLogRatesAsBefore) {
+  TestBoard::Files files = NodesOfOneDay();
+  files.config = "PCBPROT.DAT\r\nCALLER1\r\ntransfer.log\r\nCALLER2\r\nCALLER3\r\nCALLER4\r\n";
+  files.logs.emplace_back("transfer.log", kTransferLog);
+  Board board(files);
+  const auto result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, Title("1 T 2 3 4 ") + kBoardBox + kLegend);
+  EXPECT_EQ(result.err, BoardNotes(board));
+  EXPECT_EQ(board.History(), kBoardHistoryAfter);
+
+  const auto verbose = RunXfrate(board.dir.path, {}, {"--verbose", "--dry-run"});
+  EXPECT_NE(verbose.err.find("xfrate:   transfers counted nowhere: 6 that carry no speed (the standard columns have "
+                             "none for them; an XFRATE.SPD of the board's speeds and a line TELNET,7200 would take "
+                             "them), 1 with two or more errors\n"),
+            std::string::npos)
+      << verbose.err;
+}
+
 // An XFRATE.SPD that names the standard nine changes nothing: the standard
 // board's report and history, byte for byte.
 TEST(XfrateRunTest, ASpeedFileOfTheStandardNineChangesNothing) {

@@ -652,7 +652,8 @@ TEST(SetupFromPipe, TheDirectoryIsShownInTheConsolesCharacters) {
 TEST(SetupFromPipe, ABadSpeedFileIsAFailureWithNothingWritten) {
   const std::string line =
       "The XFRATE.SPD File has a bad speed on line 1: \"57.6K\" (a speed is written as the logs show it: 1 to "
-      "999999, then E for an error-correcting link)\n";
+      "999999, then E for an error-correcting link; or 1 to 7 capital letters, as in TELNET, for the transfers that "
+      "carry no speed)\n";
   for (bool history : {false, true}) {
     SCOPED_TRACE(history ? "over a history" : "without a history");
     TestFiles::TempDir dir;
