@@ -399,6 +399,24 @@ struct TransferMarks {
   std::size_t completed_using;
 };
 
+// A counted transfer's claim on the best rate of its column and row: none
+// for a rate over the column's cap, none without a row to hold it (a letter
+// outside A to Z, a code of more than one character).
+void ClaimBest(Scan& scan, int column, int row, std::int32_t rate) {
+  LogScanReport& report = scan.report;
+  ++report.credited;
+  if (rate > CapForColumn(scan.state.speed_columns, column)) {
+    rate = 0;
+    ++report.over_cap;
+  }
+  if (row < 1 || row > kProtocolRowCount) {
+    ++report.no_row;
+    return;
+  }
+  std::int32_t& best = scan.tables.best.At(column, row);
+  if (best < rate) best = rate;
+}
+
 // False, before anything counts, for a line that can't be taken apart.
 bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& scan) {
   LogScanReport& report = scan.report;
@@ -413,7 +431,7 @@ bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   // "Completed using " the letter from position 16, as the offsets fall.
   const LineNumber read_rate = RateValue(Piece(line, Position(marks.rate) + 3, kRateWidth));
   if (!read_rate) return false;
-  std::int32_t rate = *read_rate;
+  const std::int32_t rate = *read_rate;
   const std::size_t letter_at = Position(marks.completed_using) + kCompletedUsing.size() - 1;
   if (letter_at >= line.size()) return false;
   const int row = RowForLetter(static_cast<unsigned char>(line[letter_at]));
@@ -423,17 +441,7 @@ bool ReadTransferLine(std::string_view line, const TransferMarks& marks, Scan& s
   if (column == 0) return true;  // a speed without a column counts nowhere
   scan.tables.totals.At(column) += rate;
   scan.tables.counts.At(column) += 1;
-  ++report.credited;
-  if (rate > CapForColumn(scan.state.speed_columns, column)) {
-    rate = 0;
-    ++report.over_cap;
-  }
-  if (row < 1 || row > kProtocolRowCount) {  // counted, but no row to hold it
-    ++report.no_row;
-    return true;
-  }
-  std::int32_t& best = scan.tables.best.At(column, row);
-  if (best < rate) best = rate;
+  ClaimBest(scan, column, row, rate);
   return true;
 }
 
@@ -469,7 +477,7 @@ bool ContinuesBatch(TransferBatch& batch, const TransferLogLine& transfer, std::
     ++report.many_errors;
     return true;
   }
-  std::int32_t rate = transfer->cps;
+  const std::int32_t rate = transfer->cps;
   if (scan.detailed) {
     ++report.without_speed.transfers;
     report.without_speed.fastest = std::max(report.without_speed.fastest, rate);
@@ -482,19 +490,8 @@ bool ContinuesBatch(TransferBatch& batch, const TransferLogLine& transfer, std::
     scan.tables.totals.At(column) += rate;
     scan.tables.counts.At(column) += 1;
   }
-  ++report.credited;
-  if (rate > CapForColumn(scan.state.speed_columns, column)) {
-    rate = 0;
-    ++report.over_cap;
-  }
-  // A code of more than one character has no row, as a letter outside A to Z.
   const int row = transfer->code.size() == 1 ? RowForLetter(static_cast<unsigned char>(transfer->code[0])) : 0;
-  if (row < 1 || row > kProtocolRowCount) {
-    ++report.no_row;
-    return true;
-  }
-  std::int32_t& best = scan.tables.best.At(column, row);
-  if (best < rate) best = rate;
+  ClaimBest(scan, column, row, rate);
   return true;
 }
 
