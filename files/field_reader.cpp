@@ -621,6 +621,13 @@ bool AtLineStart(FileChannel number) { return ReadingChannel(number).line_start;
 
 bool AtEnd(FileChannel number) { return !NextToTake(ReadingChannel(number)); }
 
+bool AtEndPastBlanks(FileChannel number) {
+  Channel& channel = ReadingChannel(number);
+  const int next = TakePastBlanks(channel);
+  GiveBack(channel, next);
+  return next == kEnd;
+}
+
 std::string_view BufferedLines(FileChannel number) {
   Channel& channel = ReadingChannel(number);
   // The view starts a line, whose mark TakeBufferedLine passes over.

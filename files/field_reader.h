@@ -173,6 +173,10 @@ bool AtLineStart(FileChannel channel);
 // next read would take first (a line end's partner, the byte-order marks a
 // line starts with), and raises what it would for a failed read.
 bool AtEnd(FileChannel channel);
+// Whether the next item read (ReadText, ReadIntegerText) would raise "Input
+// past end of file": AtEnd, or only blanks before the end, which it passes
+// over as that read would. Not for a caller that reads lines next.
+bool AtEndPastBlanks(FileChannel channel);
 
 // Line reading for a caller that goes through a large file a buffer at a
 // time. BufferedLines gives the bytes that the next reads on the channel

@@ -106,8 +106,10 @@ std::optional<Item> NextItem(const RunPlace& where, int pair) {
   const std::uint64_t offset = FieldReader::Offset(kFileChannel);
   try {
     Item item{std::string(Trimmed(FieldReader::ReadText(kFileChannel))), offset};
-    // (AtEnd, which passes over a line start's marks, only when not at one.)
-    item.ends_line = FieldReader::AtLineStart(kFileChannel) || FieldReader::AtEnd(kFileChannel);
+    // Only blanks after a last comma end the line too, as the file's end
+    // would (AtEndPastBlanks passes over a line start's marks, so only when
+    // not at one).
+    item.ends_line = FieldReader::AtLineStart(kFileChannel) || FieldReader::AtEndPastBlanks(kFileChannel);
     return item;
   } catch (const RunFailure& failure) {
     if (failure.code == FailureCode::kInputPastEnd) return std::nullopt;

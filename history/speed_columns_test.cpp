@@ -141,6 +141,8 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       {"a name with blanks around it", "57600 , 6000 , Telnet \r\nSSH,5000,Secure\r\n",
        "57600:6000:Telnet SSH:5000:Secure - - - - - - -", ""},
       {"a name never makes a pair", "57600,6000,TELNET\r\n", "57600:6000:TELNET - - - - - - - -", ""},
+      // A last comma and blanks at the file's end: the name still ends its line.
+      {"a name before a last comma and blanks", "57600,6000,TELNET,  ", "57600:6000:TELNET - - - - - - - -", ""},
       {"two columns without a speed", "TELNET,6000\r\n57600,6000\r\nSSH,5000\r\n", "",
        "The XFRATE.SPD File names two columns for the transfers that carry no speed, TELNET and SSH: on lines 1 and "
        "3 (one column takes them all)"},
