@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "caller_log_text.h"
 #include "child_process.h"
 #include "emulator.h"
 #include "history_text.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using CallerLogText::Download;
+using CallerLogText::Logon;
+using CallerLogText::Record;
 using TestFiles::ReadFile;
 using TestFiles::TempDir;
 using TestFiles::WriteFile;
@@ -32,24 +36,6 @@ constexpr std::string_view kBulletinName = "C:\\BBS\\BULLETIN\\XFRATE.BLT";
 // that any run could write.
 const std::string kYesterday = "Yesterday's \xCD\xCD bulletin\r\n\x1A";
 const std::string kDryRunLine = "xfrate: a dry run: no lock is taken and no file is written\n";
-
-// One host log record: 62 characters blank-padded, CR LF.
-std::string Record(std::string_view text) {
-  std::string record(text.substr(0, 62));
-  record.resize(62, ' ');
-  return record + "\r\n";
-}
-
-std::string Logon(std::string_view date, std::string_view caller_and_speed) {
-  return Record(std::string(62, '*')) + Record(std::string(date) + " (19:02) (1) " + std::string(caller_and_speed));
-}
-
-std::string Download(std::string_view file, char letter, std::string_view errors_and_rate) {
-  std::string name(file);
-  name.resize(12, ' ');
-  return Record("      (D) " + name + "  Completed using " + std::string(1, letter) + "  " +
-                std::string(errors_and_rate));
-}
 
 const std::string kProtocols =
     "X,I,128,Xmodem (checksum),N,N,N\r\n"

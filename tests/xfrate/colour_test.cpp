@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board.h"
+#include "caller_log_text.h"
 #include "child_process.h"
 #include "history_text.h"
 #include "pty_session.h"
@@ -16,20 +17,9 @@
 
 namespace {
 
+using CallerLogText::Download;
+using CallerLogText::Record;
 using TestFiles::ReadFile;
-
-std::string Record(std::string_view text) {
-  std::string record(text.substr(0, 62));
-  record.resize(62, ' ');
-  return record + "\r\n";
-}
-
-std::string Download(std::string_view file, char letter, std::string_view errors_and_rate) {
-  std::string name(file);
-  name.resize(12, ' ');
-  return Record("      (D) " + name + "  Completed using " + std::string(1, letter) + "  " +
-                std::string(errors_and_rate));
-}
 
 // A description that would colour a caller's screen if it went out as it
 // is: an @X code and an ANSI sequence.
