@@ -1,9 +1,11 @@
 #include "run_notes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,30 +106,37 @@ std::uint64_t Transfers(const SpeedList& speeds, const SpeedSeen& other) {
   return total;
 }
 
-// Whether every logon line of the log is dated before the history's
-// from-date: only when all those dates and the from-date are MM-DD-YY
-// dates; any other from-date is text, never compared.
-bool AllLogonsBeforeFromDate(const RunState& state, const LogScanReport& log) {
+// Whether every dated line of a kind (logon lines, a transfer log's
+// lines) is dated before the history's from-date, `latest` the latest of
+// them: only when all those dates and the from-date are MM-DD-YY dates; any
+// other from-date is text, never compared.
+bool AllDatedBeforeFromDate(const RunState& state, const std::string& latest, std::uint64_t undated) {
   const std::optional<int> from = LogonDateOrder(state.from_date);
-  const std::optional<int> latest = LogonDateOrder(log.latest_logon_date);
-  return from && latest && log.undated_logons == 0 && *latest < *from;
+  const std::optional<int> latest_order = LogonDateOrder(latest);
+  return from && latest_order && undated == 0 && *latest_order < *from;
 }
 
-// The first and last logon line's dates as read, and a word when the log
-// seems older than the history: another board's, or last year's.
+// A word when a log seems older than the history: another board's, or last
+// year's.
+void WarnIfAllBeforeFromDate(const RunState& state, std::string_view lines, const std::string& latest,
+                             std::uint64_t undated) {
+  if (!AllDatedBeforeFromDate(state, latest, undated)) return;
+  Warn("  all its " + std::string(lines) + " are dated before the history's from-date " + state.from_date +
+       " (the latest is " + latest + "): is it an old log, or another board's?");
+}
+
+// The first and last logon line's dates as read.
 void PrintLogonDates(const RunState& state, const LogScanReport& log) {
   if (log.logon_lines == 0) return;
   Warn("  first logon " + log.first_logon_date + ", last logon " + log.last_logon_date);
-  if (AllLogonsBeforeFromDate(state, log)) {
-    Warn("  all its logons are dated before the history's from-date " + state.from_date + " (the latest is " +
-         log.latest_logon_date + "): is it an old log, or another board's?");
-  }
+  WarnIfAllBeforeFromDate(state, "logons", log.latest_logon_date, log.undated_logons);
 }
 
 // A transfer log's first and last dates as read.
-void PrintTransferDates(const LogScanReport& log) {
+void PrintTransferDates(const RunState& state, const LogScanReport& log) {
   if (log.transfer_log_lines == 0) return;
   Warn("  first transfer " + log.first_transfer_date + ", last transfer " + log.last_transfer_date);
+  WarnIfAllBeforeFromDate(state, "transfers", log.latest_transfer_date, log.undated_transfers);
 }
 
 // The line of XFRATE.SPD that would take the transfers without a speed: a
@@ -164,7 +173,7 @@ void PrintLogStatistics(const RunPlace& where, std::size_t slot, const RunState&
   Warn(head + Count(log.lines, "line", "lines") + ", " + Count(log.logon_lines, "logon line", "logon lines") + ", " +
        transfer_lines + Count(log.credited, "transfer credited", "transfers credited"));
   PrintLogonDates(state, log);
-  PrintTransferDates(log);
+  PrintTransferDates(state, log);
   std::vector<std::string> partly;
   if (log.over_cap > 0) partly.push_back(std::to_string(log.over_cap) + " over the speed's cap");
   if (log.no_row > 0) partly.push_back(std::to_string(log.no_row) + " with a letter outside A to Z");

@@ -850,6 +850,17 @@ TEST(XfrateRunTest, ATransferLogRatesTheColumnWithoutASpeed) {
   EXPECT_NE(verbose.err.find("xfrate:   no speed (transfer logs): 6 transfers, the fastest at 7104 CPS\n"),
             std::string::npos)
       << verbose.err;
+  EXPECT_EQ(verbose.err.find("is it an old log"), std::string::npos) << verbose.err;
+
+  // A transfer log whose every line is older than the history, as a
+  // logon-dated log would be, gets the same word.
+  WriteFile(board.dir.File("XFRATE.DAT"), History({}, "09-01-26") + kTelnetColumn);
+  const auto old_log = RunXfrate(board.dir.path, {}, {"--verbose", "--dry-run"});
+  EXPECT_NE(old_log.err.find("xfrate:   first transfer 08-14-26, last transfer 08-16-26\n"
+                             "xfrate:   all its transfers are dated before the history's from-date 09-01-26 (the "
+                             "latest is 08-16-26): is it an old log, or another board's?\n"),
+            std::string::npos)
+      << old_log.err;
 }
 
 // A third item on a line of XFRATE.SPD names the column in the head only:
