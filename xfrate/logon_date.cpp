@@ -7,19 +7,19 @@ constexpr std::string_view kDateForm = "99-99-99";  // 9 a digit
 // The two digits at `at`.
 int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
-bool HasDateForm(std::string_view text) {
-  if (text.size() != kDateForm.size()) return false;
+}  // namespace
+
+bool HasForm(std::string_view text, std::string_view form) {
+  if (text.size() != form.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kDateForm[i] == '9' ? !digit : text[i] != kDateForm[i]) return false;
+    if (form[i] == '9' ? !digit : text[i] != form[i]) return false;
   }
   return true;
 }
 
-}  // namespace
-
 std::optional<int> LogonDateOrder(std::string_view date) {
-  if (!HasDateForm(date)) return std::nullopt;
+  if (!HasForm(date, kDateForm)) return std::nullopt;
   const int month = TwoDigits(date, 0);
   const int day = TwoDigits(date, 3);
   const int year = TwoDigits(date, 6);

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string_view>
 
+// Whether `text` has the form of `form`, in which a 9 stands for any digit
+// ("99-99-99" for MM-DD-YY, "99:99" for HH:MM).
+bool HasForm(std::string_view text, std::string_view form);
+
 // The date as a number, yyyymmdd, that orders dates as the calendar does;
 // none for any text but eight characters MM-DD-YY, a month 01 to 12 and a
 // day 01 to 31.

@@ -2,21 +2,14 @@
 
 #include <limits>
 
+#include "logon_date.h"
+
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::uint32_t kMostErrors = 999999999;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// `text` has the form of `form`, in which a 9 is any digit.
-bool HasForm(std::string_view text, std::string_view form) {
-  if (text.size() != form.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (form[i] == '9' ? !IsDigit(text[i]) : text[i] != form[i]) return false;
-  }
-  return true;
-}
 
 constexpr std::string_view kDateForm = "99-99-9999";
 constexpr std::string_view kTimeForm = "99:99";
