@@ -573,9 +573,12 @@ using FieldReader::PartnerOf;
 // ReadLine in any case. Another kind of line that may count is one more
 // anchor here.
 LineIndex::Anchors CallerLogAnchors() {
+  constexpr LineIndex::ByteAtPlace kDatedOrTransferLog{'-', 2, ')'};
+  // The index takes the second byte only when the two differ in one bit.
+  static_assert(LineIndex::FoldOf(kDatedOrTransferLog) != '\0');
   LineIndex::Anchors anchors;
   anchors.at_place_count = 1;
-  anchors.at_place[0] = {'-', 2, ')'};
+  anchors.at_place[0] = kDatedOrTransferLog;
   anchors.pair_count = 1;
   anchors.pairs[0] = {'E', '='};
   anchors.has_seldom = true;
