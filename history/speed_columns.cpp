@@ -196,8 +196,8 @@ std::optional<std::string> ReadName(const RunPlace& where, int pair, const Item&
   if (!IsColumnName(name.text)) {
     throw Refused(Problem("has a bad name for " + label.text + " " + OnLine(where, name, pair) + ": " +
                           QuotedExcerpt(name.text) +
-                          " (the name the report's head shows is 1 to 7 letters, digits or other plain characters,"
-                          " as in 57600,6000,TELNET)"));
+                          " (the name the report's head shows is 1 to 7 letters, digits or other plain characters"
+                          " but @, as in 57600,6000,TELNET)"));
   }
   return name.text;
 }
@@ -294,7 +294,7 @@ int NoSpeedColumn(const SpeedColumns& columns) {
 
 bool IsColumnName(std::string_view text) {
   return !text.empty() && text.size() <= kMaxShownLength &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~' && c != '@'; });
 }
 
 std::string SpeedsLine(const SpeedColumns& columns) {

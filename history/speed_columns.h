@@ -75,7 +75,8 @@ bool IsColumnLabel(std::string_view text);
 // The column whose label is one of letters, or 0 when none is.
 int NoSpeedColumn(const SpeedColumns& columns);
 // What a column's name may be: 1 to 7 printable ASCII characters, so that
-// it fits the head's cell.
+// it fits the head's cell, and no "@", which with the text after it (the
+// next cell's too: the cells touch) could form a host's colour code, @X0F.
 bool IsColumnName(std::string_view text);
 
 // The labels in use, in column order, separated by blanks.

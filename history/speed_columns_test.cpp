@@ -153,7 +153,11 @@ TEST(SpeedColumnsTest, ReadsTheSpeedFile) {
       {"letters and digits", "V34,3400\r\n", "", "The XFRATE.SPD File has a bad speed on line 1: \"V34\" " + kBadSpeed},
       {"a name too long for the head", "57600,6000,TELNET-BRIDGE\r\n", "",
        "The XFRATE.SPD File has a bad name for 57600 on line 1: \"TELNET-BRIDGE\" (the name the report's head shows "
-       "is 1 to 7 letters, digits or other plain characters, as in 57600,6000,TELNET)"},
+       "is 1 to 7 letters, digits or other plain characters but @, as in 57600,6000,TELNET)"},
+      // A host would read "@X0F", even across two names, as a colour code.
+      {"an @ in a name", "57600,6000,T@X0F\r\n", "",
+       "The XFRATE.SPD File has a bad name for 57600 on line 1: \"T@X0F\" (the name the report's head shows "
+       "is 1 to 7 letters, digits or other plain characters but @, as in 57600,6000,TELNET)"},
       // A speed at the end of the line is the next pair's, whose cap is missing.
       {"a speed where a name goes", "57600,6000,9600\r\n", "",
        "The XFRATE.SPD File ends after the speed 9600 on line 1 (pair 2): its cap is missing (write it after a comma, "
@@ -244,7 +248,7 @@ TEST(SpeedColumnsTest, AMistakeIsNamedByItsLine) {
        "column takes them all)"},
       {"a bad name after blank lines", "\r\n\r\n57600,6000,TOO LONG\r\n",
        "has a bad name for 57600 on line 3 (pair 1): \"TOO LONG\" (the name the report's head shows is 1 to 7 "
-       "letters, digits or other plain characters, as in 57600,6000,TELNET)"},
+       "letters, digits or other plain characters but @, as in 57600,6000,TELNET)"},
       {"twice after a blank line", "\r\n57600,6000\r\n28800E,3400\r\n57600,5000\r\n",
        "names 57600 twice: on lines 2 and 4 (pairs 1 and 3)"},
       {"ten pairs on nine lines", "1,1,2,2\r\n3,3\r\n4,4\r\n5,5\r\n6,6\r\n7,7\r\n8,8\r\n9,9\r\n10,10\r\n",
