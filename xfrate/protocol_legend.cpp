@@ -60,11 +60,12 @@ void PrintEntries(LegendReport& report, LineItems& line_items) {
     if (FieldReader::StartsWithUtf8Mark(kFileChannel)) {
       for (std::string* shown : {&items[0], &items[3]}) *shown = Cp437::FromUtf8(*shown);
     }
-    // No host may read a colour code in a file's text.
-    LegendEntry entry{.letter = ColourCodes::Neutralised(items[0]), .description = ColourCodes::Neutralised(items[3])};
-    ConsoleWriter::WritePiece(entry.letter, ColourCodes::Tint::kLetter);
+    // No host may read a colour code in a file's text; the page, which
+    // escapes its text as HTML, shows the text as it is.
+    LegendEntry entry{.letter = items[0], .description = items[3]};
+    ConsoleWriter::WritePiece(ColourCodes::Neutralised(entry.letter), ColourCodes::Tint::kLetter);
     ConsoleWriter::WritePiece(" = ");
-    ConsoleWriter::WriteLine(entry.description);
+    ConsoleWriter::WriteLine(ColourCodes::Neutralised(entry.description));
     report.shown.push_back(std::move(entry));
     ++report.entries;
   }

@@ -117,6 +117,20 @@ TEST(ColourTest, StrippedOfItsCodesTheBulletinIsThePlainOne) {
   }
 }
 
+// Only the bulletin is written so that no host reads a code in a file's
+// text: the web page, which escapes it as HTML, shows it as it is.
+TEST(ColourTest, ThePageShowsTheFilesTextAsItIs) {
+  const TestBoard::Board board(ColourBoard());
+  ChildProcess::Options options = board.Options("cp437");
+  options.arguments = {"-b", board.output.File("XFRATE.BLT"), "--html", board.output.File("xfrate.html")};
+  const ChildProcess::Result run = ChildProcess::Run(options);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(ReadFile(board.output.File("XFRATE.BLT")).find("Xmodem @ X4Fhot@ x0e"), std::string::npos);
+  const std::string page = ReadFile(board.output.File("xfrate.html"));
+  EXPECT_NE(page.find("Xmodem @X4Fhot@x0e"), std::string::npos) << page;
+  EXPECT_EQ(page.find("@ X"), std::string::npos) << page;
+}
+
 // Which piece has which code: the scheme of the man page.
 TEST(ColourTest, EachPieceHasItsColour) {
   const Published ansi = RunWithBulletin({"--colour=ansi"});
