@@ -189,10 +189,10 @@ int ReportAndSave(Run& run, const ScanReport& scan) {
 }
 
 // When the page was made: SOURCE_DATE_EPOCH's time (so that a build or a
-// test gets the same bytes every time), else now.
+// test gets the same bytes every time), else now; set empty, it is unset.
 std::int64_t PageTime(const RunSettings& settings) {
   if (const std::optional<std::int64_t> fixed = SourceDateEpoch(settings.source_date_epoch)) return *fixed;
-  if (settings.source_date_epoch) {
+  if (settings.source_date_epoch && !settings.source_date_epoch->empty()) {
     ConsoleOutput::WriteErrorLine(ConsoleOutput::SettingWarning("SOURCE_DATE_EPOCH", *settings.source_date_epoch,
                                                                 "is not a number of seconds", "the current time"));
   }

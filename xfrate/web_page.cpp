@@ -199,6 +199,8 @@ std::optional<std::int64_t> SourceDateEpoch(const std::optional<std::string>& se
     if (c < '0' || c > '9') return std::nullopt;
     seconds = seconds * 10 + (c - '0');
   }
+  constexpr std::int64_t kLastSecondOf9999 = 253402300799;
+  if (seconds > kLastSecondOf9999) return std::nullopt;
   return seconds;
 }
 

@@ -33,8 +33,9 @@ std::string WebPage(const PageContent& content);
 // stored rates; 0 when no shown column has a rate.
 int ChartColumn(const RatingTables& tables, const SpeedColumns& columns, const SpeedCounts& scanned);
 
-// SOURCE_DATE_EPOCH as seconds: a number from 0 up, digits only; none for
-// any other value.
+// SOURCE_DATE_EPOCH as seconds: a number from 0 up to the last second of
+// the year 9999 (the page writes a year of four digits), digits only; none
+// for any other value.
 std::optional<std::int64_t> SourceDateEpoch(const std::optional<std::string>& setting);
 
 // "2027-01-04T23:31:46Z".

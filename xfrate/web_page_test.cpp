@@ -152,11 +152,13 @@ TEST(WebPage, TimesAndSourceDateEpoch) {
       {951782400, "2000-02-29T00:00:00Z"},
       {1700000000, "2023-11-14T22:13:20Z"},
       {4102444799, "2099-12-31T23:59:59Z"},
+      {253402300799, "9999-12-31T23:59:59Z"},
   };
   for (const Case& c : times) EXPECT_EQ(UtcTimestamp(c.seconds), c.utc);
   EXPECT_EQ(SourceDateEpoch(std::string("1700000000")), 1700000000);
   EXPECT_EQ(SourceDateEpoch(std::string("0")), 0);
-  for (const std::string bad : {"", "-5", "12a", " 1", "1e9", "9999999999999"}) {
+  EXPECT_EQ(SourceDateEpoch(std::string("253402300799")), 253402300799);
+  for (const std::string bad : {"", "-5", "12a", " 1", "1e9", "9999999999999", "253402300800"}) {
     EXPECT_EQ(SourceDateEpoch(bad), std::nullopt) << bad;
   }
   EXPECT_EQ(SourceDateEpoch(std::nullopt), std::nullopt);
