@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "ascii_case.h"
+
 namespace ColourCodes {
 namespace {
 
@@ -50,11 +52,9 @@ bool StartsAtxCode(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::optional<Mode> ModeNamed(std::string_view value) {
-  std::string lower(value);
-  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  if (lower == "none") return Mode::kNone;
-  if (lower == "ansi") return Mode::kAnsi;
-  if (lower == "atx") return Mode::kAtx;
+  if (AsciiCase::IsNamed(value, "none")) return Mode::kNone;
+  if (AsciiCase::IsNamed(value, "ansi")) return Mode::kAnsi;
+  if (AsciiCase::IsNamed(value, "atx")) return Mode::kAtx;
   return std::nullopt;
 }
 
