@@ -1,5 +1,6 @@
 #include "web_page.h"
 
+#include <chrono>
 #include <string_view>
 
 #include "cp437.h"
@@ -149,24 +150,6 @@ void AddChart(std::string& page, const PageContent& content, int column) {
   page += ".</figcaption>\n</figure>\n";
 }
 
-// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
-struct CivilDate {
-  std::int64_t year;
-  int month;
-  int day;
-};
-CivilDate FromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t of_era = days - era * 146097;
-  const std::int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
-  const std::int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
-  const auto day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-  const auto month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-  return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 std::string TwoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
@@ -205,11 +188,14 @@ std::optional<std::int64_t> SourceDateEpoch(const std::optional<std::string>& se
 }
 
 std::string UtcTimestamp(std::int64_t seconds) {
-  const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-  const std::int64_t of_day = seconds - days * 86400;
-  const CivilDate date = FromDays(days);
-  return std::to_string(date.year) + "-" + TwoDigits(date.month) + "-" + TwoDigits(date.day) + "T" +
-         TwoDigits(of_day / 3600) + ":" + TwoDigits(of_day / 60 % 60) + ":" + TwoDigits(of_day % 60) + "Z";
+  using namespace std::chrono;
+  const sys_seconds time{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss of_day(time - day);
+  return std::to_string(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
+         TwoDigits(static_cast<unsigned>(date.day())) + "T" + TwoDigits(of_day.hours().count()) + ":" +
+         TwoDigits(of_day.minutes().count()) + ":" + TwoDigits(of_day.seconds().count()) + "Z";
 }
 
 std::string WebPage(const PageContent& content) {
