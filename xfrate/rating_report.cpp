@@ -225,10 +225,10 @@ void PrintRatingReport(RatingTables& tables, const RunState& state) {
 }
 
 std::string ColumnHead(const SpeedColumns& columns, int column) {
-  const std::string cell = HeadCell(columns, column);
-  const std::size_t first = cell.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return cell.substr(first, cell.find_last_not_of(' ') + 1 - first);
+  // What the head's cell shows, blanks aside: the standard cells hold their
+  // labels too.
+  const SpeedColumn& shown = columns.column[static_cast<std::size_t>(column - 1)];
+  return shown.name.empty() ? shown.label : shown.name;
 }
 
 // Nothing in an unused column, whatever the history holds there.
